@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages, npm packages from the lock file),
+# then builds the page and the host. Usage: scripts/setup.sh [--test]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake pkg-config nodejs npm
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev libbrotli-dev)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  # nodejs/npm may come from elsewhere than Debian; the commands are what matter.
+  case "$p" in
+    nodejs) command -v node >/dev/null && continue ;;
+    npm) command -v npm >/dev/null && continue ;;
+  esac
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+npm ci --no-audit --no-fund
+npx vite build --logLevel warn
+cmake -S host -B build/host -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA:-} >/dev/null
+cmake --build build/host -j"$(nproc)"
