@@ -1,0 +1,3 @@
+// The reader's public entry: re-exports only.
+export type * from './types'
+export { appendInBatches, flattenChunks } from './helpers'
