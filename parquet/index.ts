@@ -1,3 +1,4 @@
 // The reader's public entry: re-exports only.
 export type * from './types'
 export { appendInBatches, flattenChunks } from './helpers'
+export * from './thrift'
