@@ -2,3 +2,5 @@
 export type * from './types'
 export { appendInBatches, flattenChunks } from './helpers'
 export * from './thrift'
+export * from './parsers'
+export * from './wkb'
