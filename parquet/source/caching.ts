@@ -1,0 +1,90 @@
+// Caching wrapper: a source under `minSize` is read whole once; a larger one
+// remembers every range fetched, pending results included, so concurrent
+// requests for one range share one fetch. Entries are never evicted.
+
+import type { AsyncBuffer } from '../types'
+
+/** Also the default first footer read of the metadata reader: 2^19 bytes. */
+export const footerFetchSize = 524288
+
+export interface CachingOptions {
+  minSize?: number
+}
+
+type SliceResult = ArrayBuffer | Promise<ArrayBuffer>
+
+export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions): AsyncBuffer {
+  const minSize = options?.minSize ?? footerFetchSize
+  const { byteLength } = source
+
+  if (byteLength < minSize) {
+    const whole = settle(() => source.slice(0, byteLength))
+    return {
+      byteLength,
+      slice: (start, end) => whole.then((buffer) => buffer.slice(start, end)),
+    }
+  }
+
+  const cache = new Map<string, SliceResult>()
+  return {
+    byteLength,
+    slice(start, end) {
+      const key = rangeCacheKey(start, end, byteLength)
+      const cached = cache.get(key)
+      if (cached !== undefined) return cached
+      let result: SliceResult
+      try {
+        result = source.slice(start, end)
+      } catch (error) {
+        // Kept like an asynchronous failure: the same range fails the same way again.
+        cache.set(key, handled(Promise.reject(error)))
+        throw error
+      }
+      cache.set(key, result)
+      return result
+    },
+  }
+}
+
+/** The cache key of a range: "start,end", with suffix and open ranges resolved against `size`. */
+export function rangeCacheKey(start: number, end: number | undefined, size: number | undefined): string {
+  if (start < 0) {
+    if (end !== undefined) throw new Error(`invalid suffix range [${start}, ${end}]`)
+    return size === undefined ? `${start},` : `${size + start},${size}`
+  }
+  if (end !== undefined) {
+    if (start > end) throw new Error(`invalid empty range [${start}, ${end}]`)
+    return `${start},${end}`
+  }
+  return size === undefined ? `${start},` : `${start},${size}`
+}
+
+const sharedWrappers = new WeakMap<AsyncBuffer, AsyncBuffer>()
+
+/** The one caching wrapper of a source, made on first use; held weakly by the source. */
+export function cachedSourceFor(source: AsyncBuffer): AsyncBuffer {
+  let wrapper = sharedWrappers.get(source)
+  if (!wrapper) {
+    wrapper = cachingByteSource(source)
+    sharedWrappers.set(source, wrapper)
+  }
+  return wrapper
+}
+
+// Starts the read now and turns a synchronous throw into a failed result.
+function settle(read: () => SliceResult): Promise<ArrayBuffer> {
+  let result: Promise<ArrayBuffer>
+  try {
+    result = Promise.resolve(read())
+  } catch (error) {
+    result = Promise.reject(error)
+  }
+  return handled(result)
+}
+
+// Marks a result as observed so that a read nobody asks for again is not
+// reported as an unhandled rejection; whoever awaits it still sees the error.
+export function handled<T>(promise: Promise<T>): Promise<T> {
+  promise.catch(() => {})
+  return promise
+}

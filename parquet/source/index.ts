@@ -1,0 +1,7 @@
+export { memoryByteSource } from './memory'
+export { blobByteSource } from './blob'
+export { urlByteSource, probeUrlLength, probeLengthByRange } from './url'
+export type { UrlSourceOptions } from './url'
+export { cachingByteSource, rangeCacheKey, cachedSourceFor, footerFetchSize } from './caching'
+export type { CachingOptions } from './caching'
+export { prefetchingByteSource } from './prefetching'
