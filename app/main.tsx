@@ -1,4 +1,6 @@
 import { createRoot } from 'react-dom/client'
+import { AppRoot } from './AppRoot'
 
-function Hello() { return <div>hello</div> }
-createRoot(document.getElementById('root')!).render(<Hello />)
+const root = document.getElementById('root')
+if (!root) throw new Error('page document has no #root element')
+createRoot(root).render(<AppRoot />)

@@ -1,0 +1,45 @@
+import { useEffect, useRef, useState, type CSSProperties } from 'react'
+import type { AsyncBuffer } from '../parquet/types'
+import { invoke } from './bridge'
+import { hostFileByteSource } from './hostFileByteSource'
+import { openWithDialog } from './openWithDialog'
+import { ViewerShell, type ViewerShellHandle } from './ViewerShell'
+
+const PAGE_STYLE: CSSProperties = { height: '100vh', fontFamily: "'Inter', system-ui, sans-serif" }
+
+/** The page: one viewer shell, the command-line file and the Ctrl+O shortcut. */
+export function AppRoot() {
+  const [initialSource, setInitialSource] = useState<AsyncBuffer>()
+  const shellRef = useRef<ViewerShellHandle>(null)
+
+  useEffect(() => {
+    let mounted = true
+    // A missing or unreadable command-line file is no error worth showing: the drop zone stays.
+    commandLineSource()
+      .then((source) => {
+        if (mounted && source) setInitialSource(source)
+      })
+      .catch(() => {})
+    return () => {
+      mounted = false
+    }
+  }, [])
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      // With Shift the key reads "O", which is deliberately left alone.
+      if (!event.ctrlKey || event.key !== 'o') return
+      event.preventDefault()
+      void shellRef.current?.requestOpen()
+    }
+    window.addEventListener('keydown', onKeyDown)
+    return () => window.removeEventListener('keydown', onKeyDown)
+  }, [])
+
+  return <ViewerShell ref={shellRef} initialSource={initialSource} onRequestOpen={openWithDialog} style={PAGE_STYLE} />
+}
+
+async function commandLineSource(): Promise<AsyncBuffer | undefined> {
+  const path = await invoke<string | null>('get_cli_file_path')
+  return path ? hostFileByteSource(path) : undefined
+}

@@ -1,0 +1,7 @@
+import type { AsyncBuffer } from '../parquet/types'
+
+/** A host file picked through the open action: its bytes and the name the toolbar shows. */
+export interface OpenedSource {
+  source: AsyncBuffer
+  name: string
+}

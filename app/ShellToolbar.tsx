@@ -1,0 +1,78 @@
+import type { ReactNode } from 'react'
+import { AboutPopover } from './AboutPopover'
+import { formatFileSize } from './format'
+import { CrossIcon, FileIcon, FolderIcon, GearIcon, InfoIcon } from './icons'
+import { shellStyles } from './shellStyles'
+
+export interface ShellToolbarProps {
+  /** Whether anything is open: the file group and the Close button show only then. */
+  fileOpen: boolean
+  name: string
+  size: number | undefined
+  /** Drawn in the file group after the name and size badge (the file's row and column counts). */
+  stats?: ReactNode
+  onOpen: () => void
+  onClose: () => void
+  aboutOpen: boolean
+  onToggleAbout: () => void
+  onCloseAbout: () => void
+}
+
+export function ShellToolbar(props: ShellToolbarProps) {
+  return (
+    <div style={shellStyles.toolbar}>
+      <div style={shellStyles.toolbarLeft}>
+        <button
+          type="button"
+          title="Open file (Ctrl+O)"
+          aria-label="Open file"
+          style={shellStyles.openButton}
+          onClick={props.onOpen}
+        >
+          <FolderIcon />
+          Open
+        </button>
+        {props.fileOpen && (
+          <>
+            <div style={shellStyles.separator} />
+            <div style={shellStyles.fileInfoGroup}>
+              <span style={shellStyles.fileIcon}>
+                <FileIcon />
+              </span>
+              <span style={shellStyles.fileName}>{props.name}</span>
+              {props.size !== undefined && <span style={shellStyles.fileSizeBadge}>{formatFileSize(props.size)}</span>}
+              {props.stats}
+            </div>
+            <button
+              type="button"
+              title="Close file"
+              aria-label="Close file"
+              style={shellStyles.iconButton}
+              onClick={props.onClose}
+            >
+              <CrossIcon />
+            </button>
+          </>
+        )}
+      </div>
+      <div style={shellStyles.toolbarRight}>
+        {/* Settings has no action yet; the button is there so the toolbar reads as designed. */}
+        <button type="button" title="Settings" aria-label="Settings" style={shellStyles.iconButton}>
+          <GearIcon />
+        </button>
+        <div style={shellStyles.aboutAnchor}>
+          <button
+            type="button"
+            title="About Tabrix"
+            aria-label="About Tabrix"
+            style={shellStyles.iconButton}
+            onClick={props.onToggleAbout}
+          >
+            <InfoIcon />
+          </button>
+          {props.aboutOpen && <AboutPopover onClose={props.onCloseAbout} />}
+        </div>
+      </div>
+    </div>
+  )
+}

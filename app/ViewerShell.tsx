@@ -1,0 +1,137 @@
+import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
+import type { AsyncBuffer } from '../parquet/types'
+import { FileDropZone } from './FileDropZone'
+import { fileNameFromUrl } from './format'
+import type { OpenedSource } from './OpenedSource'
+import { ShellToolbar } from './ShellToolbar'
+import { shellStyles } from './shellStyles'
+
+export type { OpenedSource } from './OpenedSource'
+
+/** What the application root may ask of the shell (the Ctrl+O shortcut lives there). */
+export interface ViewerShellHandle {
+  /** Runs the open action exactly as the Open button does. */
+  requestOpen(): Promise<void>
+}
+
+export interface ViewerShellProps {
+  /** A local file to show; a new one passed later replaces what is shown. */
+  initialFile?: File
+  /** Taken once when the shell is created. */
+  initialData?: ArrayBuffer
+  /** Taken once when the shell is created. */
+  initialUrl?: string
+  /** A byte source to show; a new one passed later becomes the shown source. */
+  initialSource?: AsyncBuffer
+  onRequestOpen?: () => Promise<OpenedSource | null>
+  className?: string
+  style?: CSSProperties
+  ref?: Ref<ViewerShellHandle>
+}
+
+/** What the shell currently shows, besides the fixed data and url. */
+interface Shown {
+  file?: File
+  source?: AsyncBuffer
+  name: string
+  size?: number
+}
+
+const NOTHING_SHOWN: Shown = { name: '' }
+
+function shownFromFile(file: File): Shown {
+  return { file, name: file.name, size: file.size }
+}
+
+export function ViewerShell({
+  initialFile,
+  initialData,
+  initialUrl,
+  initialSource,
+  onRequestOpen,
+  className,
+  style,
+  ref,
+}: ViewerShellProps) {
+  const [data] = useState(initialData)
+  const [url] = useState(initialUrl)
+  const [shown, setShown] = useState<Shown>(() => ({
+    file: initialFile,
+    source: initialSource,
+    name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
+    size: initialFile?.size,
+  }))
+  const [aboutOpen, setAboutOpen] = useState(false)
+  const inputRef = useRef<HTMLInputElement>(null)
+
+  // Every user action that changes the shown file goes through here.
+  const replaceShown = useCallback((next: Shown) => setShown(next), [])
+
+  // New inputs from the parent are taken during render, so the old file is never drawn with them.
+  const [seenFile, setSeenFile] = useState(initialFile)
+  if (initialFile !== seenFile) {
+    setSeenFile(initialFile)
+    if (initialFile) replaceShown(shownFromFile(initialFile))
+  }
+  const [seenSource, setSeenSource] = useState(initialSource)
+  if (initialSource !== seenSource) {
+    setSeenSource(initialSource)
+    // The name and size stay: a source from the command line comes without them.
+    if (initialSource) setShown((current) => ({ ...current, source: initialSource }))
+  }
+
+  const requestOpen = useCallback(async () => {
+    if (!onRequestOpen) return
+    let opened: OpenedSource | null
+    try {
+      opened = await onRequestOpen()
+    } catch {
+      return // a failed open leaves the shell as it was, without a message
+    }
+    if (opened) replaceShown({ source: opened.source, name: opened.name })
+  }, [onRequestOpen, replaceShown])
+  useImperativeHandle(ref, () => ({ requestOpen }), [requestOpen])
+
+  const selectFile = useCallback((file: File) => replaceShown(shownFromFile(file)), [replaceShown])
+  const closeFile = useCallback(() => replaceShown(NOTHING_SHOWN), [replaceShown])
+  const toggleAbout = useCallback(() => setAboutOpen((open) => !open), [])
+  const closeAbout = useCallback(() => setAboutOpen(false), [])
+
+  const onOpenButton = () => {
+    if (onRequestOpen) void requestOpen()
+    else inputRef.current?.click()
+  }
+  const onInputChange = (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0]
+    if (file) selectFile(file)
+    event.target.value = ''
+  }
+
+  const somethingOpen =
+    shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined
+
+  return (
+    <div className={className} style={{ ...shellStyles.root, ...style }}>
+      <ShellToolbar
+        fileOpen={somethingOpen}
+        name={shown.name}
+        size={shown.size}
+        onOpen={onOpenButton}
+        onClose={closeFile}
+        aboutOpen={aboutOpen}
+        onToggleAbout={toggleAbout}
+        onCloseAbout={closeAbout}
+      />
+      {!onRequestOpen && (
+        <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
+      )}
+      <div style={shellStyles.content}>
+        {somethingOpen ? null : (
+          <div style={shellStyles.dropZoneWrapper}>
+            <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />
+          </div>
+        )}
+      </div>
+    </div>
+  )
+}

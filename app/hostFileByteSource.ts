@@ -1,0 +1,45 @@
+import type { AsyncBuffer } from '../parquet/types'
+import { invoke } from './bridge'
+import { openHostFile, type HostFileHandle } from './hostFileHandle'
+
+/**
+ * A file on the host's disk as an AsyncBuffer. The size is taken once; every
+ * slice opens its own handle, so slices in flight never share a read position,
+ * and nothing is cached here (the viewer wraps the source in its cache).
+ */
+export async function hostFileByteSource(path: string): Promise<AsyncBuffer> {
+  const { size } = await invoke<{ size: number }>('file_stat', { path })
+  return {
+    byteLength: size,
+    slice: (start, end) => readSlice(path, start, end ?? size),
+  }
+}
+
+async function readSlice(path: string, start: number, end: number): Promise<ArrayBuffer> {
+  const file = await openHostFile(path)
+  let bytes: ArrayBuffer
+  try {
+    bytes = await readRange(file, start, end)
+  } catch (error) {
+    // The read's own failure is the one worth reporting, not a failed close.
+    await file.close().catch(() => {})
+    throw error
+  }
+  await file.close()
+  return bytes
+}
+
+async function readRange(file: HostFileHandle, start: number, end: number): Promise<ArrayBuffer> {
+  await file.seek(start, 0)
+  const wanted = end - start
+  if (wanted < 0) throw new Error(`host file slice end ${end} lies before its start ${start}`)
+  const buffer = new Uint8Array(wanted)
+  let filled = 0
+  // The host may return fewer bytes than asked; a file that shrank ends the loop early.
+  while (filled < wanted) {
+    const n = await file.read(buffer.subarray(filled))
+    if (!n) break
+    filled += n
+  }
+  return buffer.buffer.slice(0, filled)
+}
