@@ -1,0 +1,56 @@
+import type { ParquetValue } from '../../parquet/types'
+
+export type SortDirection = 'asc' | 'desc'
+
+/** One sort key; the list order of `PipelineState.sorts` is the priority. */
+export interface SortSpec {
+  column: string
+  direction: SortDirection
+}
+
+export type FilterOperator =
+  | 'is_null'
+  | 'is_not_null'
+  | 'eq'
+  | 'neq'
+  | 'gt'
+  | 'gte'
+  | 'lt'
+  | 'lte'
+  | 'contains'
+  | 'not_contains'
+  | 'in'
+
+/** At most one per column. `value` is a list of texts for "in", unused by the null tests. */
+export interface FilterSpec {
+  column: string
+  operator: FilterOperator
+  value?: ParquetValue
+}
+
+/** Only the first group spec decides the grouping; later ones are kept for the header. */
+export interface GroupSpec {
+  column: string
+}
+
+export interface PipelineState {
+  sorts: readonly SortSpec[]
+  filters: readonly FilterSpec[]
+  groups: readonly GroupSpec[]
+}
+
+export interface GroupInfo {
+  /** The first value met for this group. */
+  key: ParquetValue
+  /** `valueKey` of the group's values. */
+  label: string
+  count: number
+  /** Positions in the ordered row list, ascending. */
+  rowIndices: number[]
+  expanded: boolean
+}
+
+/** Whole columns by name: every row's value, in file order. */
+export type ColumnValues =
+  | ReadonlyMap<string, ArrayLike<ParquetValue>>
+  | Readonly<Record<string, ArrayLike<ParquetValue>>>
