@@ -1,0 +1,95 @@
+// RLE / bit-packed hybrid, used for levels, dictionary indices and booleans.
+//
+//   [length: 4 bytes little-endian, when the caller gives none]
+//   run*  header: unsigned varint
+//           header & 1 == 0   RLE run: header >> 1 copies of one value stored
+//                             in ceil(bitWidth / 8) bytes, little-endian
+//           header & 1 == 1   bit-packed run: (header >> 1) groups of 8 values,
+//                             bitWidth bits each, (header >> 1) * bitWidth bytes
+//
+// Runs are read until the output is full; the cursor then stands at the start
+// plus the declared length, however many bytes the runs took.
+
+import type { ByteCursor } from '../types'
+import { decodeVarint } from '../thrift'
+import { type NumberOutput, packedByteLength, unpackBits } from './bitpack'
+
+/** Below this length a run is written by a loop; `fill` costs more. */
+const SHORT_RUN = 16
+
+/** Bits needed to write `maxLevel`: 0 for 0, 1 for 1, 2 for 2..3, 3 for 4..7, ... */
+export function bitWidthOf(maxLevel: number): number {
+  return 32 - Math.clz32(maxLevel)
+}
+
+/**
+ * Fills `output` (its length is the value count) with unsigned values of
+ * `bitWidth` bits. Without `byteLength` a 4-byte little-endian length comes first.
+ */
+export function decodeHybridRuns(
+  cursor: ByteCursor,
+  bitWidth: number,
+  output: NumberOutput,
+  byteLength?: number,
+): void {
+  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) {
+    throw new Error(`parquet invalid bit width ${bitWidth}`)
+  }
+  const { view } = cursor
+  const end = view.byteLength
+  if (byteLength === undefined) {
+    if (cursor.offset + 4 > end) {
+      throw new Error(`parquet hybrid length prefix at offset ${cursor.offset} past end ${end}`)
+    }
+    byteLength = view.getUint32(cursor.offset, true)
+    cursor.offset += 4
+  }
+  const start = cursor.offset
+  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
+  }
+
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  const total = output.length
+  const valueBytes = (bitWidth + 7) >>> 3
+  let written = 0
+  while (written < total) {
+    const header = decodeVarint(cursor)
+    if ((header & 1) === 0) {
+      const runEnd = Math.min(written + (header >>> 1), total)
+      const offset = cursor.offset
+      if (offset + valueBytes > end) {
+        throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
+      }
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      cursor.offset = offset + valueBytes
+      if (runEnd - written < SHORT_RUN) {
+        for (let i = written; i < runEnd; i++) output[i] = value
+      } else {
+        output.fill(value, written, runEnd)
+      }
+      written = runEnd
+    } else {
+      const groups = header >>> 1
+      const offset = cursor.offset
+      const count = Math.min(groups * 8, total - written)
+      if (bitWidth === 0) {
+        output.fill(0, written, written + count)
+      } else {
+        if (offset >= end) throw new Error(`parquet bitpack offset ${offset} out of range`)
+        const needed = packedByteLength(count, bitWidth)
+        if (offset + needed > end) {
+          throw new Error(
+            `parquet bitpack run of ${count} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`,
+          )
+        }
+        unpackBits(bytes, offset, bitWidth, count, output, written)
+      }
+      written += count
+      // The rest of the run (padding of the last group) is skipped unread.
+      cursor.offset = offset + groups * bitWidth
+    }
+  }
+  cursor.offset = start + byteLength
+}

@@ -1,0 +1,107 @@
+// Raw Snappy block decoder (no framing, no checksums).
+//
+//   preamble   uncompressed length, unsigned LEB128 (skipped: the caller knows it)
+//   elements   tag byte; its two low bits give the kind:
+//     0 literal  len-1 in tag bits 2..7; 60..63 mean 1..4 little-endian length
+//                bytes follow (holding len-1); then the literal bytes
+//     1 copy     len-4 in tag bits 2..4, offset bits 8..10 in tag bits 5..7,
+//                then one byte of offset bits 0..7
+//     2 copy     len-1 in tag bits 2..7, then a 2-byte little-endian offset
+//     3 copy     len-1 in tag bits 2..7, then a 4-byte little-endian offset
+//
+// The output buffer is allocated once by the caller at its final size; every
+// element is checked against its end before anything is written.
+
+/** Keeps the low 1..4 bytes of a literal's length word; index 0 unused. */
+const LITERAL_LENGTH_MASKS = [0, 0xff, 0xffff, 0xffffff, 0xffffffff]
+
+/** Below this length bytes are moved one by one; a block copy's call costs more. */
+const SHORT_COPY = 16
+
+/** Decodes `input` into `output`, whose length is the expected decompressed length. */
+export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
+  const inputLength = input.length
+  const outputLength = output.length
+  let pos = 0
+  let outPos = 0
+
+  // The preamble's value is not checked: the final count decides.
+  while (pos < inputLength && (input[pos]! & 0x80) !== 0) pos++
+  pos++
+  if (outputLength !== 0 && pos >= inputLength) {
+    throw new Error('invalid snappy length header')
+  }
+
+  while (pos < inputLength) {
+    const tag = input[pos]!
+    pos++
+    if (pos >= inputLength) throw new Error('missing eof marker')
+
+    if ((tag & 3) === 0) {
+      let length = (tag >>> 2) + 1
+      if (length > 60) {
+        if (pos + 3 >= inputLength) {
+          throw new Error('snappy error literal pos + 3 >= inputLength')
+        }
+        const extraBytes = length - 60
+        // Four bytes in plain arithmetic: a 4-byte length word may reach 2^32.
+        const word =
+          input[pos]! +
+          input[pos + 1]! * 0x100 +
+          input[pos + 2]! * 0x10000 +
+          input[pos + 3]! * 0x1000000
+        length = (word % (LITERAL_LENGTH_MASKS[extraBytes]! + 1)) + 1
+        pos += extraBytes
+      }
+      if (pos + length > inputLength) {
+        throw new Error('snappy error literal exceeds input length')
+      }
+      if (outPos + length > outputLength) throw new Error('premature end of input')
+      if (length < SHORT_COPY) {
+        for (let i = 0; i < length; i++) output[outPos + i] = input[pos + i]!
+      } else {
+        output.set(input.subarray(pos, pos + length), outPos)
+      }
+      pos += length
+      outPos += length
+      continue
+    }
+
+    let length: number
+    let offset: number
+    switch (tag & 3) {
+      case 1:
+        length = ((tag >>> 2) & 7) + 4
+        offset = ((tag >>> 5) << 8) | input[pos]!
+        pos += 1
+        break
+      case 2:
+        if (pos + 1 >= inputLength) throw new Error('snappy error end of input')
+        length = (tag >>> 2) + 1
+        offset = input[pos]! | (input[pos + 1]! << 8)
+        pos += 2
+        break
+      default:
+        if (pos + 3 >= inputLength) throw new Error('snappy error end of input')
+        length = (tag >>> 2) + 1
+        offset =
+          (input[pos]! | (input[pos + 1]! << 8) | (input[pos + 2]! << 16) | (input[pos + 3]! << 24)) >>> 0
+        pos += 4
+    }
+    if (offset === 0) {
+      throw new Error(`invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
+    }
+    if (offset > outPos) throw new Error('cannot copy from before start of buffer')
+    if (outPos + length > outputLength) throw new Error('premature end of input')
+    if (offset >= length && length >= SHORT_COPY) {
+      // No overlap: the block copy gives the same bytes as the one-at-a-time copy.
+      output.copyWithin(outPos, outPos - offset, outPos - offset + length)
+    } else {
+      // Ascending byte copy; when it overlaps, the last `offset` bytes repeat.
+      for (let i = 0; i < length; i++) output[outPos + i] = output[outPos - offset + i]!
+    }
+    outPos += length
+  }
+
+  if (outPos !== outputLength) throw new Error('premature end of input')
+}
