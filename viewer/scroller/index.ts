@@ -1,0 +1,3 @@
+export * from './constants'
+export * from './math'
+export * from './useVirtualScroller'
