@@ -282,3 +282,22 @@ export type DecodedArray =
   | Float32Array
   | Float64Array
   | ParquetValue[]
+
+/** What one column chunk yields: arrays laid end to end from row `skipped` of the group. */
+export interface DecodedChunk {
+  data: DecodedArray[]
+  skipped: number
+}
+
+/** A leaf column under way (after assembly: a top-level group's one-name path). */
+export interface PendingColumn {
+  pathInSchema: string[]
+  data: Promise<DecodedChunk>
+}
+
+/** One selected row group under way; its columns finish later. */
+export interface PendingRowGroup {
+  groupStart: number
+  groupRows: number
+  asyncColumns: PendingColumn[]
+}
