@@ -1,0 +1,5 @@
+export * from './types'
+export * from './move'
+export * from './keys'
+export * from './horizontal'
+export * from './useCellNavigation'
