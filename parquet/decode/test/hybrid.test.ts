@@ -1,0 +1,118 @@
+import { describe, expect, it } from 'vitest'
+import type { ByteCursor } from '../../types'
+import { bitWidthOf, decodeHybridRuns } from '../hybrid'
+
+const cursorOf = (bytes: number[]): ByteCursor => ({ view: new DataView(new Uint8Array(bytes).buffer), offset: 0 })
+
+/** Packs values LSB first one bit at a time: an independent reference for wide widths. */
+function pack(values: number[], width: number): number[] {
+  const bytes = new Array<number>(Math.ceil((values.length * width) / 8)).fill(0)
+  values.forEach((value, i) => {
+    for (let b = 0; b < width; b++) {
+      const bit = i * width + b
+      if (Math.floor(value / 2 ** b) % 2 === 1) bytes[bit >> 3]! |= 1 << (bit & 7)
+    }
+  })
+  return bytes
+}
+
+function decode(bytes: number[], width: number, count: number, byteLength?: number) {
+  const cursor = cursorOf(bytes)
+  const output = new Array<number>(count)
+  decodeHybridRuns(cursor, width, output, byteLength)
+  return { output, offset: cursor.offset }
+}
+
+describe('decodeHybridRuns', () => {
+  it('reads an RLE run after a 4-byte length prefix', () => {
+    // length 2; header 0b1010 = RLE run of 5; value 0x01
+    expect(decode([2, 0, 0, 0, 0x0a, 0x01], 1, 5)).toEqual({ output: [1, 1, 1, 1, 1], offset: 6 })
+  })
+
+  it('reads a bit-packed run of width 3 without a prefix', () => {
+    // header 0b11 = 1 group of 8; values 0..7 at 3 bits:
+    // 10001000 11000110 11111010
+    expect(decode([0x03, 0x88, 0xc6, 0xfa], 3, 8, 4)).toEqual({ output: [0, 1, 2, 3, 4, 5, 6, 7], offset: 4 })
+  })
+
+  it('reads runs in sequence: RLE, bit-packed, RLE', () => {
+    // RLE 3 x 1 | bit-packed width 1: 0b01010101 -> 1,0,1,0,1,0,1,0 | RLE 2 x 0
+    expect(decode([0x06, 0x01, 0x03, 0x55, 0x04, 0x00], 1, 13, 6).output).toEqual([
+      1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0,
+    ])
+  })
+
+  it('reads width 0 runs from their headers alone', () => {
+    // RLE run of 4 (no value bytes) | bit-packed group of 8 (no data bytes)
+    expect(decode([0x08, 0x03], 0, 12, 2)).toEqual({ output: new Array(12).fill(0), offset: 2 })
+  })
+
+  it('reads width 8 values byte by byte', () => {
+    // RLE 2 x 0xfe | bit-packed group: 8 bytes, one per value
+    expect(decode([0x04, 0xfe, 0x03, 1, 2, 3, 4, 5, 6, 7, 0xff], 8, 10, 11).output).toEqual([
+      254, 254, 1, 2, 3, 4, 5, 6, 7, 255,
+    ])
+  })
+
+  it('reads an RLE value of width 9 from 2 bytes, little-endian', () => {
+    // header 0b110 = RLE run of 3; value 0x012c = 300
+    expect(decode([0x06, 0x2c, 0x01], 9, 3, 3).output).toEqual([300, 300, 300])
+  })
+
+  it.each([17, 32])('reads width %i RLE values and bit-packed groups', (width) => {
+    const max = 2 ** width - 1
+    const values = [max, 0, 1, 2 ** (width - 1), 5, 0x12345 % (max + 1), max - 1, 7]
+    const rleValue = pack([max], width).slice(0, Math.ceil(width / 8))
+    const bytes = [0x04, ...rleValue, 0x03, ...pack(values, width)]
+    expect(decode(bytes, width, 10, bytes.length).output).toEqual([max, max, ...values])
+  })
+
+  it('writes only the wanted values of a final bit-packed group and stands at the declared end', () => {
+    // bit-packed group at width 3 holds 8 values, 3 wanted; the length counts 2 extra bytes
+    expect(decode([6, 0, 0, 0, 0x03, 0x88, 0xc6, 0xfa, 0xaa, 0xbb, 0xcc], 3, 3)).toEqual({
+      output: [0, 1, 2],
+      offset: 10,
+    })
+  })
+
+  it('stops an RLE run at the end of the output', () => {
+    // RLE run of 100 into 4 values
+    expect(decode([0xc8, 0x01, 0x07], 3, 4, 3).output).toEqual([7, 7, 7, 7])
+  })
+
+  it('reads runs beyond a short declared length, then stands at the declared end', () => {
+    // declared 2 bytes hold RLE 2 x 1; the next run, RLE 2 x 3, lies after them
+    expect(decode([0x04, 0x01, 0x04, 0x03], 2, 4, 2)).toEqual({ output: [1, 1, 3, 3], offset: 2 })
+  })
+
+  it.each([
+    [Uint8Array, 1, [0x0a, 0x01]],
+    [Int32Array, 32, [0x0a, 0xff, 0xff, 0xff, 0x7f]],
+    [Uint32Array, 32, [0x0a, 0xff, 0xff, 0xff, 0xff]],
+  ])('fills a %o output', (kind, width, bytes) => {
+    const output = new kind(5)
+    decodeHybridRuns(cursorOf(bytes), width, output, bytes.length)
+    const value = width === 1 ? 1 : kind === Int32Array ? 0x7fffffff : 0xffffffff
+    expect(Array.from(output)).toEqual(new Array(5).fill(value))
+  })
+
+  it.each([
+    ['a bit-packed run starting at the end', [0x03], 3, 8, 1, 'parquet bitpack offset 1 out of range'],
+    ['a bit-packed run cut short', [0x03, 0x88], 3, 8, 2, 'parquet bitpack run of 8 values at width 3 needs 3 bytes at offset 1, 1 remain'],
+    ['a 17-bit RLE value cut short', [0x02, 0x01, 0x00], 17, 1, 3, 'parquet RLE run value at offset 1 past end 3'],
+    ['runs ending before the output is full', [0x04, 0x01], 1, 5, 2, 'varint runs past end of buffer at offset 2 (length 2)'],
+    ['a declared length past the bytes', [10, 0, 0, 0, 0x0a, 0x01], 1, 5, undefined, 'parquet hybrid length 10 at offset 4 exceeds the 2 bytes left'],
+    ['a cut length prefix', [10, 0], 1, 5, undefined, 'parquet hybrid length prefix at offset 0 past end 2'],
+    ['a bit width above 32', [0x02, 0, 0, 0, 0, 0], 33, 1, 6, 'parquet invalid bit width 33'],
+  ])('fails on %s', (_, bytes, width, count, byteLength, message) => {
+    expect(() => decode(bytes, width, count, byteLength)).toThrow(new Error(message))
+  })
+})
+
+describe('bitWidthOf', () => {
+  it.each([
+    [0, 0], [1, 1], [2, 2], [3, 2], [4, 3], [7, 3], [8, 4], [255, 8], [256, 9], [2 ** 31, 32],
+  ])('bitWidthOf(%i) is %i', (level, width) => {
+    expect(bitWidthOf(level)).toBe(width)
+  })
+})
