@@ -1,0 +1,64 @@
+#include "application.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "automation.hpp"
+#include "config.hpp"
+#include "gobject_ref.hpp"
+#include "scheme.hpp"
+#include "window.hpp"
+
+namespace tabrix {
+namespace {
+
+struct Activation {
+  WebKitWebContext* web_context;
+  Scheme& scheme;
+  DialogService& dialogs;
+};
+
+void on_activate(GtkApplication* app, gpointer data) {
+  auto& activation = *static_cast<Activation*>(data);
+  MainWindow window = create_main_window(app, activation.web_context);
+  // Weak pointers: both fall back to null once the window is gone.
+  activation.scheme.main_view = window.view;
+  g_object_add_weak_pointer(G_OBJECT(window.view), reinterpret_cast<gpointer*>(&activation.scheme.main_view));
+  activation.dialogs.parent = window.window;
+  g_object_add_weak_pointer(G_OBJECT(window.window), reinterpret_cast<gpointer*>(&activation.dialogs.parent));
+}
+
+}  // namespace
+
+Result<bool> run_application(const AppContext& context, BridgeState& bridge, const BridgeServices& services,
+                             DialogService& dialogs) {
+  g_set_prgname(config::kPackageName);
+  g_set_application_name(config::kProductName);
+  // No argv: GTK must not take options out of the command line the page reads.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return failure(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
+  }
+  bridge.grant = context.grant;
+
+  // Non-unique: a second start opens a second window of its own instead of
+  // handing its file to a running instance that would ignore it.
+  auto app = Ref<GtkApplication>::adopt(gtk_application_new(config::kIdentifier, G_APPLICATION_NON_UNIQUE));
+  auto web_context = Ref<WebKitWebContext>::adopt(webkit_web_context_new());
+  Scheme scheme{bridge, services};
+  register_scheme(web_context.get(), scheme);
+  allow_automation(web_context.get(), &scheme.main_view);
+
+  Activation activation{web_context.get(), scheme, dialogs};
+  g_signal_connect(app.get(), "activate", G_CALLBACK(on_activate), &activation);
+  // The file argument is the page's business, not GApplication's.
+  char* argv[] = {const_cast<char*>(config::kPackageName), nullptr};
+  int status = g_application_run(G_APPLICATION(app.get()), 1, argv);
+  if (status != 0) return failure("the main loop ended with status " + std::to_string(status));
+  return success(true);
+}
+
+}  // namespace tabrix

@@ -1,0 +1,8 @@
+#include "automation.hpp"
+
+namespace tabrix {
+
+bool automation_enabled() { return false; }
+void allow_automation(WebKitWebContext*, WebKitWebView* const*) {}
+
+}  // namespace tabrix

@@ -1,0 +1,42 @@
+// A command's JSON body, parsed strictly by json-glib, and typed access to its
+// named arguments. Every mismatch is an error text, never a guess.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../gobject_ref.hpp"
+#include "../result.hpp"
+
+typedef struct _JsonParser JsonParser;
+typedef struct _JsonObject JsonObject;
+
+namespace tabrix {
+
+struct Args {
+  Ref<JsonParser> parser;      // owns the tree
+  JsonObject* object = nullptr;  // the body's top-level object
+};
+
+Result<Args> parse_args(std::string_view body);
+
+Result<std::string> string_arg(const Args& args, const char* name);
+// An integer within [min, max]; 2.0 or "2" are refused.
+Result<std::int64_t> integer_arg(const Args& args, const char* name, std::int64_t min, std::int64_t max);
+// Absent gives `fallback`.
+Result<bool> boolean_arg(const Args& args, const char* name, bool fallback);
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+// Absent gives no filter.
+Result<std::vector<DialogFilter>> filters_arg(const Args& args, const char* name);
+
+// True when the open options ask for anything besides reading.
+Result<bool> asks_for_writing(const Args& args, const char* name);
+
+}  // namespace tabrix

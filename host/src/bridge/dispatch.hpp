@@ -1,0 +1,46 @@
+// Routes a page command to its handler after the grant and path checks. Free
+// of GTK: the dialog and the worker threads come in as services, so tests can
+// run every command synchronously.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../file_service.hpp"
+#include "../grant.hpp"
+#include "args.hpp"
+#include "reply.hpp"
+
+namespace tabrix {
+
+using Respond = std::function<void(Reply)>;
+using Job = std::function<Reply()>;
+// The dialog's outcome: a path, nothing when cancelled, or an error text.
+using DialogDone = std::function<void(Result<std::optional<std::string>>)>;
+
+struct BridgeServices {
+  // Runs `job` off the main thread; `done` gets its reply back on the main thread.
+  std::function<void(Job job, Respond done)> run_off_main;
+  // Shows the open-file dialog; `done` runs on the main thread when it closes.
+  std::function<void(std::vector<DialogFilter> filters, DialogDone done)> open_file_dialog;
+};
+
+// Lives as long as the program; touched on the main thread only (workers get
+// the file service, never this record).
+struct BridgeState {
+  Grant grant;
+  ReadablePaths readable;
+  std::optional<std::string> cli_path;
+  std::shared_ptr<FileService> files = std::make_shared<FileService>();
+};
+
+// Answers exactly once through `respond`, now or later, always on the main
+// thread. A refused command changes nothing.
+void dispatch(BridgeState& state, const BridgeServices& services, std::string_view command,
+              std::string_view body, Respond respond);
+
+}  // namespace tabrix

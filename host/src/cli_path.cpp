@@ -1,0 +1,19 @@
+#include "cli_path.hpp"
+
+#include <string_view>
+
+#include <glib.h>
+
+namespace tabrix {
+
+std::optional<std::string> cli_file_path(std::span<const std::string> args) {
+  if (args.size() < 2) return std::nullopt;
+  const std::string& arg = args[1];
+  // Bytes, not characters: "SALES.PARQUET" does not match.
+  if (!std::string_view(arg).ends_with(".parquet")) return std::nullopt;
+  // The reply is JSON text; a path that is not UTF-8 could not be sent back intact.
+  if (!g_utf8_validate(arg.data(), static_cast<gssize>(arg.size()), nullptr)) return std::nullopt;
+  return arg;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,27 @@
+// Fixed at build time: the program has no settings file and reads no
+// environment variable of its own.
+#pragma once
+
+namespace tabrix::config {
+
+inline constexpr const char* kProductName = "Tabrix";
+inline constexpr const char* kVersion = "1.0.0";
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 0;
+inline constexpr int kVersionPatch = 0;
+inline constexpr const char* kIdentifier = "dev.tabrix.desktop";
+inline constexpr const char* kPackageName = "tabrix-desktop";
+inline constexpr const char* kPackageDescription = "Tabrix Desktop - Apache Parquet file viewer";
+
+inline constexpr const char* kMainWindowLabel = "main";
+inline constexpr const char* kMainWindowTitle = "Tabrix";
+inline constexpr const char* kMainWindowPage = "/index.html";
+inline constexpr int kMainWindowWidth = 1200;
+inline constexpr int kMainWindowHeight = 800;
+
+// The page's origin; everything it loads and every command it sends goes here.
+inline constexpr const char* kScheme = "tabrix";
+inline constexpr const char* kOrigin = "tabrix://localhost";
+inline constexpr const char* kBridgePrefix = "/__bridge/";
+
+}  // namespace tabrix::config

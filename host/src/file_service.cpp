@@ -1,0 +1,95 @@
+#include "file_service.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tabrix {
+namespace {
+
+std::string os_error(std::string_view what, std::string_view subject, int error) {
+  return std::string(what) + " " + std::string(subject) + ": " + std::strerror(error);
+}
+
+std::shared_ptr<OpenFile> find(FileService& files, Handle handle) {
+  std::lock_guard guard(files.lock);
+  auto it = files.handles.find(handle);
+  return it == files.handles.end() ? nullptr : it->second;
+}
+
+std::string unknown_handle(Handle handle) {
+  return "unknown handle " + std::to_string(handle);
+}
+
+}  // namespace
+
+OpenFile::~OpenFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+Result<FileInfo> file_stat(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return failure(os_error("file_stat", path, errno));
+  return success(FileInfo{
+      static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode), S_ISDIR(st.st_mode),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
+}
+
+Result<Handle> file_open(FileService& files, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failure(os_error("file_open", path, errno));
+  auto file = std::make_shared<OpenFile>(fd);
+  std::lock_guard guard(files.lock);
+  Handle handle = files.next_handle++;
+  files.handles.emplace(handle, std::move(file));
+  return success(handle);
+}
+
+Result<std::int64_t> file_seek(FileService& files, Handle handle, std::int64_t offset, int whence) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence < 0 || whence > 2) return failure("file_seek: unknown origin " + std::to_string(whence));
+  auto file = find(files, handle);
+  if (!file) return failure(unknown_handle(handle));
+  std::lock_guard guard(file->lock);
+  off_t position = ::lseek(file->fd, offset, kWhence[whence]);
+  if (position < 0) return failure(os_error("file_seek", "handle " + std::to_string(handle), errno));
+  return success(static_cast<std::int64_t>(position));
+}
+
+Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t length) {
+  auto file = find(files, handle);
+  if (!file) return failure(unknown_handle(handle));
+  ByteBuffer buffer = allocate_bytes(std::min(length, kMaxReadBytes));
+  std::lock_guard guard(file->lock);
+  ssize_t n;
+  do {
+    n = ::read(file->fd, buffer.data.get(), std::min(length, kMaxReadBytes));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return failure(os_error("file_read", "handle " + std::to_string(handle), errno));
+  buffer.size = static_cast<std::size_t>(n);
+  return success(std::move(buffer));
+}
+
+Result<bool> handle_close(FileService& files, Handle handle) {
+  std::shared_ptr<OpenFile> file;
+  {
+    std::lock_guard guard(files.lock);
+    auto it = files.handles.find(handle);
+    if (it == files.handles.end()) return failure(unknown_handle(handle));
+    file = std::move(it->second);
+    files.handles.erase(it);
+  }
+  // A read still running on this handle keeps the file open until it ends.
+  return success(true);
+}
+
+std::size_t open_handle_count(FileService& files) {
+  std::lock_guard guard(files.lock);
+  return files.handles.size();
+}
+
+}  // namespace tabrix

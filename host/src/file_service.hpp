@@ -1,0 +1,57 @@
+// Read-only file operations for the page: information by path, open, seek,
+// read and close by handle. Safe to call from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "byte_buffer.hpp"
+#include "result.hpp"
+
+namespace tabrix {
+
+// One read returns at most this much; the page asks again for the rest, and
+// the memory held by replies in flight stays bounded.
+inline constexpr std::uint32_t kMaxReadBytes = 16 * 1024 * 1024;
+
+struct FileInfo {
+  std::uint64_t size = 0;
+  bool is_file = false;
+  bool is_directory = false;
+  std::int64_t mtime_ms = 0;
+};
+
+// One open file. Its lock keeps a seek and a read on the same handle from
+// interleaving; other handles proceed independently.
+struct OpenFile {
+  int fd = -1;
+  std::mutex lock;
+
+  explicit OpenFile(int fd) : fd(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+};
+
+using Handle = std::uint32_t;
+
+struct FileService {
+  std::mutex lock;  // guards the table only, never held during I/O
+  std::unordered_map<Handle, std::shared_ptr<OpenFile>> handles;
+  Handle next_handle = 1;
+};
+
+// Follows symbolic links.
+Result<FileInfo> file_stat(const std::string& path);
+Result<Handle> file_open(FileService& files, const std::string& path);
+// whence: 0 from the start, 1 from the current position, 2 from the end.
+Result<std::int64_t> file_seek(FileService& files, Handle handle, std::int64_t offset, int whence);
+// One read from the current position; an empty buffer means end of file.
+Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t length);
+Result<bool> handle_close(FileService& files, Handle handle);
+std::size_t open_handle_count(FileService& files);
+
+}  // namespace tabrix
