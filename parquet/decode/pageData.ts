@@ -1,0 +1,206 @@
+// Data page bodies: levels and values.
+//
+//   version 1 (all of it compressed together)
+//     [rep levels: 4-byte length + hybrid runs]   when max repetition level > 0
+//     [def levels: 4-byte length + hybrid runs]   when max definition level > 0
+//     values, by the header's encoding
+//   version 2 (levels stored uncompressed, without length prefixes)
+//     rep levels (repetition_levels_byte_length) | def levels (definition_levels_byte_length)
+//     | values (the rest, compressed unless is_compressed is false)
+
+import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
+import type { ByteCursor, CompressionCodec, DecodedArray, Encoding, ParquetType, ParquetValue, SchemaElement, SchemaTree } from '../types'
+import { decodeByteStreamSplit } from './byteStreamSplit'
+import { decodeDeltaBinaryPacked } from './deltaBinaryPacked'
+import { decodeDeltaByteArray, decodeDeltaLengthByteArray } from './deltaByteArray'
+import { bitWidthOf, decodeHybridRuns } from './hybrid'
+import { decompressPageBytes } from './page'
+import type { DecompressorTable, PageHeader } from './page'
+import { decodePlain } from './plain'
+
+/** What a data page body decoding needs of the column. */
+export interface PageContext {
+  type?: ParquetType
+  element: SchemaElement
+  schemaPath: SchemaTree[]
+  codec?: CompressionCodec
+  compressors?: DecompressorTable
+}
+
+/** Physical values of a page: typed arrays, lists, or dictionary indices. */
+export type PageValues = DecodedArray | Uint32Array
+
+export interface DecodedPage {
+  /** Empty when the page has none, or (version 1) when every value is present. */
+  definitionLevels: ArrayLike<number>
+  repetitionLevels: ArrayLike<number>
+  /** The non-null values, or dictionary indices for dictionary encodings. */
+  dataPage: PageValues
+}
+
+const NO_LEVELS = new Uint8Array(0)
+
+function cursorOver(bytes: Uint8Array): ByteCursor {
+  return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
+}
+
+function levelArray(count: number, maxLevel: number): Uint8Array | Uint16Array | Uint32Array {
+  if (maxLevel < 256) return new Uint8Array(count)
+  return maxLevel < 65536 ? new Uint16Array(count) : new Uint32Array(count)
+}
+
+function countEqual(levels: ArrayLike<number>, level: number): number {
+  let n = 0
+  for (let i = 0; i < levels.length; i++) if (levels[i] === level) n++
+  return n
+}
+
+/** Decodes a version-1 page body, already decompressed. */
+export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context: PageContext): DecodedPage {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const cursor = cursorOver(bytes)
+  const count = dph.num_values
+  const maxRepetition = maxRepetitionLevel(context.schemaPath)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+
+  let repetitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxRepetition > 0) {
+    const levels = levelArray(count, maxRepetition)
+    decodeHybridRuns(cursor, bitWidthOf(maxRepetition), levels)
+    repetitionLevels = levels
+  }
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  let valueCount = count
+  if (maxDefinition > 0) {
+    const levels = levelArray(count, maxDefinition)
+    decodeHybridRuns(cursor, bitWidthOf(maxDefinition), levels)
+    valueCount = countEqual(levels, maxDefinition)
+    // all present: assembly reads missing levels as "every value present"
+    if (valueCount < count) definitionLevels = levels
+  }
+  const dataPage = decodeValues(cursor, dph.encoding, valueCount, context, 1, bytes.length)
+  return { definitionLevels, repetitionLevels, dataPage }
+}
+
+/** Decodes a version-2 page body as stored; only its value section is decompressed. */
+export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context: PageContext): DecodedPage {
+  const dph = header.data_page_header_v2
+  if (!dph) throw new Error('parquet data page header v2 is undefined')
+  const repetitionBytes = dph.repetition_levels_byte_length
+  const definitionBytes = dph.definition_levels_byte_length
+  const levelBytes = repetitionBytes + definitionBytes
+  if (levelBytes > bytes.length) {
+    throw new Error(`parquet page v2 levels of ${levelBytes} bytes exceed the page body of ${bytes.length} bytes`)
+  }
+  const count = dph.num_values
+  const maxRepetition = maxRepetitionLevel(context.schemaPath)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+
+  let repetitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxRepetition > 0) {
+    const levels = levelArray(count, maxRepetition)
+    decodeHybridRuns(cursorOver(bytes.subarray(0, repetitionBytes)), bitWidthOf(maxRepetition), levels, repetitionBytes)
+    repetitionLevels = levels
+  }
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  // The header's null count should agree with the levels; the levels decide,
+  // so that assembly never runs out of values.
+  let valueCount = count - dph.num_nulls
+  if (maxDefinition > 0) {
+    const levels = levelArray(count, maxDefinition)
+    decodeHybridRuns(cursorOver(bytes.subarray(repetitionBytes, levelBytes)), bitWidthOf(maxDefinition), levels, definitionBytes)
+    definitionLevels = levels
+    valueCount = countEqual(levels, maxDefinition)
+  }
+  if (valueCount < 0) throw new Error(`parquet page v2 has ${dph.num_nulls} nulls in ${count} values`)
+
+  let values = bytes.subarray(levelBytes)
+  if (dph.is_compressed) {
+    const expected = header.uncompressed_page_size - levelBytes
+    if (expected < 0) {
+      throw new Error(`parquet page v2 levels of ${levelBytes} bytes exceed uncompressed size ${header.uncompressed_page_size}`)
+    }
+    values = decompressPageBytes(values, expected, context.codec, context.compressors)
+  }
+  const dataPage = decodeValues(cursorOver(values), dph.encoding, valueCount, context, 2, values.length)
+  return { definitionLevels, repetitionLevels, dataPage }
+}
+
+/** Value section by encoding; `sectionEnd` is where the section's bytes end. */
+function decodeValues(
+  cursor: ByteCursor,
+  encoding: Encoding | undefined,
+  count: number,
+  context: PageContext,
+  version: 1 | 2,
+  sectionEnd: number,
+): PageValues {
+  const { type } = context
+  const typeLength = context.element.type_length
+  switch (encoding) {
+    case 'PLAIN':
+      return decodePlain(cursor, type, count, typeLength)
+    case 'RLE':
+      if (version === 2 || type === 'BOOLEAN') return decodeRleBooleans(cursor, count)
+      return decodeIndices(cursor, count, sectionEnd, true)
+    case 'PLAIN_DICTIONARY':
+    case 'RLE_DICTIONARY':
+      if (version === 1 && type === 'BOOLEAN') return decodeRleBooleans(cursor, count)
+      return decodeIndices(cursor, count, sectionEnd, version === 1)
+    case 'BYTE_STREAM_SPLIT':
+      return decodeByteStreamSplit(cursor, count, type, typeLength)
+    case 'DELTA_BINARY_PACKED': {
+      const output = type === 'INT32' ? new Int32Array(count) : new BigInt64Array(count)
+      decodeDeltaBinaryPacked(cursor, count, output)
+      return output
+    }
+    case 'DELTA_LENGTH_BYTE_ARRAY': {
+      const output = new Array<Uint8Array>(count)
+      decodeDeltaLengthByteArray(cursor, count, output)
+      return output
+    }
+    case 'DELTA_BYTE_ARRAY':
+      if (version === 2) {
+        const output = new Array<Uint8Array>(count)
+        decodeDeltaByteArray(cursor, count, output)
+        return output
+      }
+  }
+  throw new Error(`parquet unsupported encoding: ${encoding}`)
+}
+
+/** Booleans as bit-width-1 hybrid runs behind a 4-byte length. */
+function decodeRleBooleans(cursor: ByteCursor, count: number): boolean[] {
+  const bits = new Uint8Array(count)
+  decodeHybridRuns(cursor, 1, bits)
+  const values = new Array<boolean>(count)
+  for (let i = 0; i < count; i++) values[i] = bits[i] !== 0
+  return values
+}
+
+/**
+ * Dictionary indices: one byte of bit width, then hybrid runs to the end of
+ * the section. On version-1 pages width 0 means every index is 0.
+ */
+function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean): Uint32Array {
+  const indices = new Uint32Array(count)
+  if (count === 0) return indices
+  if (cursor.offset >= sectionEnd) {
+    throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
+  }
+  const bitWidth = cursor.view.getUint8(cursor.offset++)
+  if (bitWidth === 0 && zeroWidthShortcut) return indices
+  decodeHybridRuns(cursor, bitWidth, indices, sectionEnd - cursor.offset)
+  return indices
+}
+
+/** Values a page may hold, checked against the dictionary before lookup. */
+export function checkDictionaryIndices(indices: ArrayLike<number>, dictionary: ArrayLike<ParquetValue> | DecodedArray): void {
+  const size = dictionary.length
+  for (let i = 0; i < indices.length; i++) {
+    if (indices[i]! >= size) {
+      throw new Error(`parquet dictionary index ${indices[i]} out of range, dictionary has ${size} entries`)
+    }
+  }
+}
