@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react'
-import { AboutPopover } from './AboutPopover'
+import { AboutButton } from './AboutButton'
 import { formatFileSize } from './format'
-import { CrossIcon, FileIcon, FolderIcon, GearIcon, InfoIcon } from './icons'
+import { CrossIcon, FileIcon, FolderIcon, GearIcon } from './icons'
 import { shellStyles } from './shellStyles'
 
 export interface ShellToolbarProps {
@@ -14,8 +14,7 @@ export interface ShellToolbarProps {
   onOpen: () => void
   onClose: () => void
   aboutOpen: boolean
-  onToggleAbout: () => void
-  onCloseAbout: () => void
+  onAboutOpenChange: (open: boolean) => void
 }
 
 export function ShellToolbar(props: ShellToolbarProps) {
@@ -60,18 +59,7 @@ export function ShellToolbar(props: ShellToolbarProps) {
         <button type="button" title="Settings" aria-label="Settings" style={shellStyles.iconButton}>
           <GearIcon />
         </button>
-        <div style={shellStyles.aboutAnchor}>
-          <button
-            type="button"
-            title="About Tabrix"
-            aria-label="About Tabrix"
-            style={shellStyles.iconButton}
-            onClick={props.onToggleAbout}
-          >
-            <InfoIcon />
-          </button>
-          {props.aboutOpen && <AboutPopover onClose={props.onCloseAbout} />}
-        </div>
+        <AboutButton open={props.aboutOpen} onOpenChange={props.onAboutOpenChange} />
       </div>
     </div>
   )

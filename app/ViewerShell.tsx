@@ -94,8 +94,6 @@ export function ViewerShell({
 
   const selectFile = useCallback((file: File) => replaceShown(shownFromFile(file)), [replaceShown])
   const closeFile = useCallback(() => replaceShown(NOTHING_SHOWN), [replaceShown])
-  const toggleAbout = useCallback(() => setAboutOpen((open) => !open), [])
-  const closeAbout = useCallback(() => setAboutOpen(false), [])
 
   const onOpenButton = () => {
     if (onRequestOpen) void requestOpen()
@@ -119,8 +117,7 @@ export function ViewerShell({
         onOpen={onOpenButton}
         onClose={closeFile}
         aboutOpen={aboutOpen}
-        onToggleAbout={toggleAbout}
-        onCloseAbout={closeAbout}
+        onAboutOpenChange={setAboutOpen}
       />
       {!onRequestOpen && (
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />

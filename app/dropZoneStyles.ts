@@ -2,6 +2,11 @@ import type { CSSProperties } from 'react'
 import { SHELL_FONT } from './shellStyles'
 
 // The drop zone keeps the shell's own font stack even where the page sets another.
+//
+// The zone's border is written as its three longhands rather than the `border`
+// shorthand: the drag-over look overrides border-color, and when React removes
+// that override it clears border-color without setting the unchanged shorthand
+// again, leaving the border in the text colour.
 
 export const fullZoneStyles = {
   zone: {
@@ -11,7 +16,9 @@ export const fullZoneStyles = {
     justifyContent: 'center',
     gap: 20,
     padding: '56px 48px',
-    border: '2px dashed rgba(0,0,0,0.08)',
+    borderWidth: 2,
+    borderStyle: 'dashed',
+    borderColor: 'rgba(0,0,0,0.08)',
     borderRadius: 16,
     cursor: 'pointer',
     transition: 'all 0.2s ease',
@@ -57,7 +64,9 @@ export const compactZoneStyles = {
     alignItems: 'center',
     gap: 8,
     padding: '6px 14px',
-    border: '1px dashed rgba(0,0,0,0.08)',
+    borderWidth: 1,
+    borderStyle: 'dashed',
+    borderColor: 'rgba(0,0,0,0.08)',
     borderRadius: 8,
     cursor: 'pointer',
     transition: 'all 0.15s ease',

@@ -1,0 +1,302 @@
+import type { Browser, Page } from 'playwright-core'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import {
+  actAndAwaitReply,
+  callsOf,
+  dropFiles,
+  ensurePageBuilt,
+  launchChromium,
+  openPage,
+  screenshot,
+  standInHost,
+  waitForCalls,
+  type OpenedPage,
+  type StandInHost,
+} from './harness'
+
+const DROP_ZONE = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
+const TEN_BYTES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]
+const SALES = '/home/user/data/sales.parquet'
+
+let browser: Browser
+let opened: OpenedPage | undefined
+
+beforeAll(async () => {
+  await ensurePageBuilt()
+  browser = await launchChromium()
+})
+afterEach(async () => {
+  await opened?.close()
+  opened = undefined
+})
+afterAll(async () => {
+  await browser?.close()
+})
+
+/** Loads the built page with `host` behind the bridge and waits until it has asked for the command-line file. */
+async function start(host: StandInHost = standInHost()): Promise<Page> {
+  opened = await openPage(browser, host)
+  await waitForCalls(host, 'get_cli_file_path')
+  return opened.page
+}
+
+interface ShellView {
+  dropZone: boolean
+  closeButton: boolean
+  name?: string
+  size?: string
+}
+
+/** What the shell shows: the drop zone, or the file group's name and size badge with the Close button. */
+function view(page: Page): Promise<ShellView> {
+  return page.evaluate((dropZone) => {
+    const close = document.querySelector('button[aria-label="Close file"]')
+    // The file group sits just before the Close button: icon, name, size badge.
+    const group = close?.previousElementSibling
+    return {
+      dropZone: document.querySelector(dropZone) !== null,
+      closeButton: close !== null,
+      name: group?.children[1]?.textContent ?? undefined,
+      size: group?.children[2]?.textContent ?? undefined,
+    }
+  }, DROP_ZONE)
+}
+
+const EMPTY: ShellView = { dropZone: true, closeButton: false }
+
+const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true })
+
+describe('toolbar', () => {
+  it('shows Open, Settings and About with their tooltips, and no file group while nothing is open', async () => {
+    const page = await start()
+    const buttons = await page.$$eval('button', (all) =>
+      all.map((b) => ({ label: b.getAttribute('aria-label'), title: b.title, text: b.textContent?.trim() })),
+    )
+    expect(buttons).toEqual([
+      { label: 'Open file', title: 'Open file (Ctrl+O)', text: 'Open' },
+      { label: 'Settings', title: 'Settings', text: '' },
+      { label: 'About Tabrix', title: 'About Tabrix', text: '' },
+      { label: null, title: '', text: 'Choose file' },
+    ])
+    expect(await view(page)).toEqual(EMPTY)
+    expect(await page.locator(DROP_ZONE).locator('p, button').allTextContents()).toEqual([
+      'Open a Parquet file',
+      'Drag & drop a .parquet file here, or click to browse',
+      'Choose file',
+      '.parquet',
+    ])
+    await screenshot(page, 'empty-drop-zone')
+  })
+
+  it('lays the toolbar and drop zone out as designed', async () => {
+    const page = await start()
+    const looks = await page.evaluate((dropZone) => {
+      const pick = (element: Element | null, ...names: string[]) => {
+        const style = getComputedStyle(element!)
+        return Object.fromEntries(names.map((n) => [n, style.getPropertyValue(n)]))
+      }
+      const toolbar = document.querySelector('#root > div > div')
+      return {
+        root: pick(document.querySelector('#root > div'), 'height', 'font-family', 'background-color', 'color'),
+        toolbar: pick(toolbar, 'height', 'background-color', 'border-bottom', 'padding'),
+        open: pick(document.querySelector('button[aria-label="Open file"]'), 'height', 'font-size', 'font-weight', 'border-radius', 'border'),
+        zone: pick(document.querySelector(dropZone), 'max-width', 'padding', 'border', 'border-radius', 'background-color', 'font-family'),
+      }
+    }, DROP_ZONE)
+    expect(looks).toEqual({
+      root: { height: '600px', 'font-family': 'Inter, system-ui, sans-serif', 'background-color': 'rgb(255, 255, 255)', color: 'rgb(10, 37, 64)' },
+      toolbar: { height: '40px', 'background-color': 'rgb(246, 249, 252)', 'border-bottom': '1px solid rgba(0, 0, 0, 0.06)', padding: '0px 6px' },
+      open: { height: '28px', 'font-size': '12px', 'font-weight': '600', 'border-radius': '6px', border: '1px solid rgba(0, 0, 0, 0.08)' },
+      zone: {
+        'max-width': '420px',
+        padding: '56px 48px',
+        border: '2px dashed rgba(0, 0, 0, 0.08)',
+        'border-radius': '16px',
+        'background-color': 'rgb(246, 249, 252)',
+        'font-family': '"Plus Jakarta Sans", Inter, system-ui, sans-serif',
+      },
+    })
+  })
+})
+
+describe('drop zone', () => {
+  it('opens a dropped .parquet file, showing its name and size, until Close', async () => {
+    const page = await start()
+    await dropFiles(page, DROP_ZONE, [{ name: 'x.parquet', bytes: TEN_BYTES }])
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'x.parquet', size: '10 B' })
+    await screenshot(page, 'file-open')
+    await button(page, 'Close file').click()
+    expect(await view(page)).toEqual(EMPTY)
+  })
+
+  it.each(['report.PARQUET', 'data.csv'])('ignores a dropped %s', async (name) => {
+    const page = await start()
+    await dropFiles(page, DROP_ZONE, [{ name, bytes: TEN_BYTES }])
+    expect(await view(page)).toEqual(EMPTY)
+  })
+
+  it('opens only the first of two dropped files', async () => {
+    const page = await start()
+    await dropFiles(page, DROP_ZONE, [
+      { name: 'first.parquet', bytes: [1, 2, 3] },
+      { name: 'second.parquet', bytes: TEN_BYTES },
+    ])
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'first.parquet', size: '3 B' })
+  })
+
+  it('takes back its drag-over look when the drag leaves', async () => {
+    const page = await start()
+    // Computed colours are read at rest, not halfway through the zone's transition.
+    await page.addStyleTag({ content: '* { transition: none !important; }' })
+    const border = () => page.$eval(DROP_ZONE, (zone) => getComputedStyle(zone).borderTopColor)
+    const transfer = await page.evaluateHandle(() => new DataTransfer())
+    await page.dispatchEvent(DROP_ZONE, 'dragover', { dataTransfer: transfer })
+    expect(await border()).toBe('rgb(99, 102, 241)')
+    await page.dispatchEvent(DROP_ZONE, 'dragleave', { dataTransfer: transfer })
+    expect(await border()).toBe('rgba(0, 0, 0, 0.08)')
+  })
+
+  it.each<[string, (page: Page) => Promise<void>]>([
+    ['a click on the zone', (page) => page.locator(DROP_ZONE).click({ position: { x: 10, y: 10 } })],
+    ['its button', (page) => button(page, 'Choose file').click()],
+    ['Enter on the focused zone', async (page) => { await page.focus(DROP_ZONE); await page.keyboard.press('Enter') }],
+    ['Space on the focused zone', async (page) => { await page.focus(DROP_ZONE); await page.keyboard.press(' ') }],
+  ])('opens the host dialog once on %s', async (_, activate) => {
+    const host = standInHost({ files: { [SALES]: new Uint8Array(10) }, dialogReplies: [SALES] })
+    const page = await start(host)
+    await actAndAwaitReply(page, 'file_stat', () => activate(page))
+    expect(callsOf(host, 'dialog_open_file')).toHaveLength(1)
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: undefined })
+  })
+})
+
+describe('about popover', () => {
+  it('opens from the About button and closes on a press outside it, not inside it', async () => {
+    const page = await start()
+    const popover = page.locator('[data-about-popover]')
+    await button(page, 'About Tabrix').click()
+    expect(await popover.innerText()).toBe('Tabrix\nA fast, lightweight Parquet file viewer.\nv0.1.0')
+    await screenshot(page, 'about-popover')
+    await popover.getByText('v0.1.0').click()
+    expect(await popover.count()).toBe(1)
+    await page.mouse.click(300, 300)
+    expect(await popover.count()).toBe(0)
+  })
+
+  it('closes again on a second press of the About button, and by keyboard too', async () => {
+    const page = await start()
+    const popover = page.locator('[data-about-popover]')
+    const about = button(page, 'About Tabrix')
+    await about.click()
+    await about.click()
+    expect(await popover.count()).toBe(0)
+    await about.focus()
+    await page.keyboard.press('Enter')
+    expect(await popover.count()).toBe(1)
+    await page.keyboard.press('Enter')
+    expect(await popover.count()).toBe(0)
+  })
+
+  it('stays open while files are opened and closed', async () => {
+    const page = await start()
+    await button(page, 'About Tabrix').click()
+    await dropFiles(page, DROP_ZONE, [{ name: 'x.parquet', bytes: TEN_BYTES }])
+    // By keyboard: a mouse press on Close would be a press outside the popover.
+    await button(page, 'Close file').focus()
+    await page.keyboard.press('Enter')
+    expect(await view(page)).toEqual(EMPTY)
+    expect(await page.locator('[data-about-popover]').count()).toBe(1)
+  })
+})
+
+describe('opening through the host dialog', () => {
+  it('asks the dialog for one Parquet file on Ctrl+O and on the Open button alike', async () => {
+    const host = standInHost({ files: { [SALES]: new Uint8Array(2048), '/tmp/other.parquet': new Uint8Array(1) } })
+    host.dialogReplies.push(SALES, '/tmp/other.parquet')
+    const page = await start(host)
+    await actAndAwaitReply(page, 'file_stat', () => page.keyboard.press('Control+o'))
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: undefined })
+    await actAndAwaitReply(page, 'file_stat', () => button(page, 'Open file').click())
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'other.parquet', size: undefined })
+    const filters = [{ name: 'Parquet', extensions: ['parquet'] }]
+    expect(callsOf(host, 'dialog_open_file')).toEqual([
+      { command: 'dialog_open_file', args: { multiple: false, filters } },
+      { command: 'dialog_open_file', args: { multiple: false, filters } },
+    ])
+    expect(callsOf(host, 'file_stat').map((call) => call.args)).toEqual([{ path: SALES }, { path: '/tmp/other.parquet' }])
+  })
+
+  it('leaves Ctrl+Shift+O alone', async () => {
+    const host = standInHost({ files: { [SALES]: new Uint8Array(1) }, dialogReplies: [SALES] })
+    const page = await start(host)
+    await page.keyboard.press('Control+Shift+O')
+    // The Open button's reply proves the page has handled the key press before it.
+    await actAndAwaitReply(page, 'file_stat', () => button(page, 'Open file').click())
+    expect(callsOf(host, 'dialog_open_file')).toHaveLength(1)
+  })
+
+  it('names a file picked by a Windows-style path after its last backslash', async () => {
+    const path = 'C:\\Users\\me\\q1.parquet'
+    const page = await start(standInHost({ files: { [path]: new Uint8Array(1) }, dialogReplies: [path] }))
+    await actAndAwaitReply(page, 'file_stat', () => page.keyboard.press('Control+o'))
+    expect((await view(page)).name).toBe('q1.parquet')
+  })
+
+  it('changes nothing when the dialog is cancelled, with nothing or a dropped file shown', async () => {
+    const host = standInHost({ dialogReplies: [null, ''] })
+    const page = await start(host)
+    await actAndAwaitReply(page, 'dialog_open_file', () => page.keyboard.press('Control+o'))
+    expect(await view(page)).toEqual(EMPTY)
+    await dropFiles(page, DROP_ZONE, [{ name: 'x.parquet', bytes: TEN_BYTES }])
+    await actAndAwaitReply(page, 'dialog_open_file', () => button(page, 'Open file').click())
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'x.parquet', size: '10 B' })
+  })
+
+  it('changes nothing when the picked file cannot be read', async () => {
+    const host = standInHost({ dialogReplies: ['/gone.parquet'] })
+    const page = await start(host)
+    await dropFiles(page, DROP_ZONE, [{ name: 'x.parquet', bytes: TEN_BYTES }])
+    await actAndAwaitReply(page, 'file_stat', () => page.keyboard.press('Control+o'))
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'x.parquet', size: '10 B' })
+    expect(await page.locator('body').innerText()).not.toContain('gone')
+  })
+})
+
+describe('command-line file', () => {
+  it('opens the file named on the command line, without a name or size', async () => {
+    const host = standInHost({ cliFilePath: '/data/cli.parquet', files: { '/data/cli.parquet': new Uint8Array(10) } })
+    opened = await openPage(browser, host)
+    await waitForCalls(host, 'file_stat')
+    await opened.page.locator('button[aria-label="Close file"]').waitFor()
+    expect(await view(opened.page)).toEqual({ dropZone: false, closeButton: true, name: '', size: undefined })
+    expect(host.calls.map((call) => call.command)).toEqual(['get_cli_file_path', 'file_stat'])
+  })
+
+  it('shows the drop zone, silently, when the named file is missing', async () => {
+    const host = standInHost({ cliFilePath: '/data/missing.parquet' })
+    opened = await openPage(browser, host)
+    await waitForCalls(host, 'get_cli_file_path')
+    await actAndAwaitReply(opened.page, 'file_stat', async () => {})
+    expect(await view(opened.page)).toEqual(EMPTY)
+    expect(await opened.page.locator('body').innerText()).not.toContain('missing')
+  })
+})
+
+describe('long file names', () => {
+  it('cut the name with an ellipsis and keep the right-hand buttons in the toolbar', async () => {
+    const page = await start()
+    await dropFiles(page, DROP_ZONE, [{ name: `${'very-long-name-'.repeat(30)}.parquet`, bytes: TEN_BYTES }])
+    const layout = await page.evaluate(() => {
+      const close = document.querySelector('button[aria-label="Close file"]')!
+      const name = close.previousElementSibling!.children[1] as HTMLElement
+      const about = document.querySelector('button[aria-label="About Tabrix"]')!.getBoundingClientRect()
+      return {
+        nameCut: name.scrollWidth > name.clientWidth,
+        ellipsis: getComputedStyle(name).textOverflow,
+        closeVisible: close.getBoundingClientRect().right <= about.left,
+        aboutInside: about.right <= window.innerWidth,
+      }
+    })
+    expect(layout).toEqual({ nameCut: true, ellipsis: 'ellipsis', closeVisible: true, aboutInside: true })
+  })
+})
