@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       out += ',';
     }
     out += "\n};\n";
-    std::string path = "/" + fs::relative(files[i], root).generic_string();
+    std::string path = fs::relative(files[i], root).generic_string();
+    path.insert(path.begin(), '/');
     table += "    {\"" + path + "\", " + name + ", sizeof " + name + ", " + std::to_string(bytes.size()) + "},\n";
   }
   out += "}  // namespace\n\nextern const EmbeddedFile kEmbeddedFiles[] = {\n" + table + "};\n";

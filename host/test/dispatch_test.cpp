@@ -1,0 +1,152 @@
+#include "bridge/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "temp_file.hpp"
+
+namespace tabrix {
+namespace {
+
+std::string body_text(const Reply& reply) {
+  return std::string(reinterpret_cast<const char*>(reply.body.data.get()), reply.body.size);
+}
+
+// Everything runs at once on the calling thread; the dialog answers `picked`.
+struct Host {
+  BridgeState state{page_grant(), {}, std::nullopt};
+  std::optional<std::string> picked;
+  std::vector<DialogFilter> dialog_filters;
+  BridgeServices services{
+      [](Job job, Respond done) { done(job()); },
+      [this](std::vector<DialogFilter> filters, DialogDone done) {
+        dialog_filters = std::move(filters);
+        done(success(picked));
+      },
+  };
+
+  Reply call(std::string_view command, std::string_view body) {
+    std::optional<Reply> reply;
+    dispatch(state, services, command, body, [&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(reply.has_value()) << command;
+    return reply ? std::move(*reply) : Reply{};
+  }
+};
+
+TEST(Dispatch, CliPathIsAnsweredAndBecomesReadable) {
+  Host host;
+  EXPECT_EQ(body_text(host.call("get_cli_file_path", "{}")), "null");
+  EXPECT_TRUE(host.state.readable.paths.empty());
+
+  host.state.cli_path = "data/\"sales\".parquet";
+  for (int i = 0; i < 2; ++i) {
+    Reply reply = host.call("get_cli_file_path", "{}");
+    EXPECT_EQ(reply.status, kStatusOk);
+    EXPECT_EQ(body_text(reply), R"("data/\"sales\".parquet")");
+  }
+  EXPECT_TRUE(is_readable(host.state.readable, "data/\"sales\".parquet"));
+}
+
+TEST(Dispatch, PickedPathIsReadableBeforeTheReply) {
+  Host host;
+  host.picked = "/home/user/sales.parquet";
+  Reply reply = host.call("dialog_open_file",
+                          R"({"multiple":false,"filters":[{"name":"Parquet","extensions":["parquet"]}]})");
+  EXPECT_EQ(body_text(reply), "\"/home/user/sales.parquet\"");
+  EXPECT_TRUE(is_readable(host.state.readable, "/home/user/sales.parquet"));
+  ASSERT_EQ(host.dialog_filters.size(), 1u);
+  EXPECT_EQ(host.dialog_filters[0].name, "Parquet");
+  EXPECT_EQ(host.dialog_filters[0].extensions, std::vector<std::string>{"parquet"});
+
+  host.picked.reset();  // cancelled
+  EXPECT_EQ(body_text(host.call("dialog_open_file", R"({"multiple":false,"filters":[]})")), "null");
+  EXPECT_EQ(host.state.readable.paths.size(), 1u);
+}
+
+TEST(Dispatch, FileOperationsOnAReadablePath) {
+  TempFile file("PAR1 0123456789 PAR1");
+  Host host;
+  host.state.cli_path = file.path;
+  host.call("get_cli_file_path", "{}");
+  const std::string path = R"({"path":")" + file.path + "\"";
+
+  EXPECT_EQ(body_text(host.call("file_stat", path + "}")).substr(0, 10), R"({"size":20)");
+  Reply opened = host.call("file_open", path + R"(,"options":{"read":true}})");
+  ASSERT_EQ(opened.status, kStatusOk) << body_text(opened);
+  const std::string handle = body_text(opened);
+
+  EXPECT_EQ(body_text(host.call("file_seek", R"({"handle":)" + handle + R"(,"offset":5,"whence":0})")), "5");
+  Reply read = host.call("file_read", R"({"handle":)" + handle + R"(,"length":100})");
+  EXPECT_EQ(read.content_type, "application/octet-stream");
+  EXPECT_EQ(body_text(read), "0123456789 PAR1");
+  Reply end = host.call("file_read", R"({"handle":)" + handle + R"(,"length":100})");
+  EXPECT_EQ(end.status, kStatusOk);
+  EXPECT_EQ(end.body.size, 0u);
+
+  EXPECT_EQ(body_text(host.call("handle_close", R"({"handle":)" + handle + "}")), "null");
+  EXPECT_EQ(open_handle_count(*host.state.files), 0u);
+  EXPECT_EQ(host.call("file_read", R"({"handle":)" + handle + R"(,"length":1})").status, kStatusFailed);
+}
+
+struct Refusal {
+  const char* command;
+  const char* body;  // "$PATH" stands for the readable file's path
+  int status;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.command << ' ' << r.body; }
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, ErrorReplyAndNothingChanges) {
+  TempFile file("0123456789");
+  Host host;
+  host.state.cli_path = file.path;
+  host.call("get_cli_file_path", "{}");
+  Handle handle = *file_open(*host.state.files, file.path).value;
+  const std::set<std::string, std::less<>> readable_before = host.state.readable.paths;
+
+  std::string body = GetParam().body;
+  if (auto at = body.find("$PATH"); at != std::string::npos) body.replace(at, 5, file.path);
+  Reply reply = host.call(GetParam().command, body);
+
+  EXPECT_EQ(reply.status, GetParam().status) << body_text(reply);
+  EXPECT_FALSE(body_text(reply).empty());
+  EXPECT_EQ(host.state.readable.paths, readable_before);
+  EXPECT_EQ(open_handle_count(*host.state.files), 1u);
+  EXPECT_EQ(file_seek(*host.state.files, handle, 0, 1).value, 0);  // its position untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    testing::Values(
+        // Not granted: nothing that writes, removes or lists exists.
+        Refusal{"file_write", R"({"path":"$PATH","data":[1]})", kStatusForbidden},
+        Refusal{"fs_remove", R"({"path":"$PATH"})", kStatusForbidden},
+        Refusal{"read_dir", R"({"path":"/tmp"})", kStatusForbidden},
+        Refusal{"", "{}", kStatusForbidden},
+        // Paths never picked nor named on the command line.
+        Refusal{"file_stat", R"({"path":"/etc/passwd"})", kStatusForbidden},
+        Refusal{"file_open", R"({"path":"/etc/passwd","options":{"read":true}})", kStatusForbidden},
+        Refusal{"file_stat", R"({"path":"$PATH/../x"})", kStatusForbidden},
+        // Read-only, even on a readable path.
+        Refusal{"file_open", R"({"path":"$PATH","options":{"read":true,"write":true}})", kStatusForbidden},
+        Refusal{"file_open", R"({"path":"$PATH","options":{"truncate":true}})", kStatusForbidden},
+        // Malformed arguments.
+        Refusal{"file_stat", "{", kStatusBadRequest},
+        Refusal{"file_stat", "", kStatusBadRequest},
+        Refusal{"file_stat", R"(["$PATH"])", kStatusBadRequest},
+        Refusal{"file_stat", R"({"path":42})", kStatusBadRequest},
+        Refusal{"file_read", R"({"handle":"1","length":4})", kStatusBadRequest},
+        Refusal{"file_read", R"({"handle":1,"length":4.5})", kStatusBadRequest},
+        Refusal{"file_read", R"({"handle":1,"length":-1})", kStatusBadRequest},
+        Refusal{"file_read", R"({"handle":1,"length":4294967296})", kStatusBadRequest},
+        Refusal{"file_seek", R"({"handle":1,"offset":4,"whence":3})", kStatusBadRequest},
+        Refusal{"dialog_open_file", R"({"multiple":true,"filters":[]})", kStatusBadRequest},
+        Refusal{"dialog_open_file", R"({"filters":[{"name":"Parquet","extensions":"parquet"}]})", kStatusBadRequest},
+        // Unknown handles.
+        Refusal{"file_read", R"({"handle":999,"length":4})", kStatusFailed},
+        Refusal{"file_seek", R"({"handle":999,"offset":0,"whence":0})", kStatusFailed},
+        Refusal{"handle_close", R"({"handle":999})", kStatusFailed}));
+
+}  // namespace
+}  // namespace tabrix

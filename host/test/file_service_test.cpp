@@ -1,0 +1,135 @@
+#include "file_service.hpp"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "temp_file.hpp"
+
+namespace tabrix {
+namespace {
+
+std::string text(const ByteBuffer& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+}
+
+struct ReadCase {
+  std::int64_t offset;
+  int whence;
+  std::uint32_t length;
+  std::int64_t position;  // where the seek lands
+  std::string expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << "seek " << c.offset << " origin " << c.whence << " read " << c.length;
+}
+
+class SeekThenRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(SeekThenRead, ReadsOnceFromTheHandlesPosition) {
+  TempFile file("0123456789");
+  FileService files;
+  Handle handle = *file_open(files, file.path).value;
+  const ReadCase& c = GetParam();
+  EXPECT_EQ(file_seek(files, handle, c.offset, c.whence).value, c.position);
+  Result<ByteBuffer> bytes = file_read(files, handle, c.length);
+  ASSERT_TRUE(bytes.ok()) << bytes.error;
+  EXPECT_EQ(text(*bytes.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeekThenRead,
+    testing::Values(ReadCase{0, 0, 10, 0, "0123456789"},
+                    ReadCase{4, 0, 3, 4, "456"},
+                    ReadCase{8, 0, 20, 8, "89"},          // short read: the file ends first
+                    ReadCase{10, 0, 5, 10, ""},           // at end of file: 0 bytes
+                    ReadCase{25, 0, 5, 25, ""},           // past the end: 0 bytes as well
+                    ReadCase{-3, 2, 10, 7, "789"},        // from the end
+                    ReadCase{0, 2, 4, 10, ""},
+                    ReadCase{4, 0, 0, 4, ""},             // nothing asked, nothing read
+                    ReadCase{0, 0, 0xffffffffu, 0, "0123456789"}));
+
+TEST(FileService, ReadsAdvanceThePositionUntilEndOfFile) {
+  TempFile file("abcdefg");
+  FileService files;
+  Handle handle = *file_open(files, file.path).value;
+  std::string seen;
+  for (;;) {
+    ByteBuffer bytes = std::move(*file_read(files, handle, 3).value);
+    if (bytes.size == 0) break;
+    seen += text(bytes);
+  }
+  EXPECT_EQ(seen, "abcdefg");
+  EXPECT_EQ(file_seek(files, handle, -2, 1).value, 5);
+  EXPECT_EQ(text(*file_read(files, handle, 9).value), "fg");
+}
+
+TEST(FileService, StatTellsTheSize) {
+  TempFile file(std::string(12345, 'x'));
+  Result<FileInfo> info = file_stat(file.path);
+  ASSERT_TRUE(info.ok()) << info.error;
+  EXPECT_EQ(info.value->size, 12345u);
+  EXPECT_TRUE(info.value->is_file);
+}
+
+TEST(FileService, MissingFilesFailWithTheirPath) {
+  FileService files;
+  const std::string missing = "/tmp/tabrix-no-such-file.parquet";
+  Result<FileInfo> info = file_stat(missing);
+  Result<Handle> handle = file_open(files, missing);
+  EXPECT_FALSE(info.ok());
+  EXPECT_NE(info.error.find(missing), std::string::npos) << info.error;
+  EXPECT_FALSE(handle.ok());
+  EXPECT_EQ(open_handle_count(files), 0u);
+}
+
+TEST(FileService, UnknownAndClosedHandlesFail) {
+  TempFile file("0123");
+  FileService files;
+  Handle handle = *file_open(files, file.path).value;
+  EXPECT_TRUE(handle_close(files, handle).ok());
+  for (Handle h : {handle, Handle{999}}) {
+    EXPECT_EQ(file_read(files, h, 4).error, "unknown handle " + std::to_string(h));
+    EXPECT_FALSE(file_seek(files, h, 0, 0).ok());
+    EXPECT_FALSE(handle_close(files, h).ok());
+  }
+  EXPECT_EQ(open_handle_count(files), 0u);
+}
+
+TEST(FileService, UnknownOriginFails) {
+  TempFile file("0123");
+  FileService files;
+  Handle handle = *file_open(files, file.path).value;
+  EXPECT_FALSE(file_seek(files, handle, 0, 3).ok());
+  EXPECT_FALSE(file_seek(files, handle, -1, 0).ok());  // before the start
+}
+
+// Every slice the page reads has a handle of its own; handles of one file must
+// not share a position even when read from several threads at once.
+TEST(FileService, HandlesOfOneFileReadConcurrently) {
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 23);
+  TempFile file(content);
+  FileService files;
+  constexpr int kReaders = 4;
+  std::string seen[kReaders];
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      Handle handle = *file_open(files, file.path).value;
+      for (;;) {
+        ByteBuffer bytes = std::move(*file_read(files, handle, 997 + r).value);
+        if (bytes.size == 0) break;
+        seen[r] += text(bytes);
+      }
+      handle_close(files, handle);
+    });
+  }
+  for (std::thread& t : readers) t.join();
+  for (const std::string& s : seen) EXPECT_TRUE(s == content);
+  EXPECT_EQ(open_handle_count(files), 0u);
+}
+
+}  // namespace
+}  // namespace tabrix
