@@ -322,3 +322,35 @@ export async function actAndAwaitReply(page: Page, command: string, action: () =
   await (await reply).finished()
   await settle(page)
 }
+
+// ---------------------------------------------------------------------------
+// Reading the shell
+
+export const DROP_ZONE = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
+
+export const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true })
+
+export interface ShellView {
+  dropZone: boolean
+  closeButton: boolean
+  name?: string
+  size?: string
+}
+
+/** What the shell shows: the drop zone, or the file group's name and size badge with the Close button. */
+export function shellView(page: Page): Promise<ShellView> {
+  return page.evaluate((dropZone) => {
+    const close = document.querySelector('button[aria-label="Close file"]')
+    // The file group sits just before the Close button: icon, name, then the size badge if any.
+    const group = close?.previousElementSibling
+    const badge = group?.children[2]?.textContent ?? ''
+    return {
+      dropZone: document.querySelector(dropZone) !== null,
+      closeButton: close !== null,
+      name: group?.children[1]?.textContent ?? undefined,
+      size: /^\d+(\.\d)? [KMG]?B$/.test(badge) ? badge : undefined,
+    }
+  }, DROP_ZONE)
+}
+
+export const EMPTY_SHELL: ShellView = { dropZone: true, closeButton: false }

@@ -3,18 +3,21 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import {
   actAndAwaitReply,
   callsOf,
+  button,
   dropFiles,
   ensurePageBuilt,
   launchChromium,
   openPage,
   screenshot,
+  shellView as view,
+  DROP_ZONE,
+  EMPTY_SHELL as EMPTY,
   standInHost,
   waitForCalls,
   type OpenedPage,
   type StandInHost,
 } from './harness'
 
-const DROP_ZONE = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
 const TEN_BYTES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]
 const SALES = '/home/user/data/sales.parquet'
 
@@ -40,31 +43,6 @@ async function start(host: StandInHost = standInHost()): Promise<Page> {
   return opened.page
 }
 
-interface ShellView {
-  dropZone: boolean
-  closeButton: boolean
-  name?: string
-  size?: string
-}
-
-/** What the shell shows: the drop zone, or the file group's name and size badge with the Close button. */
-function view(page: Page): Promise<ShellView> {
-  return page.evaluate((dropZone) => {
-    const close = document.querySelector('button[aria-label="Close file"]')
-    // The file group sits just before the Close button: icon, name, size badge.
-    const group = close?.previousElementSibling
-    return {
-      dropZone: document.querySelector(dropZone) !== null,
-      closeButton: close !== null,
-      name: group?.children[1]?.textContent ?? undefined,
-      size: group?.children[2]?.textContent ?? undefined,
-    }
-  }, DROP_ZONE)
-}
-
-const EMPTY: ShellView = { dropZone: true, closeButton: false }
-
-const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true })
 
 describe('toolbar', () => {
   it('shows Open, Settings and About with their tooltips, and no file group while nothing is open', async () => {
