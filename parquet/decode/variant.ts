@@ -73,7 +73,8 @@ function combineVariant(
 /**
  * Turns a typed_value subtree into a value: shredded fields and elements
  * (records with typed_value, or with value bytes) combine their two parts,
- * other records are shredded objects whose fields are merged one by one, and
+ * other records are shredded objects whose fields are merged one by one
+ * (leaving out fields the row's object lacks), and
  * lists are shredded arrays. Byte strings elsewhere are shredded binary values
  * and stay bytes: they hold raw data, not an encoded variant.
  */
@@ -88,6 +89,21 @@ export function mergeShreddedVariant(
     return combineVariant(typed.typed_value, typed.value, metadata, parsers)
   }
   const fields: { [key: string]: ParquetValue } = {}
-  for (const key of Object.keys(typed)) setRecordEntry(fields, key, mergeShreddedVariant(typed[key], metadata, parsers))
+  for (const key of Object.keys(typed)) {
+    const field = typed[key]
+    if (isMissingField(field)) continue
+    setRecordEntry(fields, key, mergeShreddedVariant(field, metadata, parsers))
+  }
   return fields
+}
+
+/**
+ * A shredded field whose value and typed_value are both null is a field this
+ * row's object does not have (the shredding rules reserve that pair for it);
+ * showing it as null would add a field that was never written.
+ */
+function isMissingField(field: ParquetValue): boolean {
+  if (!isRecord(field)) return false
+  if (!Object.hasOwn(field, 'typed_value') && !Object.hasOwn(field, 'value')) return false
+  return (field.typed_value === null || field.typed_value === undefined) && (field.value === null || field.value === undefined)
 }

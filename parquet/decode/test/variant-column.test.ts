@@ -67,8 +67,16 @@ describe('shredded variants', () => {
     expect(decodeVariantColumn([row])).toEqual([{ a: 'text' }])
   })
 
-  it('gives null for a shredded field with neither part', () => {
-    const row = { metadata, value: null, typed_value: { a: { value: null, typed_value: null } } }
+  it('leaves out a shredded field with neither part: the object does not have it', () => {
+    const row = { metadata, value: objectA1, typed_value: { b: { value: null, typed_value: null } } }
+    const [result] = decodeVariantColumn([row]) as ParquetValue[]
+    expect(result).toEqual({ a: 1 })
+    expect(Object.keys(result as object)).toEqual(['a'])
+  })
+
+  it('keeps a shredded field whose value is a variant null', () => {
+    // primitive null (0x00) in value: the field exists and is null
+    const row = { metadata, value: null, typed_value: { a: { value: bytes(0x00), typed_value: null } } }
     expect(decodeVariantColumn([row])).toEqual([{ a: null }])
   })
 
