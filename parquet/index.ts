@@ -28,3 +28,4 @@ export type { ColumnDecodeContext, ChunkWindow, PageEvent, PageResult } from './
 export { readChunkWithOffsetIndex } from './decode/columnOffsetIndex'
 export { readParquetData } from './decode/read'
 export type { ReadOptions, ChunkEvent, ParquetRow } from './decode/read'
+export * from './metadata'

@@ -176,7 +176,8 @@ export interface Statistics {
 
 export interface ColumnMetaData {
   type?: ParquetType
-  encodings?: Encoding[]
+  /** An encoding number outside the known names is an absent entry. */
+  encodings?: (Encoding | undefined)[]
   path_in_schema: string[]
   codec?: CompressionCodec
   num_values?: bigint
