@@ -64,7 +64,8 @@ export function ViewerShell({
   const [aboutOpen, setAboutOpen] = useState(false)
   const inputRef = useRef<HTMLInputElement>(null)
 
-  // Every user action that changes the shown file goes through here.
+  // Every action that replaces the shown file (select, open, close, a new
+  // initialFile) goes through here; state tied to the shown file resets here too.
   const replaceShown = useCallback((next: Shown) => setShown(next), [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
@@ -123,6 +124,7 @@ export function ViewerShell({
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
       )}
       <div style={shellStyles.content}>
+        {/* While something is open this area belongs to the table viewer. */}
         {somethingOpen ? null : (
           <div style={shellStyles.dropZoneWrapper}>
             <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />

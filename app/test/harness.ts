@@ -201,7 +201,8 @@ export async function ensurePageBuilt(): Promise<void> {
       break
     } catch {
       // A lock left by a killed run is taken over after two minutes.
-      if (Date.now() - statSync(lock, { throwIfNoEntry: false })!.mtimeMs > 120_000) rmSync(lock, { recursive: true })
+      const held = statSync(lock, { throwIfNoEntry: false })
+      if (held && Date.now() - held.mtimeMs > 120_000) rmSync(lock, { recursive: true, force: true })
       await new Promise((done) => setTimeout(done, 200))
     }
   }

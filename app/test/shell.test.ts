@@ -276,5 +276,6 @@ describe('long file names', () => {
       }
     })
     expect(layout).toEqual({ nameCut: true, ellipsis: 'ellipsis', closeVisible: true, aboutInside: true })
+    await screenshot(page, 'long-file-name')
   })
 })
