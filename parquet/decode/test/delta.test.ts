@@ -137,9 +137,11 @@ describe('decodeDeltaBinaryPacked', () => {
     [64, 512, 16, 700],
   ] as const)('round-trips random %i-bit values (block %i, %i miniblocks, %i values)', (bits, blockSize, miniblocks, count) => {
     const next = random(bits * 7 + count)
-    for (const spread of [0, 3, 1000, 2 ** 20, 2 ** 31]) {
+    const cases = [0, 3, 1000, 2 ** 20, 2 ** 31].flatMap((spread) => [[spread, 1n], [spread, 2n ** 32n + 1n]] as const)
+    for (const [spread, outlier] of cases) {
+      // Small values of both signs carry between the 32-bit halves; outliers widen the deltas past 32 bits.
       const values = Array.from({ length: count }, () => {
-        const value = BigInt(Math.floor((next() - 0.5) * 2 * spread)) * (next() < 0.1 ? 2n ** 32n + 1n : 1n)
+        const value = BigInt(Math.floor((next() - 0.5) * 2 * spread)) * (next() < 0.1 ? outlier : 1n)
         return BigInt.asIntN(bits, value)
       })
       const bytes = encodeDelta(values, bits, blockSize, miniblocks)
