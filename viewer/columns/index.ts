@@ -1,0 +1,7 @@
+export * from './types'
+export * from './constants'
+export * from './layout'
+export * from './useColumnLayout'
+export * from './useResizeTracking'
+export * from './HeaderCell'
+export * from './HeaderEndZone'
