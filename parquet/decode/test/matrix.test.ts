@@ -107,11 +107,11 @@ describe.each(variants)('DuckDB file, format $version, $compression', variant =>
   it('has several row groups and the encodings of its format version', () => {
     const metadata = decodeFileMetadata(new Uint8Array(readFileSync(pathOf(variant))))
     expect(metadata.row_groups.length).toBe(Math.ceil(ROWS / GROUP_ROWS))
-    const encodings = new Set<Encoding>(metadata.row_groups.flatMap(g => g.columns.flatMap(c => c.meta_data?.encodings ?? [])))
+    const encodings = new Set<Encoding | undefined>(metadata.row_groups.flatMap(g => g.columns.flatMap(c => c.meta_data?.encodings ?? [])))
     if (variant.version === 'v1') {
       expect(encodings).toContain('PLAIN')
       expect(encodings).toContain('PLAIN_DICTIONARY')
-      expect([...encodings].filter(e => e.startsWith('DELTA') || e === 'BYTE_STREAM_SPLIT')).toEqual([])
+      expect([...encodings].filter(e => e?.startsWith('DELTA') || e === 'BYTE_STREAM_SPLIT')).toEqual([])
     } else {
       for (const e of ['RLE_DICTIONARY', 'DELTA_BINARY_PACKED', 'DELTA_LENGTH_BYTE_ARRAY', 'BYTE_STREAM_SPLIT'] as const) expect(encodings).toContain(e)
     }
