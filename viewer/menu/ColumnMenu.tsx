@@ -1,0 +1,120 @@
+import { useEffect, useRef, useState } from 'react'
+import type { ParquetValue } from '../../parquet/types'
+import { plainTextOf } from '../pipeline'
+import { FilterPanel } from './FilterPanel'
+import { MenuItem } from './MenuItem'
+import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
+import { menuPosition } from './placement'
+import { applySelection, initialSelection, toggledSelection } from './selection'
+import type { ColumnMenuProps } from './types'
+import { useMenuDismissal } from './useMenuDismissal'
+
+/**
+ * The pop-up of one column header: sort, filter and group actions and the
+ * filter editor. Its state starts fresh with every mount, so the grid mounts
+ * a new one for every opening.
+ */
+export function ColumnMenu(props: ColumnMenuProps) {
+  const { column, x, y, sortDirection, sortPriority, activeFilter, isGrouped, onClose } = props
+  const [panelOpen, setPanelOpen] = useState(false)
+  const [values, setValues] = useState<readonly ParquetValue[] | null>(null)
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set())
+  const [search, setSearch] = useState('')
+  const menuRef = useRef<HTMLDivElement>(null)
+  useMenuDismissal(menuRef, onClose)
+
+  // The latest inputs, for the value list arriving after renders.
+  const propsRef = useRef(props)
+  useEffect(() => {
+    propsRef.current = props
+  })
+  const loadStarted = useRef(false)
+  const mounted = useRef(true)
+  useEffect(() => {
+    mounted.current = true
+    return () => {
+      mounted.current = false
+    }
+  }, [])
+
+  useEffect(() => {
+    if (!panelOpen || loadStarted.current) return
+    loadStarted.current = true
+    // A failed read leaves "Loading values..." in place until the menu closes.
+    propsRef.current.loadUniqueValues().then(
+      (loaded) => {
+        if (!mounted.current) return
+        setSelection(initialSelection(loaded, propsRef.current.activeFilter))
+        setValues(loaded)
+      },
+      () => undefined,
+    )
+  }, [panelOpen])
+
+  const act = (action: () => void) => () => {
+    action()
+    onClose()
+  }
+  const apply = () => {
+    const result = applySelection(column, values, selection)
+    if (result.kind === 'none') return
+    if (result.kind === 'clear') props.onFilterClear()
+    else props.onFilterSet(result.filter)
+    onClose()
+  }
+
+  const { left, top } = menuPosition(x, y, window.innerWidth, window.innerHeight)
+  const hasFilter = activeFilter !== undefined
+  return (
+    <div
+      ref={menuRef}
+      role="menu"
+      data-column-menu={column}
+      onContextMenu={(event) => event.preventDefault()}
+      style={{ ...overlayStyle, left, top }}
+    >
+      <div style={panelStyle}>
+        <div style={sectionLabelStyle}>Sort</div>
+        <MenuItem
+          icon="↑"
+          label="Sort ascending"
+          highlighted={sortDirection === 'asc'}
+          trailing={sortDirection !== null && sortPriority !== null ? <span style={badgeStyle}>{sortPriority}</span> : undefined}
+          onClick={act(props.onSortAsc)}
+        />
+        <MenuItem icon="↓" label="Sort descending" highlighted={sortDirection === 'desc'} onClick={act(props.onSortDesc)} />
+        {sortDirection !== null && <MenuItem icon="✕" label="Clear sort" onClick={act(props.onSortClear)} />}
+        <div style={dividerStyle} />
+        <div style={sectionLabelStyle}>Filter</div>
+        <MenuItem
+          icon="⊞"
+          label="Filter by values..."
+          highlighted={panelOpen}
+          trailing={hasFilter ? <span style={filterDotStyle} /> : undefined}
+          onClick={() => setPanelOpen((open) => !open)}
+        />
+        {hasFilter && <MenuItem icon="✕" label="Clear filter" onClick={act(props.onFilterClear)} />}
+        {panelOpen && (
+          <FilterPanel
+            values={values}
+            selection={selection}
+            search={search}
+            onSearchChange={setSearch}
+            onSelectAll={() => setSelection(new Set((values ?? []).map(plainTextOf)))}
+            onSelectNone={() => setSelection(new Set())}
+            onToggleValue={(text) => setSelection((current) => toggledSelection(current, text))}
+            onApply={apply}
+          />
+        )}
+        <div style={dividerStyle} />
+        <div style={sectionLabelStyle}>Group</div>
+        <MenuItem
+          icon={isGrouped ? '▤' : '▦'}
+          label={isGrouped ? 'Remove grouping' : 'Group by this column'}
+          highlighted={isGrouped}
+          onClick={act(props.onGroupToggle)}
+        />
+      </div>
+    </div>
+  )
+}

@@ -1,0 +1,79 @@
+import type { ParquetValue } from '../../parquet/types'
+import { plainTextOf } from '../pipeline'
+import {
+  applyButtonStyle,
+  checkBoxStyle,
+  filterPanelStyle,
+  linkButtonStyle,
+  linkRowStyle,
+  loadingLineStyle,
+  searchBoxStyle,
+  valueLabelStyle,
+  valueLineStyle,
+  valueListStyle,
+} from './menuStyles'
+import { matchingValueIndices, valueLabel } from './selection'
+
+export interface FilterPanelProps {
+  /** Null until the value list has arrived. */
+  values: readonly ParquetValue[] | null
+  selection: ReadonlySet<string>
+  search: string
+  onSearchChange: (search: string) => void
+  onSelectAll: () => void
+  onSelectNone: () => void
+  onToggleValue: (text: string) => void
+  onApply: () => void
+}
+
+/** The searchable value list with check boxes from which an "in" filter is built. */
+export function FilterPanel({
+  values,
+  selection,
+  search,
+  onSearchChange,
+  onSelectAll,
+  onSelectNone,
+  onToggleValue,
+  onApply,
+}: FilterPanelProps) {
+  return (
+    <div style={filterPanelStyle}>
+      <input
+        type="text"
+        autoFocus
+        placeholder="Search values..."
+        value={search}
+        onChange={(event) => onSearchChange(event.target.value)}
+        style={searchBoxStyle}
+      />
+      <div style={linkRowStyle}>
+        <button type="button" onClick={onSelectAll} style={linkButtonStyle}>
+          Select all
+        </button>
+        <button type="button" onClick={onSelectNone} style={linkButtonStyle}>
+          Select none
+        </button>
+      </div>
+      <div data-value-list="" style={valueListStyle}>
+        {values === null ? (
+          <div style={loadingLineStyle}>Loading values...</div>
+        ) : (
+          matchingValueIndices(values, search).map((index) => {
+            const value = values[index]
+            const text = plainTextOf(value)
+            return (
+              <label key={index} style={valueLineStyle}>
+                <input type="checkbox" checked={selection.has(text)} onChange={() => onToggleValue(text)} style={checkBoxStyle} />
+                <span style={valueLabelStyle}>{valueLabel(value)}</span>
+              </label>
+            )
+          })
+        )}
+      </div>
+      <button type="button" onClick={onApply} style={applyButtonStyle}>
+        Apply filter
+      </button>
+    </div>
+  )
+}

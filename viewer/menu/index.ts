@@ -1,0 +1,6 @@
+export * from './types'
+export * from './placement'
+export * from './selection'
+export * from './sorts'
+export * from './useMenuDismissal'
+export * from './ColumnMenu'
