@@ -29,3 +29,10 @@ export function fileNameFromUrl(text: string): string {
 export function fileNameFromPath(path: string): string {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
 }
+
+const ROW_COUNT_FORMAT = new Intl.NumberFormat('en-US')
+
+/** "1,234,567": digits grouped by three with commas, whatever the user's locale. */
+export function formatRowCount(count: number): string {
+  return ROW_COUNT_FORMAT.format(count)
+}

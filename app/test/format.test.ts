@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { fileNameFromPath, fileNameFromUrl, formatFileSize } from '../format'
+import { fileNameFromPath, fileNameFromUrl, formatFileSize, formatRowCount } from '../format'
 
 describe('formatFileSize', () => {
   it.each([
@@ -34,5 +34,18 @@ describe('file names', () => {
     ['/home/user/', ''],
   ])('fileNameFromPath(%s) → %s', (path, name) => {
     expect(fileNameFromPath(path)).toBe(name)
+  })
+})
+
+describe('formatRowCount', () => {
+  it.each([
+    [0, '0'],
+    [999, '999'],
+    [1000, '1,000'],
+    [1234567, '1,234,567'],
+    [10000000, '10,000,000'],
+    [9007199254740991, '9,007,199,254,740,991'],
+  ])('%d → %s', (count, text) => {
+    expect(formatRowCount(count)).toBe(text)
   })
 })

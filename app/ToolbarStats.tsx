@@ -1,0 +1,51 @@
+import type { CSSProperties } from 'react'
+import { formatRowCount } from './format'
+
+const statStyles = {
+  group: {
+    display: 'flex',
+    alignItems: 'center',
+    gap: 6,
+    // Shrinks before anything else in the toolbar: the name and buttons keep their room.
+    flexShrink: 99999,
+    minWidth: 0,
+    overflow: 'hidden',
+    whiteSpace: 'nowrap',
+  },
+  stat: { display: 'flex', alignItems: 'center', gap: 3, flexShrink: 0 },
+  value: { fontSize: 12, fontWeight: 600, color: '#0a2540' },
+  label: { fontSize: 11, color: '#425466' },
+  dot: { color: 'rgba(0,0,0,0.15)', fontSize: 14, lineHeight: 1, flexShrink: 0 },
+} satisfies Record<string, CSSProperties>
+
+export interface ToolbarStatProps {
+  value: string
+  label: string
+}
+
+/** A figure followed by what it counts: "1,234,567 rows". */
+export function ToolbarStat({ value, label }: ToolbarStatProps) {
+  return (
+    <span style={statStyles.stat}>
+      <span style={statStyles.value}>{value}</span>
+      <span style={statStyles.label}>{label}</span>
+    </span>
+  )
+}
+
+export interface ToolbarStatsProps {
+  rowCount: number
+  columnCount: number
+}
+
+/** The open file's row and column counts, for the toolbar's file group. */
+export function ToolbarStats({ rowCount, columnCount }: ToolbarStatsProps) {
+  return (
+    <span data-file-stats="" style={statStyles.group}>
+      <span style={statStyles.dot}>·</span>
+      <ToolbarStat value={formatRowCount(rowCount)} label="rows" />
+      <span style={statStyles.dot}>·</span>
+      <ToolbarStat value={String(columnCount)} label="cols" />
+    </span>
+  )
+}

@@ -1,0 +1,6 @@
+import { gridStyles } from './gridStyles'
+
+/** Stands in for a cell's text while its row loads. */
+export function SkeletonBar() {
+  return <div data-skeleton="" style={gridStyles.skeletonBar} />
+}

@@ -1,0 +1,123 @@
+import type { CSSProperties } from 'react'
+
+// The grid's look, one style object per element. Header cells and the column
+// menu carry their own (viewer/columns, viewer/menu).
+
+export const GRID_FONT = "'Plus Jakarta Sans', 'Inter', system-ui, sans-serif"
+const TEXT = '#0a2540'
+const MUTED = 'rgba(66,84,102,0.5)'
+const HAIRLINE = '1px solid rgba(0,0,0,0.06)'
+const FAINT_LINE = '1px solid rgba(0,0,0,0.03)'
+
+/** Colour of the logo in the row-number header. */
+export const LOGO_COLOR = '#94a3b8'
+
+/** The shimmer that sweeps over skeleton bars while a row loads. */
+export const SHIMMER_KEYFRAMES =
+  '@keyframes tabrix-shimmer { 0% { background-position: 200% 0; } 100% { background-position: -200% 0; } }'
+
+export const gridStyles = {
+  container: {
+    fontFamily: GRID_FONT,
+    fontSize: 13,
+    color: TEXT,
+    overflow: 'hidden',
+    display: 'flex',
+    flexDirection: 'column',
+    height: '100%',
+    minHeight: 200,
+    outline: 'none',
+    position: 'relative',
+  },
+  placeholder: {
+    padding: 40,
+    textAlign: 'center',
+    color: '#94a3b8',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    flex: 1,
+  },
+  error: {
+    padding: 20,
+    color: '#ef4444',
+    textAlign: 'center',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    flex: 1,
+  },
+  scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative' },
+  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: '#f6f9fc' },
+  rowNumberHeader: {
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    background: '#edf2f7',
+    borderBottom: '2px solid rgba(0,0,0,0.06)',
+    borderRight: HAIRLINE,
+    fontWeight: 600,
+    fontSize: 12,
+    color: '#94a3b8',
+    flexShrink: 0,
+    boxSizing: 'border-box',
+  },
+  body: { position: 'relative' },
+  rowsBlock: { position: 'absolute', left: 0, right: 0 },
+  groupHeaderRow: {
+    display: 'flex',
+    alignItems: 'center',
+    gap: 8,
+    padding: '0 12px',
+    background: '#f6f9fc',
+    borderBottom: HAIRLINE,
+    cursor: 'pointer',
+    userSelect: 'none',
+    fontSize: 13,
+    fontWeight: 500,
+    boxSizing: 'border-box',
+  },
+  groupChevron: { fontSize: 12, color: '#425466', width: 12 },
+  groupLabel: { color: TEXT },
+  groupCount: { color: MUTED, fontSize: 12 },
+  dataRow: { display: 'flex', borderBottom: FAINT_LINE, boxSizing: 'border-box' },
+  rowNumberCell: {
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'flex-end',
+    padding: '0 8px',
+    background: '#f6f9fc',
+    borderRight: HAIRLINE,
+    fontSize: 11,
+    color: MUTED,
+    flexShrink: 0,
+    boxSizing: 'border-box',
+    userSelect: 'none',
+  },
+  cell: {
+    display: 'flex',
+    alignItems: 'center',
+    padding: '0 12px',
+    borderRight: FAINT_LINE,
+    overflow: 'hidden',
+    whiteSpace: 'nowrap',
+    textOverflow: 'ellipsis',
+    cursor: 'default',
+    flexShrink: 0,
+    boxSizing: 'border-box',
+    color: TEXT,
+  },
+  // A flex container's text is an anonymous item that the cell's own
+  // text-overflow never reaches; the text sits in this span so it ends in "…".
+  cellText: { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' },
+  activeCell: { outline: '2px solid #6366f1', outlineOffset: -2, background: '#eef2ff', zIndex: 1 },
+  skeletonBar: {
+    width: '60%',
+    height: 8,
+    borderRadius: 3,
+    background: 'linear-gradient(90deg, #e9ecf0 25%, #f3f5f7 50%, #e9ecf0 75%)',
+    backgroundSize: '200% 100%',
+    animation: 'tabrix-shimmer 1.5s ease-in-out infinite',
+    opacity: 0.7,
+  },
+} satisfies Record<string, CSSProperties>
