@@ -38,6 +38,10 @@ export function assembleLevels(
   const deepest = repeated[leaf] ? leaf : leaf - 1
   const items = values as ArrayLike<ParquetValue>
 
+  if (leaf === 1 && !repeated[1] && !repetitions) {
+    return assembleFlatOptional(output, definitions, entries, maxDefinition, items)
+  }
+
   const stack: ParquetValue[][] = [output]
   let open = output
   let position = 0
@@ -106,6 +110,38 @@ export function assembleLevels(
       open.push(null)
     } else {
       open.push([])
+    }
+  }
+  return output
+}
+
+/**
+ * An optional leaf under the root: one value or null per entry. Sized once and
+ * filled by index, which is several times faster than pushing per entry.
+ */
+function assembleFlatOptional(
+  output: ParquetValue[],
+  definitions: ArrayLike<number> | undefined,
+  entries: number,
+  maxDefinition: number,
+  items: ArrayLike<ParquetValue>,
+): ParquetValue[] {
+  const start = output.length
+  output.length = start + entries
+  let next = 0
+  for (let i = 0; i < entries; i++) {
+    const d = definitions ? definitions[i]! : maxDefinition
+    if (d === maxDefinition) {
+      if (next >= items.length) {
+        output.length = start + i
+        throw new Error(`parquet page levels need more than its ${items.length} values`)
+      }
+      output[start + i] = items[next++]
+    } else if (d < maxDefinition) {
+      output[start + i] = null
+    } else {
+      output.length = start + i
+      throw new Error(`parquet level out of range at entry ${i}: definition ${d} (max ${maxDefinition})`)
     }
   }
   return output

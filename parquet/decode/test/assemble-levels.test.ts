@@ -112,6 +112,19 @@ describe('assembleLevels', () => {
     expect(levels(schema, 'x', [1, 0, 1], ['a', 'b'])).toEqual(['a', null, 'b'])
   })
 
+  it.each<[string, number[], ParquetValue[], string]>([
+    ['more present entries than values', [1, 1], ['a'], 'parquet page levels need more than its 1 values'],
+    ['a definition level above the maximum', [1, 2], ['a', 'b'], 'definition 2 (max 1)'],
+  ])('fails on an optional flat column with %s, leaving earlier rows intact', (_, definitions, values, message) => {
+    const schema: SchemaElement[] = [
+      { name: 'root', num_children: 1 },
+      { name: 'x', repetition_type: 'OPTIONAL', type: 'BYTE_ARRAY' },
+    ]
+    const output: ParquetValue[] = ['earlier']
+    expect(() => assembleLevels(output, definitions, [], values, resolveSchemaPath(schema, ['x']))).toThrow(message)
+    expect(output).toEqual(['earlier', 'a'])
+  })
+
   it('returns a required flat page as it is, packed', () => {
     const schema: SchemaElement[] = [
       { name: 'root', num_children: 1 },
