@@ -22,7 +22,12 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
   auto response = Ref<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(reply.content_type).c_str());
+  const std::string content_type(reply.content_type);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  // Without the header too, the page's fetch sees no Content-Type at all.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

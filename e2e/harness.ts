@@ -1,0 +1,147 @@
+// Starts the real tabrix-desktop (its automation build) on a private Xvfb
+// display under WebKitWebDriver, and ends it the way a window manager would.
+//
+//   const program = await startProgram(['data/sales.parquet'])
+//   ... drive program.session ...
+//   expect(await program.close()).toBe(0)
+import { spawn, execFile, type ChildProcess } from 'node:child_process'
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { deleteSession, driverReady, newSession, type Session } from './webdriver'
+
+export const repoRoot = resolve(import.meta.dirname, '..')
+const buildDir = join(repoRoot, 'build', 'host')
+export const programPath = join(buildDir, 'tabrix-desktop-automation')
+const closeWindowPath = join(buildDir, 'close-window')
+const recordExitPath = join(repoRoot, 'e2e', 'record-exit.sh')
+
+export interface Program {
+  session: Session
+  /** The X display the window is on, e.g. ":12". */
+  display: string
+  /** Asks the window to close (WM_DELETE_WINDOW) and resolves to the exit status. */
+  close(): Promise<number>
+  /** Ends everything that is still running; safe to call more than once. */
+  stop(): Promise<void>
+}
+
+export interface StartOptions {
+  /** Milliseconds to wait for each start-up step. */
+  timeout?: number
+}
+
+export async function startProgram(args: string[] = [], options: StartOptions = {}): Promise<Program> {
+  const timeout = options.timeout ?? 30_000
+  for (const path of [programPath, closeWindowPath]) {
+    if (!existsSync(path)) throw new Error(`${path} is missing: build the host with -DTABRIX_TESTS=ON`)
+  }
+  const work = mkdtempSync(join(tmpdir(), 'tabrix-e2e-'))
+  const statusFile = join(work, 'exit-status')
+  const children: ChildProcess[] = []
+  let stopped = false
+
+  const stop = async () => {
+    if (stopped) return
+    stopped = true
+    const pid = readNumber(`${statusFile}.pid`)
+    if (pid !== undefined && readNumber(statusFile) === undefined) killQuietly(pid)
+    for (const child of children.reverse()) {
+      child.kill('SIGKILL')
+    }
+    rmSync(work, { recursive: true, force: true })
+  }
+
+  try {
+    const xvfb = await startXvfb(timeout)
+    children.push(xvfb.process)
+    const env = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1' }
+
+    const port = await freePort()
+    const driver = `http://127.0.0.1:${port}`
+    const webDriver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' })
+    children.push(webDriver)
+    await waitFor(() => driverReady(driver), timeout, 'WebKitWebDriver did not start')
+
+    const session = await newSession(driver, {
+      'webkitgtk:browserOptions': { binary: recordExitPath, args: [statusFile, programPath, ...args] },
+      timeouts: { script: 120_000 },
+    })
+
+    const close = async (): Promise<number> => {
+      await run(closeWindowPath, ['Tabrix'], env)
+      const status = await waitFor(async () => readNumber(statusFile), timeout, 'the program did not exit')
+      await deleteSession(session).catch(() => {})  // the program is gone already
+      await stop()
+      return status
+    }
+    return { session, display: xvfb.display, close, stop }
+  } catch (error) {
+    await stop()
+    throw error
+  }
+}
+
+async function startXvfb(timeout: number): Promise<{ process: ChildProcess; display: string }> {
+  // -displayfd: Xvfb picks a free display itself and writes its number once it accepts connections.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  })
+  const output = xvfb.stdio[3]
+  if (!output) throw new Error('Xvfb gave no display pipe')
+  const display = await new Promise<string>((resolveDisplay, reject) => {
+    let text = ''
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), timeout)
+    output.on('data', (chunk: Buffer) => {
+      text += chunk.toString()
+      if (text.includes('\n')) {
+        clearTimeout(timer)
+        resolveDisplay(`:${text.trim()}`)
+      }
+    })
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with status ${code}`)))
+  })
+  return { process: xvfb, display }
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer()
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address()
+      server.close(() => (typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('no port'))))
+    })
+  })
+}
+
+function run(path: string, args: string[], env: NodeJS.ProcessEnv): Promise<void> {
+  return new Promise((resolveRun, reject) => {
+    execFile(path, args, { env }, (error, _stdout, stderr) => (error ? reject(new Error(`${path}: ${stderr}`)) : resolveRun()))
+  })
+}
+
+function readNumber(path: string): number | undefined {
+  if (!existsSync(path)) return undefined
+  const text = readFileSync(path, 'utf8').trim()
+  return text === '' ? undefined : Number(text)
+}
+
+function killQuietly(pid: number) {
+  try {
+    process.kill(pid, 'SIGKILL')
+  } catch {
+    // already gone
+  }
+}
+
+/** Polls until `probe` gives something other than undefined or false. */
+export async function waitFor<T>(probe: () => Promise<T | undefined | false>, timeout: number, what: string): Promise<T> {
+  const deadline = Date.now() + timeout
+  for (;;) {
+    const value = await probe()
+    if (value !== undefined && value !== false) return value
+    if (Date.now() > deadline) throw new Error(`${what} within ${timeout} ms`)
+    await new Promise((r) => setTimeout(r, 100))
+  }
+}
