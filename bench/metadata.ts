@@ -1,0 +1,81 @@
+// Footer decoding of a wide file: 1,000 columns x 50 row groups (50,000 column
+// chunks), written once by DuckDB into build/bench/. Prints the median time of
+// decodeFileMetadata beside DuckDB's parquet_metadata on the same file.
+//   node bench/run.mjs bench/metadata.ts [runs]
+
+import { DuckDBInstance } from '@duckdb/node-api'
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs'
+import { resolve } from 'node:path'
+import { decodeFileMetadata, readFileMetadata } from '../parquet/metadata'
+import { memoryByteSource } from '../parquet/source'
+
+const COLUMNS = 1000
+const ROW_GROUPS = 50
+// DuckDB does not cut row groups below 2,048 rows (one vector).
+const ROWS_PER_GROUP = 2048
+const runs = Number(process.argv[3] ?? 9)
+
+const dir = resolve('build/bench')
+const path = `${dir}/wide-${COLUMNS}x${ROW_GROUPS}.parquet`
+
+const duckdb = await DuckDBInstance.create(':memory:')
+const connection = await duckdb.connect()
+
+if (!existsSync(path)) {
+  mkdirSync(dir, { recursive: true })
+  // Integers, doubles and texts in turn, so statistics of each kind are
+  // converted; few distinct values keep the data pages (and the file) small.
+  const columns = Array.from({ length: COLUMNS }, (_, k) => {
+    if (k % 3 === 0) return `(i % ${(k % 7) + 2})::INTEGER AS c${k}`
+    if (k % 3 === 1) return `((i % 5) / ${k + 1})::DOUBLE AS c${k}`
+    return `'v' || (i % ${(k % 5) + 3}) AS c${k}`
+  })
+  const started = performance.now()
+  await connection.run(
+    `COPY (SELECT ${columns.join(', ')} FROM range(${ROWS_PER_GROUP * ROW_GROUPS}) t(i))
+     TO '${path}' (FORMAT parquet, ROW_GROUP_SIZE ${ROWS_PER_GROUP})`,
+  )
+  console.log(`wrote ${path} in ${((performance.now() - started) / 1000).toFixed(1)} s`)
+}
+
+const file = readFileSync(path)
+const bytes = new Uint8Array(file.buffer, file.byteOffset, file.byteLength)
+const metadata = decodeFileMetadata(bytes)
+const chunks = metadata.row_groups.reduce((n, group) => n + group.columns.length, 0)
+
+function median(times: number[]): number {
+  const sorted = [...times].sort((a, b) => a - b)
+  return sorted[Math.floor(sorted.length / 2)]!
+}
+
+async function timed(work: () => unknown | Promise<unknown>): Promise<number> {
+  await work() // warm-up
+  const times: number[] = []
+  for (let i = 0; i < runs; i++) {
+    const started = performance.now()
+    await work()
+    times.push(performance.now() - started)
+  }
+  return median(times)
+}
+
+const source = memoryByteSource(bytes)
+const reads = metadata.metadata_length + 8 > 524288 ? 2 : 1
+const ours = await timed(() => decodeFileMetadata(bytes))
+const oursRead = await timed(() => readFileMetadata(source))
+const duckMetadata = await timed(() => connection.runAndReadAll(`SELECT count(*) FROM parquet_metadata('${path}')`))
+const duckFile = await timed(() => connection.runAndReadAll(`SELECT num_rows FROM parquet_file_metadata('${path}')`))
+
+console.log(
+  `file ${(statSync(path).size / 1048576).toFixed(1)} MiB, footer ${(metadata.metadata_length / 1048576).toFixed(2)} MiB, ` +
+    `${metadata.row_groups.length} row groups, ${metadata.schema.length - 1} columns, ${chunks} column chunks; median of ${runs} runs`,
+)
+console.table({
+  'decodeFileMetadata (footer bytes in memory)': { ms: +ours.toFixed(1) },
+  [`readFileMetadata (memory source, ${reads} read${reads > 1 ? 's' : ''})`]: { ms: +oursRead.toFixed(1) },
+  "DuckDB parquet_metadata (count(*))": { ms: +duckMetadata.toFixed(1) },
+  'DuckDB parquet_file_metadata': { ms: +duckFile.toFixed(1) },
+})
+
+connection.closeSync()
+duckdb.closeSync()
