@@ -1,0 +1,110 @@
+import type { DecodedArray, ParquetValue } from '../../parquet/types'
+import type { ColumnArray } from './types'
+
+const INT64_MIN = -(2n ** 63n)
+const INT64_MAX = 2n ** 63n - 1n
+
+type PackedArray = Float64Array | BigInt64Array | BigUint64Array
+
+/**
+ * Gathers one column's values for the whole file, in row order. While every
+ * value is a plain number (or every one a 64-bit integer) the column stays a
+ * packed array: a tenth of the memory of boxed values, and the sort reads its
+ * bits directly. The first value of another kind turns it into a list.
+ */
+export interface ColumnBuilder {
+  name: string
+  capacity: number
+  written: number
+  packed: PackedArray | undefined
+  boxed: ParquetValue[] | undefined
+}
+
+export function createColumnBuilder(name: string, capacity: number): ColumnBuilder {
+  return { name, capacity, written: 0, packed: undefined, boxed: undefined }
+}
+
+/** Appends `values[from … to)`; rows must come in file order. */
+export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray, from: number, to: number): void {
+  if (to <= from) return
+  if (builder.capacity - builder.written < to - from) {
+    throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
+  }
+  if (builder.boxed === undefined && builder.packed === undefined) {
+    builder.packed = packedFor(values, builder.capacity)
+    if (builder.packed === undefined) builder.boxed = []
+  }
+  const packed = builder.packed
+  if (packed !== undefined) {
+    const copied = copyPacked(packed, builder.written, values, from, to)
+    builder.written += copied
+    if (copied === to - from) return
+    unpack(builder)
+    from += copied
+  }
+  const boxed = builder.boxed as ParquetValue[]
+  for (let i = from; i < to; i++) boxed.push(values[i])
+  builder.written += to - from
+}
+
+/** The values gathered so far. */
+export function builtColumn(builder: ColumnBuilder): ColumnArray {
+  if (builder.packed !== undefined) {
+    return builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written)
+  }
+  return builder.boxed ?? []
+}
+
+// Packed kind suggested by the first values seen; a wrong guess costs one unpack.
+function packedFor(values: DecodedArray, capacity: number): PackedArray | undefined {
+  if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
+  if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
+  if (!Array.isArray(values)) return new Float64Array(capacity)
+  const first = values.find((value) => value !== undefined)
+  if (typeof first === 'number') return new Float64Array(capacity)
+  if (typeof first === 'bigint') return new BigInt64Array(capacity)
+  return undefined
+}
+
+/** Copies while the values fit the packed kind; returns how many were copied. */
+function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from: number, to: number): number {
+  if (packed instanceof Float64Array) {
+    if (values instanceof Float64Array || values instanceof Float32Array || values instanceof Int32Array || values instanceof Uint32Array) {
+      packed.set(values.subarray(from, to), at)
+      return to - from
+    }
+    if (!Array.isArray(values)) return 0
+    for (let i = from; i < to; i++) {
+      const value = values[i]
+      if (typeof value !== 'number') return i - from
+      packed[at + i - from] = value
+    }
+    return to - from
+  }
+  if (packed instanceof BigInt64Array) {
+    if (values instanceof BigInt64Array) {
+      packed.set(values.subarray(from, to), at)
+      return to - from
+    }
+    if (!Array.isArray(values)) return 0
+    for (let i = from; i < to; i++) {
+      const value = values[i]
+      if (typeof value !== 'bigint' || value < INT64_MIN || value > INT64_MAX) return i - from
+      packed[at + i - from] = value
+    }
+    return to - from
+  }
+  if (values instanceof BigUint64Array) {
+    packed.set(values.subarray(from, to), at)
+    return to - from
+  }
+  return 0
+}
+
+function unpack(builder: ColumnBuilder): void {
+  const packed = builder.packed as PackedArray
+  const boxed: ParquetValue[] = []
+  for (let i = 0; i < builder.written; i++) boxed.push(packed[i])
+  builder.boxed = boxed
+  builder.packed = undefined
+}

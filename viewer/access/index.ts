@@ -1,0 +1,6 @@
+export * from './types'
+export { summarizeMetadata } from './summarize'
+export { metadataFor, cachedSourceFor } from './metadataMemo'
+export { loadTableMetadata } from './loadTableMetadata'
+export { readRowRange, recordOf } from './readRowRange'
+export { readWholeColumns } from './readWholeColumns'

@@ -1,0 +1,73 @@
+import { readParquetData } from '../../parquet/decode/read'
+import { schemaTreeOf } from '../../parquet/schema'
+import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import { yieldToEventLoop } from '../yieldToEventLoop'
+import { appendColumnValues, builtColumn, createColumnBuilder } from './columnBuilder'
+import type { ColumnBuilder } from './columnBuilder'
+import { cachedSourceFor, metadataFor } from './metadataMemo'
+import type { ColumnArray } from './types'
+
+/**
+ * Every value of the named columns, one per file row, read one row group at a
+ * time with a yield between groups. When `isCancelled` reports true before a
+ * group, the lists gathered so far are returned as they are. A name that is
+ * not a top-level column gets a list of absent values.
+ */
+export async function readWholeColumns(
+  source: AsyncBuffer,
+  names: readonly string[],
+  isCancelled?: () => boolean,
+): Promise<Map<string, ColumnArray>> {
+  const file = cachedSourceFor(source)
+  const metadata = await metadataFor(source)
+  const topNames = new Set(schemaTreeOf(metadata).children.map((child) => child.element.name))
+  const rowCount = metadata.row_groups.reduce((sum, group) => sum + Number(group.num_rows ?? 0n), 0)
+  const wanted = [...new Set(names)]
+  const builders = new Map<string, ColumnBuilder>()
+  for (const name of wanted) if (topNames.has(name)) builders.set(name, createColumnBuilder(name, rowCount))
+  const readNames = [...builders.keys()]
+
+  let groupStart = 0
+  let groupsRead = 0
+  for (const [groupIndex, group] of metadata.row_groups.entries()) {
+    if (isCancelled?.()) break
+    const groupRows = Number(group.num_rows ?? 0n)
+    const groupEnd = groupStart + groupRows
+    if (groupRows > 0 && readNames.length > 0) {
+      // Chunk events hand over whole column arrays; building rows only to
+      // take them apart again would cost a record per row.
+      await readParquetData({
+        file,
+        metadata,
+        columns: readNames,
+        rowStart: groupStart,
+        rowEnd: groupEnd,
+        onChunk: ({ columnName, columnData, rowStart, rowEnd }) => {
+          const builder = builders.get(columnName)
+          if (builder === undefined) return
+          const start = Math.max(rowStart, builder.written, groupStart)
+          if (start > builder.written) {
+            throw new Error(`parquet column ${columnName} lacks rows ${builder.written} to ${start} of row group ${groupIndex}`)
+          }
+          const end = Math.min(rowEnd, groupEnd)
+          appendColumnValues(builder, columnData, start - rowStart, end - rowStart)
+        },
+      })
+      for (const builder of builders.values()) {
+        if (builder.written !== groupEnd) {
+          throw new Error(`parquet column ${builder.name} holds ${builder.written - groupStart} rows of row group ${groupIndex}, expected ${groupRows}`)
+        }
+      }
+    }
+    groupStart = groupEnd
+    groupsRead++
+    if (groupsRead < metadata.row_groups.length) await yieldToEventLoop()
+  }
+
+  const columns = new Map<string, ColumnArray>()
+  for (const name of wanted) {
+    const builder = builders.get(name)
+    columns.set(name, builder === undefined ? new Array<ParquetValue>(groupStart).fill(undefined) : builtColumn(builder))
+  }
+  return columns
+}

@@ -1,0 +1,78 @@
+import { readWholeColumns } from '../access'
+import { isEmptyPipeline } from '../pipeline'
+import type { PipelineState } from '../pipeline'
+import { yieldToEventLoop } from '../yieldToEventLoop'
+import { advanceRenderTick, emptyRowCaches, publish } from './core'
+import type { ControllerCore } from './core'
+import { allRows, filterRows } from './filterRows'
+import { groupRows } from './groupRows'
+import { sortDisplayOrder } from './sortOrder'
+import { workClock } from './workClock'
+
+/**
+ * Recomputes the display order for the current pipeline. Runs after every
+ * pipeline change and when the source or its metadata changes. Only the
+ * latest computation publishes and clears `computing`; an older one notices
+ * the generation has moved on at its next check and stops.
+ */
+export function runPipeline(core: ControllerCore): void {
+  const { pipeline } = core.state
+  const { source, metadata } = core
+  if (source === null || metadata === null || metadata.rowCount === 0) {
+    core.order = null
+    core.generation++
+    publish(core, { displayOrder: null, groups: [], computing: false })
+    return
+  }
+  if (isEmptyPipeline(pipeline)) {
+    const hadOrder = core.order !== null
+    core.order = null
+    core.generation++
+    if (hadOrder) emptyRowCaches(core)
+    advanceRenderTick(core, { displayOrder: null, groups: [], computing: false })
+    return
+  }
+  const generation = ++core.generation
+  emptyRowCaches(core)
+  // The previous order and groups stay visible, their rows unloaded, until this one publishes.
+  advanceRenderTick(core, { computing: true })
+  void compute(core, generation, pipeline, metadata.rowCount)
+}
+
+async function compute(core: ControllerCore, generation: number, pipeline: PipelineState, rowCount: number): Promise<void> {
+  const isStale = (): boolean => core.generation !== generation
+  const source = core.source
+  const columns = core.columnCache
+  let published = false
+  try {
+    if (source === null) return
+    const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
+    const missing = needed.filter((name) => !columns.has(name))
+    if (missing.length > 0) {
+      const read = await readWholeColumns(source, missing, isStale)
+      if (isStale()) return
+      for (const [name, values] of read) columns.set(name, values)
+    }
+    if (isStale()) return
+    await yieldToEventLoop()
+    if (isStale()) return
+
+    const clock = workClock(isStale)
+    const columnOf = (name: string) => columns.get(name)
+    let order = (await filterRows(rowCount, pipeline.filters, columnOf, clock)) ?? allRows(rowCount)
+    if (isStale()) return
+    await yieldToEventLoop()
+    if (isStale()) return
+    if (pipeline.sorts.length > 0) order = await sortDisplayOrder(order, pipeline.sorts, columnOf, clock, isStale)
+    if (isStale()) return
+    const groups = pipeline.groups.length > 0 ? await groupRows(order, pipeline.groups, columnOf, clock, isStale) : []
+    if (isStale()) return
+    core.order = order
+    published = true
+    advanceRenderTick(core, { displayOrder: order, groups, computing: false })
+  } catch {
+    // Dropped: the previous order and groups stay.
+  } finally {
+    if (!published && !isStale()) publish(core, { computing: false })
+  }
+}

@@ -1,0 +1,87 @@
+import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { ColumnArray, RowRecord, TableMetadata } from '../access'
+import type { CachedChunk } from '../loading/types'
+import { createEmptyPipeline } from '../pipeline'
+import type { TableDataInputs, TableDataState } from './types'
+
+/**
+ * The controller's working record: the observable state plus the silent
+ * stores of one viewer. Every asynchronous step remembers `generation` when
+ * it starts and stores nothing once it has moved on.
+ */
+export interface ControllerCore {
+  state: TableDataState
+  listeners: Set<() => void>
+  inputs: TableDataInputs
+  /** The source inputs of the current load; undefined before the first and after disposal. */
+  sourceInputs: Pick<TableDataInputs, 'file' | 'data' | 'url' | 'source'> | undefined
+  /** Counts source changes; a metadata load that is no longer the latest stops. */
+  loadEpoch: number
+  source: AsyncBuffer | null
+  metadata: TableMetadata | null
+  /** File rows in display order used by chunk loads; null in plain mode. */
+  order: Uint32Array | null
+  generation: number
+  alive: boolean
+  chunks: Map<number, CachedChunk>
+  /** Replaced (not cleared) when emptied, so a late load can only remove its own mark. */
+  chunksInFlight: Set<number>
+  rowCache: Map<number, RowRecord>
+  columnCache: Map<string, ColumnArray>
+  distinctCache: Map<string, ParquetValue[]>
+}
+
+export function initialState(): TableDataState {
+  return {
+    metadata: null,
+    source: null,
+    loading: false,
+    error: null,
+    totalRows: 0,
+    pipeline: createEmptyPipeline(),
+    computing: false,
+    displayOrder: null,
+    groups: [],
+    renderTick: 0,
+    filteredRowCount: 0,
+  }
+}
+
+export function createCore(): ControllerCore {
+  return {
+    state: initialState(),
+    listeners: new Set(),
+    inputs: {},
+    sourceInputs: undefined,
+    loadEpoch: 0,
+    source: null,
+    metadata: null,
+    order: null,
+    generation: 0,
+    alive: false,
+    chunks: new Map(),
+    chunksInFlight: new Set(),
+    rowCache: new Map(),
+    columnCache: new Map(),
+    distinctCache: new Map(),
+  }
+}
+
+/** Replaces the observable state with the changes applied and tells the listeners. */
+export function publish(core: ControllerCore, changes: Partial<TableDataState>): void {
+  const next = { ...core.state, ...changes }
+  next.filteredRowCount = next.displayOrder === null ? next.totalRows : next.displayOrder.length
+  core.state = next
+  for (const listener of [...core.listeners]) listener()
+}
+
+export function advanceRenderTick(core: ControllerCore, changes: Partial<TableDataState> = {}): void {
+  publish(core, { ...changes, renderTick: core.state.renderTick + 1 })
+}
+
+/** Empties the chunk cache, the chunks in flight and the row cache. */
+export function emptyRowCaches(core: ControllerCore): void {
+  core.chunks = new Map()
+  core.chunksInFlight = new Set()
+  core.rowCache = new Map()
+}

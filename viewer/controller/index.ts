@@ -1,0 +1,8 @@
+export * from './types'
+export { createTableDataStore } from './store'
+export { useTableDataController } from './useTableDataController'
+export { asyncMergeSort, mergeSorted, MERGE_SORT_SLICE } from './mergeSort'
+export { sortDisplayOrder, SYNC_SORT_LIMIT } from './sortOrder'
+export { filterRows, allRows } from './filterRows'
+export { groupRows } from './groupRows'
+export { LOAD_FAILED_MESSAGE } from './sourceChange'

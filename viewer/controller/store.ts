@@ -1,0 +1,92 @@
+import * as transitions from '../pipeline'
+import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
+import { ensureIndices, ensureRange, getRow } from '../loading'
+import { runPipeline } from './computation'
+import { advanceRenderTick, createCore, emptyRowCaches, publish } from './core'
+import type { ControllerCore } from './core'
+import { changeSource } from './sourceChange'
+import type { TableDataInputs, TableDataStore } from './types'
+import { getUniqueValues } from './uniqueValues'
+
+/** Creates the data controller of one viewer; the first `setInputs` starts its first load. */
+export function createTableDataStore(inputs?: TableDataInputs): TableDataStore {
+  const core = createCore()
+  const store = storeOver(core)
+  if (inputs !== undefined) store.setInputs(inputs)
+  return store
+}
+
+function storeOver(core: ControllerCore): TableDataStore {
+  // Each edit works on the latest pipeline, so several in one event compose.
+  const edit = (change: (pipeline: PipelineState) => PipelineState): void => {
+    publish(core, { pipeline: change(core.state.pipeline) })
+    runPipeline(core)
+  }
+  return {
+    getState: () => core.state,
+    subscribe(listener) {
+      core.listeners.add(listener)
+      return () => {
+        core.listeners.delete(listener)
+      }
+    },
+    setInputs(inputs) {
+      core.inputs = inputs
+      const previous = core.sourceInputs
+      if (
+        previous !== undefined &&
+        (previous.source ?? null) === (inputs.source ?? null) &&
+        (previous.data ?? null) === (inputs.data ?? null) &&
+        (previous.file ?? null) === (inputs.file ?? null) &&
+        (previous.url ?? null) === (inputs.url ?? null)
+      ) {
+        return
+      }
+      core.sourceInputs = { source: inputs.source, data: inputs.data, file: inputs.file, url: inputs.url }
+      changeSource(core)
+      runPipeline(core)
+    },
+    dispose() {
+      core.alive = false
+      core.loadEpoch++
+      core.generation++
+      core.sourceInputs = undefined
+    },
+
+    getRow: (position) => getRow(core, position),
+    ensureRange: (start, end) => ensureRange(core, start, end),
+    ensureIndices: (positions) => ensureIndices(core, positions),
+
+    toggleSort: (column: string) => edit((p) => transitions.toggleSort(p, column)),
+    setSort: (sorts: readonly SortSpec[]) => edit((p) => transitions.setSort(p, sorts)),
+    clearSort: () => edit(transitions.clearSort),
+    getSortDirection: (column) => transitions.getSortDirection(core.state.pipeline, column),
+    getSortPriority: (column) => transitions.getSortPriority(core.state.pipeline, column),
+    setFilter: (filter: FilterSpec) => edit((p) => transitions.setFilter(p, filter)),
+    removeFilter: (column: string) => edit((p) => transitions.removeFilter(p, column)),
+    clearFilters: () => edit(transitions.clearFilters),
+    getFilter: (column) => transitions.getFilter(core.state.pipeline, column),
+    getUniqueValues: (column) => getUniqueValues(core, column),
+    setGroups: (groups: readonly GroupSpec[]) => edit((p) => transitions.setGroups(p, groups)),
+    toggleGroup: (column: string) => edit((p) => transitions.toggleGroup(p, column)),
+    clearGroups: () => edit(transitions.clearGroups),
+
+    toggleGroupExpanded(groupIndex) {
+      const group = core.state.groups[groupIndex]
+      if (group === undefined) return
+      const groups = core.state.groups.slice()
+      groups[groupIndex] = { ...group, expanded: !group.expanded }
+      publish(core, { groups })
+    },
+
+    resetAll() {
+      core.order = null
+      core.generation++
+      emptyRowCaches(core)
+      core.columnCache = new Map()
+      core.distinctCache = new Map()
+      advanceRenderTick(core, { pipeline: transitions.createEmptyPipeline(), displayOrder: null, groups: [], computing: false })
+      runPipeline(core)
+    },
+  }
+}

@@ -1,0 +1,70 @@
+import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { RowRecord, TableMetadata } from '../access'
+import type { FilterSpec, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
+
+/** The viewer's source inputs; the first given of `source`, `data`, `file`, `url` is read. */
+export interface TableDataInputs {
+  file?: Blob | null
+  data?: ArrayBuffer | ArrayBufferView | null
+  url?: string | null
+  source?: AsyncBuffer | null
+  /** Columns to read for rows; absent means all. Changing it alone reloads nothing. */
+  columns?: readonly string[] | null
+}
+
+/** What the viewer renders from; a new record on every change. */
+export interface TableDataState {
+  metadata: TableMetadata | null
+  source: AsyncBuffer | null
+  loading: boolean
+  error: string | null
+  totalRows: number
+  pipeline: PipelineState
+  computing: boolean
+  /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
+  displayOrder: Uint32Array | null
+  groups: GroupInfo[]
+  /** Advanced whenever rows arrive or leave, so the viewer draws and asks for rows again. */
+  renderTick: number
+  /** Length of the display order when there is one, else `totalRows`. */
+  filteredRowCount: number
+}
+
+export interface TableDataActions {
+  /** The row at a display position, when its chunk is loaded. */
+  getRow(position: number): RowRecord | undefined
+  /** Loads the chunks covering display positions start … end−1 (nothing while computing). */
+  ensureRange(start: number, end: number): void
+  /** Loads the chunks holding these display positions (nothing while computing). */
+  ensureIndices(positions: ArrayLike<number>): void
+  toggleSort(column: string): void
+  setSort(sorts: readonly SortSpec[]): void
+  clearSort(): void
+  getSortDirection(column: string): SortDirection | null
+  getSortPriority(column: string): number | null
+  setFilter(filter: FilterSpec): void
+  removeFilter(column: string): void
+  clearFilters(): void
+  getFilter(column: string): FilterSpec | undefined
+  /** The column's first 500 distinct values in file order, sorted; read once per source. */
+  getUniqueValues(column: string): Promise<ParquetValue[]>
+  setGroups(groups: readonly GroupSpec[]): void
+  toggleGroup(column: string): void
+  clearGroups(): void
+  toggleGroupExpanded(groupIndex: number): void
+  resetAll(): void
+}
+
+/** The controller as the viewer sees it: the state and the actions together. */
+export type TableDataController = TableDataState & TableDataActions
+
+/** The controller without a UI framework: plain state, change notification and the actions. */
+export interface TableDataStore extends TableDataActions {
+  getState(): TableDataState
+  /** Calls the listener after every state change; returns the unsubscribe call. */
+  subscribe(listener: () => void): () => void
+  /** Takes the viewer's inputs; a changed `file`, `data`, `url` or `source` starts a new load. */
+  setInputs(inputs: TableDataInputs): void
+  /** Discards the controller: loads and computations under way store nothing more. */
+  dispose(): void
+}

@@ -1,0 +1,37 @@
+import { yieldToEventLoop } from '../yieldToEventLoop'
+
+/** Longest stretch of work between yields, well under the 100 ms a user notices as lag. */
+export const WORK_SLICE_MS = 25
+
+/** Items handled between two looks at the clock, so the clock itself costs next to nothing. */
+export const CLOCK_STRIDE = 4096
+
+/** Thrown out of long work when the work is no longer wanted; callers drop it like any failure. */
+export const superseded = new Error('superseded')
+
+/**
+ * Cuts long loops into slices: `due` tells when the current slice has run its
+ * time; `pause` yields to the event loop, starts a new slice and throws
+ * `superseded` when the work has gone stale meanwhile.
+ */
+export interface WorkClock {
+  due(): boolean
+  pause(): Promise<void>
+}
+
+export function workClock(isStale: () => boolean = () => false, sliceMs: number = WORK_SLICE_MS): WorkClock {
+  let sliceStart = performance.now()
+  return {
+    due: () => performance.now() - sliceStart >= sliceMs,
+    async pause() {
+      await yieldToEventLoop()
+      if (isStale()) throw superseded
+      sliceStart = performance.now()
+    },
+  }
+}
+
+/** Yields when the slice is used up. */
+export async function checkpoint(clock: WorkClock): Promise<void> {
+  if (clock.due()) await clock.pause()
+}
