@@ -1,10 +1,12 @@
 import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
+import { TableViewer, type TableMetadata, type TableViewerProps } from '../viewer'
 import { FileDropZone } from './FileDropZone'
 import { fileNameFromUrl } from './format'
 import type { OpenedSource } from './OpenedSource'
 import { ShellToolbar } from './ShellToolbar'
 import { shellStyles } from './shellStyles'
+import { ToolbarStats } from './ToolbarStats'
 
 export type { OpenedSource } from './OpenedSource'
 
@@ -14,7 +16,10 @@ export interface ViewerShellHandle {
   requestOpen(): Promise<void>
 }
 
-export interface ViewerShellProps {
+/** The viewer's inputs that the shell passes through untouched (the rest it sets itself). */
+export type ViewerInputs = Omit<TableViewerProps, 'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'className' | 'style'>
+
+export interface ViewerShellProps extends ViewerInputs {
   /** A local file to show; a new one passed later replaces what is shown. */
   initialFile?: File
   /** Taken once when the shell is created. */
@@ -39,6 +44,8 @@ interface Shown {
 
 const NOTHING_SHOWN: Shown = { name: '' }
 
+const VIEWER_STYLE: CSSProperties = { height: '100%', width: '100%' }
+
 function shownFromFile(file: File): Shown {
   return { file, name: file.name, size: file.size }
 }
@@ -52,6 +59,7 @@ export function ViewerShell({
   className,
   style,
   ref,
+  ...viewerInputs
 }: ViewerShellProps) {
   const [data] = useState(initialData)
   const [url] = useState(initialUrl)
@@ -62,11 +70,17 @@ export function ViewerShell({
     size: initialFile?.size,
   }))
   const [aboutOpen, setAboutOpen] = useState(false)
+  // The summary the viewer last reported; gives the toolbar its row and column counts.
+  const [metadata, setMetadata] = useState<TableMetadata>()
   const inputRef = useRef<HTMLInputElement>(null)
 
   // Every action that replaces the shown file (select, open, close, a new
   // initialFile) goes through here; state tied to the shown file resets here too.
-  const replaceShown = useCallback((next: Shown) => setShown(next), [])
+  // The counts of the file shown before go at once.
+  const replaceShown = useCallback((next: Shown) => {
+    setShown(next)
+    setMetadata(undefined)
+  }, [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
   const [seenFile, setSeenFile] = useState(initialFile)
@@ -117,6 +131,7 @@ export function ViewerShell({
         size={shown.size}
         onOpen={onOpenButton}
         onClose={closeFile}
+        stats={metadata && <ToolbarStats rowCount={metadata.rowCount} columnCount={metadata.columns.length} />}
         aboutOpen={aboutOpen}
         onAboutOpenChange={setAboutOpen}
       />
@@ -124,8 +139,17 @@ export function ViewerShell({
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
       )}
       <div style={shellStyles.content}>
-        {/* While something is open this area belongs to the table viewer. */}
-        {somethingOpen ? null : (
+        {somethingOpen ? (
+          <TableViewer
+            file={shown.file}
+            data={data}
+            url={url}
+            source={shown.source}
+            onMetadataLoad={setMetadata}
+            {...viewerInputs}
+            style={VIEWER_STYLE}
+          />
+        ) : (
           <div style={shellStyles.dropZoneWrapper}>
             <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />
           </div>

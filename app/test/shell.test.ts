@@ -247,7 +247,11 @@ describe('command-line file', () => {
     await waitForCalls(host, 'file_stat')
     await opened.page.locator('button[aria-label="Close file"]').waitFor()
     expect(await view(opened.page)).toEqual({ dropZone: false, closeButton: true, name: '', size: undefined })
-    expect(host.calls.map((call) => call.command)).toEqual(['get_cli_file_path', 'file_stat'])
+    // Then only the viewer's reads of the file follow, until it shows why it cannot read it.
+    await opened.page.getByText('parquet file invalid (footer != PAR1)').waitFor()
+    const commands = host.calls.map((call) => call.command)
+    expect(commands.slice(0, 2)).toEqual(['get_cli_file_path', 'file_stat'])
+    expect(new Set(commands.slice(2))).toEqual(new Set(['file_open', 'file_seek', 'file_read', 'handle_close']))
   })
 
   it('shows the drop zone, silently, when the named file is missing', async () => {

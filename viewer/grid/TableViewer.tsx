@@ -1,0 +1,266 @@
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react'
+import type { AsyncBuffer } from '../../parquet/types'
+import type { TableMetadata } from '../access'
+import { HeaderCell, HeaderEndZone, useColumnLayout, useResizeTracking, visibleColumnsOf } from '../columns'
+import { useTableDataController } from '../controller'
+import { ColumnMenu, sortsWithColumnLast, type ColumnMenuAnchor } from '../menu'
+import { scrollColumnIntoView, useCellNavigation } from '../navigation'
+import { HEADER_HEIGHT, useVirtualScroller } from '../scroller'
+import { useContainerSizeObserver } from './ContainerSizeObserver'
+import { DataRow } from './DataRow'
+import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
+import { GroupHeaderRow } from './GroupHeaderRow'
+import { gridStyles, LOGO_COLOR, SHIMMER_KEYFRAMES } from './gridStyles'
+import { LogoMark } from './LogoMark'
+
+export interface TableViewerProps {
+  /** A user-chosen local file. */
+  file?: File
+  /** A whole file held in memory. */
+  data?: ArrayBuffer | ArrayBufferView
+  /** Address of a file read by byte-range requests. */
+  url?: string
+  /** A ready byte source; wins over the other three. */
+  source?: AsyncBuffer
+  /** Columns to show and read; absent means every column of the file. */
+  columns?: readonly string[]
+  /** Told about each newly loaded file. */
+  onMetadataLoad?: (metadata: TableMetadata) => void
+  className?: string
+  style?: CSSProperties
+}
+
+const NO_KEYS: readonly string[] = []
+
+/** Key presses aimed at the column menu or at a text box are theirs, not the grid's. */
+function ownsKeys(target: EventTarget): boolean {
+  if (!(target instanceof Element)) return false
+  return target.closest('[role="menu"], input, textarea, select, [contenteditable="true"]') !== null
+}
+
+/**
+ * One Parquet source as a grid: the data controller, the virtual scroller,
+ * the column layout with its header cells, the column menu and the active
+ * cell, wired together, and the placeholder, loading and error states.
+ */
+export function TableViewer({ file, data, url, source, columns, onMetadataLoad, className, style }: TableViewerProps) {
+  const controller = useTableDataController({ file, data, url, columns, source })
+  const { metadata, pipeline, groups } = controller
+  const container = useContainerSizeObserver()
+  const [menu, setMenu] = useState<{ anchor: ColumnMenuAnchor; opening: number } | null>(null)
+
+  // Reported once per new summary, to whichever callback is the latest.
+  const onMetadataLoadRef = useRef(onMetadataLoad)
+  useLayoutEffect(() => {
+    onMetadataLoadRef.current = onMetadataLoad
+  })
+  const reportedRef = useRef<TableMetadata | null>(null)
+  useEffect(() => {
+    if (metadata === null || metadata === reportedRef.current) return
+    reportedRef.current = metadata
+    onMetadataLoadRef.current?.(metadata)
+  }, [metadata])
+
+  const columnKeys = useMemo(
+    () => columns ?? metadata?.columns.map((column) => column.name) ?? NO_KEYS,
+    [columns, metadata],
+  )
+  const layout = useColumnLayout(columnKeys)
+  useResizeTracking(layout.resizeState.columnKey !== null, layout.updateResize, layout.endResize)
+  // Kept by identity while the layout's columns stay, so memoised rows skip redrawing.
+  const visibleColumns = useMemo(() => visibleColumnsOf(layout.columns), [layout.columns])
+  const totalWidth = layout.totalWidth
+
+  const grouped = pipeline.groups.length > 0 && groups.length > 0
+  const displayList = useMemo(() => (grouped ? buildDisplayList(groups) : null), [grouped, groups])
+  const displayCount = displayList === null ? controller.filteredRowCount : displayList.length
+  const rowNumberWidth = rowNumberWidthFor(controller.filteredRowCount)
+  const gridWidth = totalWidth + rowNumberWidth
+
+  const scroller = useVirtualScroller({ containerHeight: container.size.height, rowCount: displayCount, resetKey: metadata })
+  const { startIndex, endIndex } = scroller
+
+  // What scroll-into-view needs from the latest render.
+  const latestRef = useRef({ scroller, rowNumberWidth, columnWidths: [] as number[] })
+  useLayoutEffect(() => {
+    latestRef.current = { scroller, rowNumberWidth, columnWidths: visibleColumns.map((column) => column.width) }
+  })
+  const revealCell = useCallback((row: number, col: number) => {
+    const latest = latestRef.current
+    latest.scroller.scrollToRow(row)
+    scrollColumnIntoView(latest.scroller.scrollEl, col, latest.rowNumberWidth, latest.columnWidths)
+  }, [])
+  const isNavigable = useMemo(
+    () => (displayList === null ? undefined : (row: number) => displayList[row]?.type === 'row'),
+    [displayList],
+  )
+  const navigation = useCellNavigation({ onActiveCellChange: revealCell, isNavigable })
+  const { activeCell } = navigation
+
+  // Row requests for the drawn window. The ensure calls are read through a
+  // ref: only the window, the counts and renderTick decide when to ask.
+  const ensureRef = useRef(controller)
+  useLayoutEffect(() => {
+    ensureRef.current = controller
+  })
+  const { renderTick } = controller
+  useEffect(() => {
+    if (displayCount === 0) return
+    if (displayList === null) {
+      ensureRef.current.ensureRange(startIndex, endIndex)
+      return
+    }
+    const positions = rowPositionsIn(displayList, startIndex, endIndex)
+    if (positions.length > 0) ensureRef.current.ensureIndices(positions)
+  }, [startIndex, endIndex, displayCount, renderTick, displayList])
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (ownsKeys(event.target)) return
+    navigation.handleKeyDown(event, displayCount, visibleColumns.length)
+  }
+  const openMenu = useCallback((column: string, x: number, y: number) => {
+    setMenu((current) => ({ anchor: { column, x, y }, opening: (current?.opening ?? 0) + 1 }))
+  }, [])
+  const closeMenu = useCallback(() => setMenu(null), [])
+
+  const containerStyle = { ...gridStyles.container, ...style }
+  const hasSource = file != null || data != null || url != null || source != null
+  let state: 'none' | 'loading' | 'error' | 'grid' = 'grid'
+  if (!hasSource) state = 'none'
+  else if (controller.error !== null && controller.error !== '' && !controller.loading) state = 'error'
+  // Also before the controller has taken the source (it does so after the first render): no empty grid flashes by.
+  else if (controller.loading || metadata === null) state = 'loading'
+
+  if (state !== 'grid') {
+    return (
+      <div ref={container.ref} className={className} style={containerStyle}>
+        {state === 'none' && <div style={gridStyles.placeholder}>No parquet source provided</div>}
+        {state === 'loading' && <div style={gridStyles.placeholder}>Loading...</div>}
+        {state === 'error' && (
+          <div role="alert" style={gridStyles.error}>
+            {controller.error}
+          </div>
+        )}
+      </div>
+    )
+  }
+
+  const rows: ReactNode[] = []
+  for (let i = startIndex; i < endIndex; i++) {
+    let displayIndex = i
+    if (displayList !== null) {
+      const item = displayList[i]
+      if (item === undefined) break
+      if (item.type === 'header') {
+        const group = groups[item.groupIndex]
+        if (group !== undefined) {
+          rows.push(
+            <GroupHeaderRow
+              key={i}
+              group={group}
+              groupIndex={item.groupIndex}
+              width={gridWidth}
+              onToggle={controller.toggleGroupExpanded}
+            />,
+          )
+        }
+        continue
+      }
+      displayIndex = item.displayIndex
+    }
+    rows.push(
+      <DataRow
+        key={i}
+        flatIndex={i}
+        displayIndex={displayIndex}
+        row={controller.getRow(displayIndex)}
+        columns={visibleColumns}
+        rowNumberWidth={rowNumberWidth}
+        activeCol={activeCell !== null && activeCell.row === i ? activeCell.col : null}
+        onCellClick={navigation.handleCellClick}
+      />,
+    )
+  }
+
+  const anchor = menu?.anchor
+  return (
+    <div
+      ref={container.ref}
+      className={className}
+      style={containerStyle}
+      tabIndex={0}
+      onKeyDown={onKeyDown}
+      role="grid"
+      aria-rowcount={controller.filteredRowCount}
+      aria-colcount={visibleColumns.length}
+    >
+      <style>{SHIMMER_KEYFRAMES}</style>
+      <div ref={scroller.scrollRef} onScroll={scroller.onScroll} style={gridStyles.scrollContainer}>
+        <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }}>
+          <div
+            style={{ ...gridStyles.rowNumberHeader, width: rowNumberWidth, minWidth: rowNumberWidth, height: HEADER_HEIGHT }}
+          >
+            <LogoMark size={18} color={LOGO_COLOR} />
+          </div>
+          {visibleColumns.map((column, visibleIndex) => (
+            <HeaderCell
+              key={column.key}
+              column={column}
+              visibleIndex={visibleIndex}
+              dragState={layout.dragState}
+              sortDirection={controller.getSortDirection(column.key)}
+              sortPriority={controller.getSortPriority(column.key)}
+              hasFilter={controller.getFilter(column.key) !== undefined}
+              isGrouped={pipeline.groups.some((group) => group.column === column.key)}
+              onDragStart={layout.startDrag}
+              onDragOver={layout.updateDragOver}
+              onDragEnd={layout.endDrag}
+              onResizeStart={layout.startResize}
+              onSortClick={controller.toggleSort}
+              onContextMenu={openMenu}
+            />
+          ))}
+          <HeaderEndZone
+            dragState={layout.dragState}
+            totalColumns={visibleColumns.length}
+            onDragOverEnd={layout.updateDragOverEnd}
+            onDragEnd={layout.endDrag}
+          />
+        </div>
+        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }}>
+          <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>{rows}</div>
+        </div>
+      </div>
+      {menu !== null && anchor !== undefined && (
+        <ColumnMenu
+          key={menu.opening}
+          column={anchor.column}
+          x={anchor.x}
+          y={anchor.y}
+          sortDirection={controller.getSortDirection(anchor.column)}
+          sortPriority={controller.getSortPriority(anchor.column)}
+          activeFilter={controller.getFilter(anchor.column)}
+          isGrouped={pipeline.groups.some((group) => group.column === anchor.column)}
+          onClose={closeMenu}
+          onSortAsc={() => controller.setSort(sortsWithColumnLast(pipeline.sorts, anchor.column, 'asc'))}
+          onSortDesc={() => controller.setSort(sortsWithColumnLast(pipeline.sorts, anchor.column, 'desc'))}
+          onSortClear={() => controller.setSort(sortsWithColumnLast(pipeline.sorts, anchor.column, null))}
+          onFilterSet={controller.setFilter}
+          onFilterClear={() => controller.removeFilter(anchor.column)}
+          onGroupToggle={() => controller.toggleGroup(anchor.column)}
+          loadUniqueValues={() => controller.getUniqueValues(anchor.column)}
+        />
+      )}
+    </div>
+  )
+}

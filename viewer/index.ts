@@ -1,0 +1,5 @@
+// The table viewer's public entry: the grid component and the types it reports.
+export { TableViewer, type TableViewerProps } from './grid'
+export { formatCellValue } from './grid'
+export { LogoMark, type LogoMarkProps } from './grid'
+export type { TableMetadata, ColumnInfo, RowRecord } from './access'
