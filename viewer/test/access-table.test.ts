@@ -1,0 +1,129 @@
+// The viewer's reads of a file: its summary, row ranges as records, whole
+// columns, and the per-source memo that makes every read share one footer read.
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { memoryByteSource } from '../../parquet/source'
+import type { FileMetaData, ParquetValue } from '../../parquet/types'
+import { loadTableMetadata, metadataFor, readRowRange, readWholeColumns, summarizeMetadata } from '../access'
+import { countingSource, duckFiles } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+let duck: DuckFiles
+let small: Uint8Array // 5,000 rows in row groups of 2048, 2048 and 904
+let nested: Uint8Array
+let large: Uint8Array // over 512 KiB, so the caching wrapper reads ranges
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  small = (await duck.write('small', `SELECT i AS id, (i * 0.5)::DOUBLE AS half, CASE WHEN i % 4 = 0 THEN NULL ELSE 'r' || i END AS label,
+    CASE WHEN i % 3 = 0 THEN NULL ELSE i END AS maybe FROM range(5000) r(i)`, 2048)).bytes
+  nested = (await duck.write('nested', `SELECT i AS id, {'lat': (i * 1.5)::DOUBLE, 'lon': (-i)::DOUBLE} AS location FROM range(10) r(i)`)).bytes
+  large = (await duck.write('large', `SELECT md5(i::VARCHAR) AS h FROM range(100000) r(i)`)).bytes
+})
+
+afterAll(() => duck.close())
+
+describe('summarizeMetadata', () => {
+  it('lists every schema element after the root and sums row groups into offsets', () => {
+    const metadata = {
+      schema: [
+        { name: 'root', num_children: 3 },
+        { name: 'id', type: 'INT64', repetition_type: 'REQUIRED' },
+        { name: 'location', repetition_type: 'OPTIONAL', num_children: 2 },
+        { name: 'lat', type: 'DOUBLE', repetition_type: 'OPTIONAL' },
+        { name: 'lon', type: 'DOUBLE' },
+        { name: 'tag', type: 'BYTE_ARRAY', repetition_type: 'REPEATED' },
+      ],
+      num_rows: 150n,
+      row_groups: [{ num_rows: 100n }, { num_rows: 50n }, { num_rows: 0n }],
+      metadata_length: 0,
+    } as unknown as FileMetaData
+    expect(summarizeMetadata(metadata)).toEqual({
+      rowCount: 150,
+      columns: [
+        { name: 'id', type: 'INT64', nullable: false },
+        { name: 'location', type: 'UNKNOWN', nullable: true },
+        { name: 'lat', type: 'DOUBLE', nullable: true },
+        { name: 'lon', type: 'DOUBLE', nullable: true },
+        { name: 'tag', type: 'BYTE_ARRAY', nullable: true },
+      ],
+      rowGroups: 3,
+      rowGroupOffsets: [0, 100, 150, 150],
+    })
+    expect(summarizeMetadata({ ...metadata, created_by: 'x 1.0' }).createdBy).toBe('x 1.0')
+  })
+
+  it('keeps a group column whole in records while listing its children in the summary', async () => {
+    const source = memoryByteSource(nested)
+    const metadata = await loadTableMetadata(source)
+    expect(metadata.columns.map((c) => [c.name, c.type])).toEqual([['id', 'INT64'], ['location', 'UNKNOWN'], ['lat', 'DOUBLE'], ['lon', 'DOUBLE']])
+    const { rows } = await readRowRange(source, { offset: 2, limit: 1 })
+    expect(rows).toEqual([{ id: 2n, location: { lat: 3, lon: -2 } }])
+  })
+})
+
+describe('readRowRange', () => {
+  it.each([
+    ['a range past the end yields the rows that exist', { offset: 4800, limit: 500 }, 4800, 200],
+    ['a range starting past the end yields none', { offset: 5500, limit: 500 }, 5500, 0],
+    ['no offset or limit reads the whole file', {}, 0, 5000],
+    ['a range across row groups', { offset: 2000, limit: 100 }, 2000, 100],
+    ['an offset alone reads to the end', { offset: 4999 }, 4999, 1],
+  ])('%s', async (_, options, first, count) => {
+    const { rows, metadata } = await readRowRange(memoryByteSource(small), options)
+    expect(metadata.rowCount).toBe(5000)
+    expect(rows.map((row) => row.id)).toEqual(Array.from({ length: count }, (_, i) => BigInt(first + i)))
+  })
+
+  it('keys records by the requested columns in their order, a missing name as absent', async () => {
+    const { rows } = await readRowRange(memoryByteSource(small), { columns: ['label', 'id', 'nope'], offset: 3, limit: 2 })
+    expect(rows).toEqual([{ label: 'r3', id: 3n, nope: undefined }, { label: null, id: 4n, nope: undefined }])
+    expect(Object.keys(rows[0] ?? {})).toEqual(['label', 'id', 'nope'])
+  })
+})
+
+describe('readWholeColumns', () => {
+  it('gives one value per row in file order, as DuckDB reads them', async () => {
+    const columns = await readWholeColumns(memoryByteSource(small), ['maybe', 'half', 'label', 'location'])
+    const reader = await duck.connection.runAndReadAll(`SELECT maybe, half, label FROM read_parquet('${duck.dir}/small.parquet') ORDER BY id`)
+    const expected = reader.getRows()
+    const rowsOf = (name: string) => Array.from(columns.get(name) as ArrayLike<ParquetValue>)
+    expect(rowsOf('maybe')).toEqual(expected.map((row) => row[0]))
+    expect(rowsOf('half')).toEqual(expected.map((row) => row[1]))
+    expect(rowsOf('label')).toEqual(expected.map((row) => row[2]))
+    // Not a top-level column: absent values, one per row.
+    expect(rowsOf('location')).toEqual(new Array(5000).fill(undefined))
+  })
+
+  it('stops between row groups when cancelled, returning what it has', async () => {
+    let groupsStarted = 0
+    const source = memoryByteSource(small)
+    const columns = await readWholeColumns(source, ['id', 'label'], () => groupsStarted++ >= 1)
+    expect(Array.from(columns.get('id') as ArrayLike<ParquetValue>)).toEqual(Array.from({ length: 2048 }, (_, i) => BigInt(i)))
+    expect((columns.get('label') as ArrayLike<ParquetValue>).length).toBe(2048)
+  })
+})
+
+describe('per-source memo', () => {
+  it.each([
+    ['a file under 512 KiB', () => small],
+    ['a file over 512 KiB', () => large],
+  ])('two simultaneous loads of %s read the footer once', async (_, bytes) => {
+    const source = countingSource(bytes())
+    const [a, b] = await Promise.all([loadTableMetadata(source), loadTableMetadata(source)])
+    expect(a).toEqual(b)
+    expect(source.slices).toBe(1)
+    // Later reads of the same source share the same decoded footer.
+    expect(metadataFor(source)).toBe(metadataFor(source))
+    await readRowRange(source, { limit: 1 })
+    expect(await metadataFor(source)).toBe(await metadataFor(source))
+  })
+
+  it('remembers a failed read: the second request fails alike without reading', async () => {
+    const source = countingSource(new Uint8Array(64))
+    await expect(loadTableMetadata(source)).rejects.toThrow('parquet file invalid (footer != PAR1)')
+    const slices = source.slices
+    await expect(readRowRange(source, {})).rejects.toThrow('parquet file invalid (footer != PAR1)')
+    expect(source.slices).toBe(slices)
+  })
+})

@@ -1,0 +1,141 @@
+// The key-based sort, filter and grouping against the pipeline's own rules
+// (sortRowComparator, applyFilters, computeGroups, distinctValues) on columns
+// full of edge values: every kind, nulls and absent values, NaN, -0, the
+// 64-bit extremes, invalid date-times, accents, case and scripts the
+// collation table does not cover.
+
+import { describe, expect, it } from 'vitest'
+import type { ParquetValue } from '../../parquet/types'
+import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
+import { distinctOnClock } from '../controller/distinctOnClock'
+import { workClock } from '../controller/workClock'
+import { applyFilters, computeGroups, distinctValues, sortRowComparator } from '../pipeline'
+import type { FilterSpec, SortSpec } from '../pipeline'
+
+const texts = ['apple', 'Apple', 'äpfel', 'Äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss',
+  'straße', 'strasse', 'Ölig', 'olig', 'œuvre', 'naïve', 'naive', '', ' x', '-x', 'x-', 'x', 'æon', 'aeon', 'co-op', 'coop', 'a b', 'ab']
+const scripts = ['Ωmega', 'ωmega', '東京', 'Москва', 'москва', 'x\u0301', 'x']
+
+const columns: Record<string, ArrayLike<ParquetValue>> = {
+  float: [3, -0, 0, NaN, null, Infinity, -Infinity, 1e-300, -5.5, undefined, NaN, 3, 2, -0, 0.1 + 0.2, 0.3],
+  packedFloat: Float64Array.from([3, -0, 0, NaN, Infinity, -Infinity, 1e-300, -5.5, NaN, 3, 2, -0, 0.1 + 0.2, 0.3, -1e308, 7]),
+  packedInt: BigInt64Array.from([-(2n ** 63n), 2n ** 63n - 1n, 0n, -1n, 5n, 5n, 1n, -(2n ** 32n), 2n ** 32n, 0n, 4n, 3n, 2n, -2n, 9n, 5n]),
+  bigint: [-(2n ** 63n), null, 2n ** 63n - 1n, 0n, -1n, 5n, undefined, 5n, 2n ** 31n, -(2n ** 31n), 0n, 7n, null, 1n, 2n, 3n],
+  unsigned: [2n ** 64n - 1n, 0n, 2n ** 63n, null, 1n, 2n ** 63n - 1n, 2n ** 63n, 5n, 0n, undefined, 9n, 8n, 7n, 6n, 5n, 4n],
+  boolean: [true, false, null, true, undefined, false, false, true, true, null, false, true, false, false, true, true],
+  date: [new Date(5), new Date(NaN), null, new Date(-86400000), new Date(5), new Date(0), undefined, new Date(1e12), new Date(NaN),
+    new Date(3), new Date(-1), new Date(2), new Date(5), null, new Date(8.64e15), new Date(-8.64e15)],
+  text: texts.slice(0, 16),
+  textNulls: [null, ...texts.slice(16, 23), undefined, ...texts.slice(23, 30)],
+  scripts: [...scripts, ...texts.slice(0, 9)],
+  textLike: ['1,2', new Uint8Array([1, 2]), [1, 2], { a: 1 }, 'b', [null, 'a'], ',a', new Uint8Array([]), '', null, { z: 2 }, [], 'B', 'a', [[1], 2], '[record]'],
+  mixed: [1, '1', 2n, '10', 9, 'a', true, null, new Date(0), 0.5, '0.5', false, 'true', 10, 2, '2'],
+  empty: new Array(16).fill(null),
+}
+
+const rowCount = 16
+const names = Object.keys(columns)
+const columnOf = (name: string) => columns[name]
+const clock = () => workClock()
+
+async function ours(sorts: SortSpec[]): Promise<number[]> {
+  return Array.from(await sortDisplayOrder(allRows(rowCount), sorts, columnOf, clock(), () => false))
+}
+
+function reference(sorts: SortSpec[]): number[] {
+  return Array.from({ length: rowCount }, (_, i) => i).sort(sortRowComparator(sorts, columns))
+}
+
+describe('sorting by keys gives the order of sortRowComparator', () => {
+  it.each(names.flatMap((column) => [[column, 'asc'], [column, 'desc']] as const))('%s %s', async (column, direction) => {
+    const sorts: SortSpec[] = [{ column, direction }]
+    expect(await ours(sorts)).toEqual(reference(sorts))
+  })
+
+  it.each([
+    [['boolean', 'desc'], ['float', 'asc']],
+    [['text', 'asc'], ['bigint', 'desc'], ['date', 'asc']],
+    [['empty', 'asc'], ['textNulls', 'desc'], ['packedInt', 'asc']],
+    [['unsigned', 'desc'], ['boolean', 'asc']],
+    [['missing', 'asc'], ['packedFloat', 'desc']],
+  ] as [string, 'asc' | 'desc'][][])('%j then %j …', async (...keys) => {
+    const sorts = keys.map(([column, direction]) => ({ column, direction }))
+    expect(await ours(sorts)).toEqual(reference(sorts))
+  })
+
+  it('sorts a filtered subset, ties in file order', async () => {
+    const subset = Uint32Array.from([1, 4, 5, 7, 8, 11, 15])
+    const sorts: SortSpec[] = [{ column: 'packedInt', direction: 'desc' }]
+    const expected = Array.from(subset).sort(sortRowComparator(sorts, columns))
+    expect(Array.from(await sortDisplayOrder(subset, sorts, columnOf, clock(), () => false))).toEqual(expected)
+  })
+
+  it('ranks many distinct texts with accents and case as the collator does', async () => {
+    const count = 101000 // above the distinct-text probe, so rows are ranked directly
+    // All covered by the collation table: primary weights first, the collator within primary classes.
+    const prefixes = ['', 'É', 'é', 'e', 'E', 'ss', 'Ø', 'ø', 'o', 'O']
+    const values = Array.from({ length: count }, (_, i) => `${prefixes[i % prefixes.length]}${(i * 7919) % 100003}${i % 3 === 0 ? 'a' : 'A'}`)
+    const sorts: SortSpec[] = [{ column: 'v', direction: 'asc' }]
+    const sorted = await sortDisplayOrder(allRows(count), sorts, () => values, clock(), () => false)
+    const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
+    expect(Array.from(sorted)).toEqual(expected)
+  })
+})
+
+describe('filters and groups match the pipeline', () => {
+  const filterCases: FilterSpec[][] = [
+    [{ column: 'mixed', operator: 'in', value: ['1', '2', 'true', 'null'] }],
+    [{ column: 'text', operator: 'in', value: [] }],
+    [{ column: 'float', operator: 'gt', value: 0 }, { column: 'boolean', operator: 'is_not_null' }],
+    [{ column: 'textNulls', operator: 'contains', value: 'X' }, { column: 'missing', operator: 'eq', value: 1 }],
+    [{ column: 'missing', operator: 'is_null' }],
+  ]
+  it.each(filterCases)('%j', async (...filters) => {
+    const expected = applyFilters(rowCount, filters, columns)
+    const rows = await filterRows(rowCount, filters, columnOf, clock())
+    expect(rows && Array.from(rows)).toEqual(expected)
+  })
+
+  it('reports no filters as null, meaning every row', async () => {
+    expect(await filterRows(rowCount, [], columnOf, clock())).toBeNull()
+  })
+
+  it.each(names)('groups by %s over a sorted order', async (column) => {
+    const order = await sortDisplayOrder(allRows(rowCount), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false)
+    if (column === 'date') {
+      // An invalid date-time has no key: grouping fails.
+      await expect(groupRows(order, [{ column }], columnOf, clock(), () => false)).rejects.toThrow(RangeError)
+      return
+    }
+    expect(await groupRows(order, [{ column }], columnOf, clock(), () => false)).toEqual(computeGroups(order, [{ column }], columns))
+  })
+
+  it.each(names.filter((name) => name !== 'date'))('distinct values of %s', async (column) => {
+    const values = columns[column] as ArrayLike<ParquetValue>
+    expect(await distinctOnClock(values, 5, clock())).toEqual(distinctValues(values, 5))
+    expect(await distinctOnClock(values, 500, clock())).toEqual(distinctValues(values, 500))
+  })
+})
+
+describe('asyncMergeSort', () => {
+  const compare = (a: { key: number }, b: { key: number }) => a.key - b.key
+  const items = Array.from({ length: 120001 }, (_, i) => ({ key: (i * 7919) % 1000, at: i }))
+
+  it('sorts stably across 50,000-row slices', async () => {
+    const sorted = await asyncMergeSort(items, compare)
+    expect(sorted).toEqual(items.slice().sort(compare))
+  })
+
+  it('returns the input unchanged when cancelled', async () => {
+    let calls = 0
+    const sorted = await asyncMergeSort(items, compare, () => ++calls > 2)
+    expect(sorted).toBe(items)
+  })
+
+  it('merges taking from the first list on ties', () => {
+    const a = [{ key: 1, at: 0 }, { key: 2, at: 1 }]
+    const b = [{ key: 1, at: 2 }, { key: 3, at: 3 }]
+    expect(mergeSorted(a, b, compare).map((item) => item.at)).toEqual([0, 2, 1, 3])
+    expect(mergeSorted([], [], compare)).toEqual([])
+  })
+})
