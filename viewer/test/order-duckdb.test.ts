@@ -1,0 +1,144 @@
+// Display orders, "in" filters and groups of the controller over a quarter of
+// a million rows, against DuckDB's answer to the same query with file row
+// number as the last key. DuckDB orders texts by bytes, the viewer by the
+// user's collation: texts are given ranks by sorting DuckDB's distinct
+// values with Intl.Collator, and DuckDB orders by those ranks.
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { createTableDataStore } from '../controller'
+import type { TableDataStore } from '../controller'
+import type { FilterSpec, GroupSpec, SortSpec } from '../pipeline'
+import { computed, duckFiles, waitForState } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+const ROWS = 250000
+const TEXTS = ['apple', 'Apple', 'äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss', 'straße',
+  'Ölig', 'olig', 'œuvre', 'naïve', 'naive', '', ' x', '-x', 'x-']
+const CATEGORIES = ['Alpha', 'alpha', 'Ärger', 'beta', 'Béta', 'gamma']
+const TEXT_COLUMNS = ['t', 'u', 'cat']
+
+const SELECT = `SELECT i AS id,
+  CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 1000)::BIGINT - 500) * 9007199254740993 END AS k64,
+  (hash(i * 31) % 9223372036854775807)::BIGINT * CASE WHEN i % 2 = 0 THEN 1 ELSE -1 END AS big,
+  CASE WHEN i % 11 = 0 THEN NULL WHEN i % 97 = 0 THEN 'nan'::DOUBLE WHEN i % 89 = 0 THEN -0.0 WHEN i % 83 = 0 THEN 'inf'::DOUBLE
+    ELSE round((hash(i * 7) % 20000)::DOUBLE / 7 - 1000, 2) END AS d,
+  CASE WHEN i % 7 = 0 THEN NULL ELSE DATE '1960-01-01' + (hash(i * 3) % 40000)::INTEGER END AS dt,
+  CASE WHEN i % 5 = 0 THEN NULL ELSE ${sqlList(TEXTS)}[(hash(i * 5) % ${TEXTS.length})::INTEGER + 1]
+    || CASE WHEN i % 3 = 0 THEN (hash(i) % 40)::VARCHAR ELSE '' END END AS t,
+  CASE i % 5 WHEN 0 THEN upper(md5(i::VARCHAR)) WHEN 1 THEN 'é' || md5(i::VARCHAR) WHEN 2 THEN 'É' || md5((i // 2)::VARCHAR)
+    WHEN 3 THEN NULL ELSE md5(i::VARCHAR) END AS u,
+  CASE WHEN i % 23 = 0 THEN NULL ELSE ${sqlList(CATEGORIES)}[(hash(i * 13) % ${CATEGORIES.length})::INTEGER + 1] || (hash(i * 17) % 17) END AS cat,
+  CASE WHEN i % 19 = 0 THEN NULL ELSE (hash(i * 11) % 100)::INTEGER END AS n,
+  CASE WHEN i % 17 = 0 THEN NULL ELSE i % 3 = 0 END AS b
+  FROM range(${ROWS}) r(i)`
+
+function sqlList(values: string[]): string {
+  return `[${values.map((v) => `'${v.replaceAll("'", "''")}'`).join(', ')}]`
+}
+
+let duck: DuckFiles
+let store: TableDataStore
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  const { path, bytes } = await duck.write('data', SELECT)
+  // Collation ranks of each text column's distinct values: equal under the collator, equal rank.
+  const collator = new Intl.Collator()
+  for (const column of TEXT_COLUMNS) {
+    const reader = await duck.connection.runAndReadAll(`SELECT DISTINCT ${column} FROM read_parquet('${path}') WHERE ${column} IS NOT NULL`)
+    const values = reader.getRows().map((row) => row[0] as string).sort(collator.compare)
+    let rank = 0
+    const lines = values.map((value, i) => {
+      if (i > 0 && collator.compare(values[i - 1] as string, value) !== 0) rank++
+      return JSON.stringify({ v: value, r: rank })
+    })
+    const file = join(duck.dir, `${column}-ranks.json`)
+    writeFileSync(file, lines.join('\n'))
+    await duck.connection.run(`CREATE TABLE rank_${column} AS SELECT * FROM read_json('${file}', columns = {v: 'VARCHAR', r: 'INTEGER'})`)
+  }
+  await duck.connection.run(`CREATE VIEW data AS SELECT p.*, rank_t.r AS t_rank, rank_u.r AS u_rank, rank_cat.r AS cat_rank
+    FROM read_parquet('${path}', file_row_number = true) p
+    LEFT JOIN rank_t ON p.t = rank_t.v LEFT JOIN rank_u ON p.u = rank_u.v LEFT JOIN rank_cat ON p.cat = rank_cat.v`)
+  store = createTableDataStore({ data: bytes })
+  await waitForState(store, computed)
+}, 300000)
+
+afterAll(() => {
+  store.dispose()
+  duck.close()
+})
+
+/** DuckDB's ordering term for a column: texts by collation rank; nulls last ascending, first descending. */
+function orderTerm({ column, direction }: SortSpec): string {
+  const key = TEXT_COLUMNS.includes(column) ? `${column}_rank` : column
+  return direction === 'asc' ? `${key} ASC NULLS LAST` : `${key} DESC NULLS FIRST`
+}
+
+/** DuckDB's condition for an "in" filter: the plain text of the value (null as "null") among the operand's texts. */
+function inCondition(filter: FilterSpec): string {
+  return `coalesce(${filter.column}::VARCHAR, 'null') IN (${(filter.value as string[]).map((v) => `'${v}'`).join(', ')})`
+}
+
+async function apply(sorts: SortSpec[], filters: FilterSpec[], groups: GroupSpec[] = []) {
+  store.clearFilters()
+  for (const filter of filters) store.setFilter(filter)
+  store.setGroups(groups)
+  store.setSort(sorts)
+  return waitForState(store, computed)
+}
+
+async function expectedRows(sorts: SortSpec[], filters: FilterSpec[]): Promise<number[]> {
+  const where = filters.length > 0 ? `WHERE ${filters.map(inCondition).join(' AND ')}` : ''
+  const terms = [...sorts.map(orderTerm), 'file_row_number'].join(', ')
+  const reader = await duck.connection.runAndReadAll(`SELECT file_row_number::INTEGER FROM data ${where} ORDER BY ${terms}`)
+  return reader.getRows().map((row) => row[0] as number)
+}
+
+const asc = (column: string): SortSpec => ({ column, direction: 'asc' })
+const desc = (column: string): SortSpec => ({ column, direction: 'desc' })
+const isIn = (column: string, value: string[]): FilterSpec => ({ column, operator: 'in', value })
+
+describe('display order against DuckDB', () => {
+  it.each<[string, SortSpec[], FilterSpec[]]>([
+    ['64-bit keys with ties, ascending', [asc('k64')], []],
+    ['64-bit keys with ties, descending (nulls first, ties in file order)', [desc('k64')], []],
+    ['64-bit keys over the whole signed range', [asc('big')], []],
+    ['doubles with NaN, -0, infinity and nulls, ascending', [asc('d')], []],
+    ['doubles, descending', [desc('d')], []],
+    ['dates, descending', [desc('dt')], []],
+    ['texts with accents, case and digits', [asc('t')], []],
+    ['mostly distinct texts, descending', [desc('u')], []],
+    ['a text key then a double key', [asc('cat'), desc('d')], []],
+    ['three keys of three kinds', [desc('b'), asc('n'), asc('t')], []],
+    ['an "in" filter on a text column, then a sort', [desc('big')], [isIn('cat', ['Alpha3', 'alpha3', 'Ärger0', 'gamma16', 'nope'])]],
+    ['an "in" filter that names null on a number column', [asc('dt')], [isIn('n', ['1', '2', '50', 'null'])]],
+    ['two "in" filters and no sort: file order', [], [isIn('cat', ['beta1', 'Béta2', 'beta5']), isIn('b', ['true'])]],
+  ])('%s', async (_, sorts, filters) => {
+    const state = await apply(sorts, filters)
+    const expected = await expectedRows(sorts, filters)
+    expect(state.filteredRowCount).toBe(expected.length)
+    expect(Array.from(state.displayOrder ?? [])).toEqual(expected)
+  })
+})
+
+describe('groups against DuckDB', () => {
+  it.each<[string, GroupSpec[], SortSpec[], FilterSpec[], string]>([
+    ['by a text column, rows sorted inside', [{ column: 'cat' }], [asc('k64')], [], 'cat_rank ASC NULLS LAST'],
+    ['by a number column over filtered rows', [{ column: 'n' }, { column: 'cat' }], [], [isIn('cat', ['Alpha3', 'beta4', 'gamma0'])], 'n ASC NULLS LAST'],
+  ])('%s', async (_, groups, sorts, filters, groupOrder) => {
+    const state = await apply(sorts, filters, groups)
+    const column = (groups[0] as GroupSpec).column
+    const where = filters.length > 0 ? `WHERE ${filters.map(inCondition).join(' AND ')}` : ''
+    const reader = await duck.connection.runAndReadAll(
+      `SELECT coalesce(${column}::VARCHAR, '(null)'), count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
+    expect(state.groups.map((group) => [group.label, group.count])).toEqual(reader.getRows())
+    expect(state.groups.every((group) => !group.expanded)).toBe(true)
+    // Within a group, rows keep the display order: positions ascend and hold the group's value.
+    const order = state.displayOrder ?? new Uint32Array()
+    expect(Array.from(order)).toEqual(await expectedRows(sorts, filters))
+    const group = state.groups[1]
+    expect(group?.rowIndices).toEqual([...(group?.rowIndices ?? [])].sort((a, b) => a - b))
+  })
+})
