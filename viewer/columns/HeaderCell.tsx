@@ -1,4 +1,4 @@
-import type { DragEvent, MouseEvent } from 'react'
+import { useRef, type DragEvent, type MouseEvent } from 'react'
 import { HEADER_HEIGHT } from '../scroller'
 import {
   filterDotStyle,
@@ -59,6 +59,9 @@ export function HeaderCell({
   const showLeftBar = otherDragged && dragState.insertIndex === visibleIndex
   const showRightBar = otherDragged && dragState.insertIndex === visibleIndex + 1
   const hasMarkers = hasFilter || isGrouped || sortDirection !== null
+  // A resize stopped at the 50-pixel floor can end with the pointer inside
+  // the cell, where the release would make a click on the cell: not a sort.
+  const pressedOnHandle = useRef(false)
 
   const handleDragStart = (event: DragEvent<HTMLDivElement>) => {
     event.dataTransfer.effectAllowed = 'move'
@@ -79,11 +82,12 @@ export function HeaderCell({
     // Keeps the press from starting a drag of the cell or selecting text.
     event.preventDefault()
     event.stopPropagation()
+    pressedOnHandle.current = true
     onResizeStart(key, event.clientX)
   }
   const handleClick = (event: MouseEvent<HTMLDivElement>) => {
     const target = event.target as Element
-    if (target.closest(`[${RESIZE_HANDLE_ATTRIBUTE}]`) !== null) return
+    if (pressedOnHandle.current || target.closest(`[${RESIZE_HANDLE_ATTRIBUTE}]`) !== null) return
     onSortClick(key)
   }
   const handleContextMenu = (event: MouseEvent<HTMLDivElement>) => {
@@ -100,6 +104,9 @@ export function HeaderCell({
       onDragOver={handleDragOver}
       onDrop={handleDrop}
       onDragEnd={onDragEnd}
+      onMouseDown={() => {
+        pressedOnHandle.current = false
+      }}
       onClick={handleClick}
       onContextMenu={handleContextMenu}
       style={{ ...headerCellStyle, width, minWidth: width, maxWidth: width, height: HEADER_HEIGHT, opacity: isDragged ? 0.4 : 1 }}

@@ -159,6 +159,26 @@ describe('header cells in a browser', () => {
     expect(await pipeline()).toEqual(before)
   })
 
+  it('does not sort when a resize stopped at the floor is released inside the cell', async () => {
+    const before = await pipeline()
+    const resize = async (key: string, dx: number) => {
+      const b = await box(key)
+      const edge = b.x + b.width - 3
+      await page.mouse.move(edge, b.y + 18)
+      await page.mouse.down()
+      await page.mouse.move(edge + dx, b.y + 18, { steps: 3 })
+      await page.mouse.up()
+      await settle()
+      return b
+    }
+    const b = await resize('alpha', -127) // ends 20 pixels into a 50-pixel cell, off the handle
+    expect(await widthOf('alpha')).toBe(50)
+    expect((await page.evaluate(([x, y]) => document.elementFromPoint(x!, y!)?.closest('[data-column-key]')?.getAttribute('data-column-key'), [b.x + 20, b.y + 18]))).toBe('alpha')
+    expect(await pipeline()).toEqual(before)
+    await resize('alpha', 100)
+    expect(await widthOf('alpha')).toBe(150)
+  })
+
   it('moves a column dropped on the right half of another, showing both insert bars', async () => {
     const beta = await box('beta')
     await dragTo('alpha', beta.x + beta.width * 0.75, beta.y + 18)
