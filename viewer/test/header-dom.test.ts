@@ -184,6 +184,7 @@ describe('header cells in a browser', () => {
     await dragTo('alpha', beta.x + beta.width * 0.75, beta.y + 18)
     expect(await insertBars()).toEqual(['beta:right', 'gamma:left'])
     expect(await cell('alpha').evaluate((el) => getComputedStyle(el).opacity)).toBe('0.4')
+    await page.locator('#header').screenshot({ path: join(screenshots, 'header-row-drag.png') })
     await page.mouse.up()
     await settle()
     expect(await order()).toEqual(['beta', 'alpha', 'gamma', 'a rather long column name'])
