@@ -4,6 +4,7 @@ import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { advanceRenderTick, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
+import type { TableDataState } from './types'
 import { allRows, filterRows } from './filterRows'
 import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
@@ -15,13 +16,14 @@ import { workClock } from './workClock'
  * latest computation publishes and clears `computing`; an older one notices
  * the generation has moved on at its next check and stops.
  */
-export function runPipeline(core: ControllerCore): void {
-  const { pipeline } = core.state
+export function runPipeline(core: ControllerCore, changes: Partial<TableDataState> = {}): void {
+  // The change that started this run is published with its first step, in one notification.
+  const pipeline = changes.pipeline ?? core.state.pipeline
   const { source, metadata } = core
   if (source === null || metadata === null || metadata.rowCount === 0) {
     core.order = null
     core.generation++
-    publish(core, { displayOrder: null, groups: [], computing: false })
+    publish(core, { ...changes, displayOrder: null, groups: [], computing: false })
     return
   }
   if (isEmptyPipeline(pipeline)) {
@@ -29,13 +31,13 @@ export function runPipeline(core: ControllerCore): void {
     core.order = null
     core.generation++
     if (hadOrder) emptyRowCaches(core)
-    advanceRenderTick(core, { displayOrder: null, groups: [], computing: false })
+    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false })
     return
   }
   const generation = ++core.generation
   emptyRowCaches(core)
   // The previous order and groups stay visible, their rows unloaded, until this one publishes.
-  advanceRenderTick(core, { computing: true })
+  advanceRenderTick(core, { ...changes, computing: true })
   void compute(core, generation, pipeline, metadata.rowCount)
 }
 

@@ -2,7 +2,7 @@ import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
 import { ensureIndices, ensureRange, getRow } from '../loading'
 import { runPipeline } from './computation'
-import { advanceRenderTick, createCore, emptyRowCaches, publish } from './core'
+import { createCore, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
 import { changeSource } from './sourceChange'
 import type { TableDataInputs, TableDataStore } from './types'
@@ -19,8 +19,7 @@ export function createTableDataStore(inputs?: TableDataInputs): TableDataStore {
 function storeOver(core: ControllerCore): TableDataStore {
   // Each edit works on the latest pipeline, so several in one event compose.
   const edit = (change: (pipeline: PipelineState) => PipelineState): void => {
-    publish(core, { pipeline: change(core.state.pipeline) })
-    runPipeline(core)
+    runPipeline(core, { pipeline: change(core.state.pipeline) })
   }
   return {
     getState: () => core.state,
@@ -44,7 +43,6 @@ function storeOver(core: ControllerCore): TableDataStore {
       }
       core.sourceInputs = { source: inputs.source, data: inputs.data, file: inputs.file, url: inputs.url }
       changeSource(core)
-      runPipeline(core)
     },
     dispose() {
       core.alive = false
@@ -85,8 +83,7 @@ function storeOver(core: ControllerCore): TableDataStore {
       emptyRowCaches(core)
       core.columnCache = new Map()
       core.distinctCache = new Map()
-      advanceRenderTick(core, { pipeline: transitions.createEmptyPipeline(), displayOrder: null, groups: [], computing: false })
-      runPipeline(core)
+      runPipeline(core, { pipeline: transitions.createEmptyPipeline(), renderTick: core.state.renderTick + 1 })
     },
   }
 }

@@ -15,7 +15,7 @@ export interface DuckFiles {
   connection: DuckDBConnection
   dir: string
   /** Writes `select` to a Parquet file and returns its path and bytes. */
-  write(name: string, select: string, rowGroupSize?: number): Promise<{ path: string; bytes: Uint8Array }>
+  write(name: string, select: string, rowGroupSize?: number): Promise<{ path: string; bytes: Uint8Array<ArrayBuffer> }>
   close(): void
 }
 
