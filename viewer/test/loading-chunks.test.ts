@@ -1,0 +1,245 @@
+// Chunk and row loading over a controller record: which reads are made, the
+// limits of the chunk cache, the row cache and the reads in flight, and that
+// failed or outdated reads leave nothing behind.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { memoryByteSource } from '../../parquet/source'
+import * as access from '../access'
+import { createCore } from '../controller/core'
+import type { ControllerCore } from '../controller/core'
+import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getRow, runPool } from '../loading'
+import type { CachedChunk } from '../loading'
+import { duckFiles, settle } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+vi.mock('../access', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../access')>()
+  return { ...actual, readRowRange: vi.fn(actual.readRowRange) }
+})
+
+const realReadRowRange = (await vi.importActual<typeof import('../access')>('../access')).readRowRange
+
+interface ReadLog {
+  ranges: [number, number][]
+  inFlight: number
+  maxInFlight: number
+}
+
+/** Row reads as (offset, limit), with the most in flight at once; `fails` picks reads to fail. */
+function logReads(fails: (offset: number) => boolean = () => false): ReadLog {
+  const log: ReadLog = { ranges: [], inFlight: 0, maxInFlight: 0 }
+  vi.mocked(access.readRowRange).mockImplementation(async (source, options = {}) => {
+    log.ranges.push([options.offset ?? 0, options.limit ?? -1])
+    log.inFlight++
+    log.maxInFlight = Math.max(log.maxInFlight, log.inFlight)
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 2))
+      if (fails(options.offset ?? 0)) throw new Error('read failed')
+      return await realReadRowRange(source, options)
+    } finally {
+      log.inFlight--
+    }
+  })
+  return log
+}
+
+let duck: DuckFiles
+let file1234: Uint8Array
+let file12000: Uint8Array
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  file1234 = (await duck.write('r1234', 'SELECT i AS id FROM range(1234) r(i)')).bytes
+  file12000 = (await duck.write('r12000', 'SELECT i AS id, i % 7 AS m FROM range(12000) r(i)')).bytes
+})
+
+afterAll(() => duck.close())
+
+beforeEach(() => {
+  vi.mocked(access.readRowRange).mockReset()
+})
+
+/** A controller record ready to serve rows, in ordered mode when an order is given. */
+async function coreOver(bytes: Uint8Array, order: Uint32Array | null = null): Promise<ControllerCore> {
+  const core = createCore()
+  core.alive = true
+  core.source = memoryByteSource(bytes)
+  core.metadata = await access.loadTableMetadata(core.source)
+  core.order = order
+  return core
+}
+
+/** Sizes of the caches after every notification, to check limits at every step. */
+function watchSizes(core: ControllerCore): { chunks: number; rows: number } {
+  const most = { chunks: 0, rows: 0 }
+  core.listeners.add(() => {
+    most.chunks = Math.max(most.chunks, core.chunks.size)
+    most.rows = Math.max(most.rows, core.rowCache.size)
+  })
+  return most
+}
+
+/** Ten clusters of 50 rows, 1,200 apart, per chunk: ten separate range reads each. */
+function clusteredOrder(): Uint32Array {
+  const order = new Uint32Array(12000)
+  for (let p = 0; p < 12000; p++) {
+    const chunk = Math.floor(p / 500)
+    const j = p % 500
+    order[p] = (j % 10) * 1200 + chunk * 50 + Math.floor(j / 10)
+  }
+  return order
+}
+
+describe('helpers', () => {
+  it.each<[string, number[], [number, number, number[]][]]>([
+    ['rows 10 and 211 share a read (211 ≤ 11 + 200)', [10, 211], [[10, 212, [10, 211]]]],
+    ['rows 10 and 212 do not', [10, 212], [[10, 11, [10]], [212, 213, [212]]]],
+    ['a run with gaps joins up', [0, 5, 205, 406, 800], [[0, 407, [0, 5, 205, 406]], [800, 801, [800]]]],
+    ['nothing to read', [], []],
+  ])('%s', (_, rows, expected) => {
+    expect(coalesceRows(rows).map((r) => [r.start, r.end, [...r.needed]])).toEqual(expected)
+  })
+
+  it('evicts the chunks loaded earliest beyond ten, ties in insertion order', () => {
+    const chunks = new Map<number, CachedChunk>()
+    const times = [50, 10, 30, 10, 90, 60, 70, 80, 20, 40, 95, 99]
+    times.forEach((loadedAt, n) => chunks.set(n, { rows: [], loadedAt }))
+    evictOldestChunks(chunks)
+    expect([...chunks.keys()]).toEqual([0, 2, 4, 5, 6, 7, 8, 9, 10, 11])
+  })
+
+  it('runPool runs at most the limit at once, claiming items in order', async () => {
+    let running = 0
+    let most = 0
+    const started: number[] = []
+    await runPool([1, 2, 3, 4, 5, 6, 7], 3, async (item) => {
+      started.push(item)
+      most = Math.max(most, ++running)
+      await new Promise((resolve) => setTimeout(resolve, 8 - item))
+      running--
+    })
+    expect(most).toBe(3)
+    expect(started).toEqual([1, 2, 3, 4, 5, 6, 7])
+  })
+})
+
+describe('plain mode', () => {
+  it.each<[string, number, number, [number, number][]]>([
+    ['ensureRange(0, 28) loads chunk 0 only', 0, 28, [[0, 500]]],
+    ['ensureRange(490, 520) loads chunks 0 and 1', 490, 520, [[0, 500], [500, 500]]],
+  ])('%s', async (_, start, end, reads) => {
+    const log = logReads()
+    const core = await coreOver(file1234)
+    ensureRange(core, start, end)
+    ensureRange(core, start, end) // in flight: not asked again
+    await vi.waitFor(() => expect(core.chunks.size).toBe(reads.length))
+    expect(log.ranges).toEqual(reads)
+  })
+
+  it('the last chunk of a 1,234-row file holds 234 rows', async () => {
+    logReads()
+    const core = await coreOver(file1234)
+    ensureRange(core, 1200, 1234)
+    await vi.waitFor(() => expect(core.chunks.get(2)?.rows.length).toBe(234))
+    expect(getRow(core, 1233)).toEqual({ id: 1233n })
+    expect(getRow(core, 1234)).toBeUndefined()
+  })
+
+  it('an eleventh chunk evicts the earliest loaded; the next ensure call loads it again', async () => {
+    logReads()
+    const core = await coreOver(file12000)
+    const most = watchSizes(core)
+    for (let chunk = 0; chunk < 11; chunk++) {
+      ensureRange(core, chunk * 500, chunk * 500 + 1)
+      await vi.waitFor(() => expect(core.chunks.has(chunk)).toBe(true))
+      await new Promise((resolve) => setTimeout(resolve, 2)) // distinct loadedAt
+    }
+    expect(getRow(core, 0)).toBeUndefined()
+    expect(getRow(core, 500)).toEqual({ id: 500n, m: 3n })
+    ensureRange(core, 0, 30)
+    await vi.waitFor(() => expect(getRow(core, 0)).toEqual({ id: 0n, m: 0n }))
+    expect(getRow(core, 500)).toBeUndefined()
+    expect(most.chunks).toBe(10)
+  })
+
+  it('a failed chunk read leaves no entry and no in-flight mark, so the next call retries', async () => {
+    let failing = true
+    const log = logReads(() => failing)
+    const core = await coreOver(file1234)
+    ensureRange(core, 0, 10)
+    await vi.waitFor(() => expect(log.ranges.length).toBe(1))
+    await settle(10)
+    expect(core.chunks.size).toBe(0)
+    expect(core.chunksInFlight.size).toBe(0)
+    failing = false
+    ensureRange(core, 0, 10)
+    await vi.waitFor(() => expect(getRow(core, 9)).toEqual({ id: 9n }))
+    expect(log.ranges).toEqual([[0, 500], [0, 500]])
+  })
+
+  it('does nothing while a computation runs', async () => {
+    const log = logReads()
+    const core = await coreOver(file1234)
+    core.state = { ...core.state, computing: true }
+    ensureRange(core, 0, 10)
+    ensureIndices(core, [0, 700])
+    await settle()
+    expect(log.ranges).toEqual([])
+  })
+})
+
+describe('ordered mode', () => {
+  it('reads a chunk by coalesced ranges, at most 4 at once', async () => {
+    const log = logReads()
+    const core = await coreOver(file12000, clusteredOrder())
+    ensureIndices(core, [5, 17, 499])
+    await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
+    expect(log.ranges).toEqual(Array.from({ length: 10 }, (_, c) => [c * 1200, 50]))
+    expect(log.maxInFlight).toBe(4)
+    expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
+  })
+
+  it('keeps at most 10 chunks and 5,000 rows while loading 24 chunks at once', async () => {
+    logReads()
+    const order = clusteredOrder()
+    const core = await coreOver(file12000, order)
+    const most = watchSizes(core)
+    ensureRange(core, 0, 12000)
+    await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0), { timeout: 30000 })
+    expect(most.chunks).toBe(10)
+    expect(most.rows).toBeLessThanOrEqual(5000)
+    expect(core.rowCache.size).toBe(5000)
+    // Every cached chunk holds the rows of its positions.
+    for (const [chunk, { rows }] of core.chunks) {
+      expect(rows.map((row) => Number(row.id))).toEqual(Array.from(order.subarray(chunk * 500, chunk * 500 + 500)))
+    }
+  })
+
+  it('a failed range read stores no chunk and no rows of its own; the next call retries', async () => {
+    let failing = true
+    const log = logReads((offset) => failing && offset === 3600)
+    const core = await coreOver(file12000, clusteredOrder())
+    ensureIndices(core, [0])
+    await vi.waitFor(() => expect(log.ranges.length).toBe(10))
+    await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0))
+    expect(core.chunks.size).toBe(0)
+    expect(core.rowCache.has(3600)).toBe(false)
+    expect(core.rowCache.size).toBe(450)
+    failing = false
+    ensureIndices(core, [0])
+    await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
+    expect(log.ranges.slice(10)).toEqual([[3600, 50]])
+  })
+
+  it('a load that outlives its generation stores nothing', async () => {
+    logReads()
+    const core = await coreOver(file12000, clusteredOrder())
+    ensureIndices(core, [0, 600])
+    core.generation++
+    core.order = null
+    await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0))
+    await settle(10)
+    expect(core.chunks.size).toBe(0)
+    expect(core.rowCache.size).toBe(0)
+  })
+})
