@@ -18,7 +18,7 @@ import {
   type StandInHost,
 } from './harness'
 import { fixtureWriter, PEOPLE_SQL, type FixtureWriter } from './gridFixtures'
-import { firstRowTexts, gridSelector, headerKeys, statsTexts, waitForRows } from './gridView'
+import { computedStyles, firstRowTexts, gridSelector, headerKeys, holdCommand, statsTexts, waitForRows } from './gridView'
 
 const PEOPLE = '/data/people.parquet'
 const COUNTS = '/data/counts.parquet'
@@ -79,5 +79,97 @@ describe('opening a file', () => {
     ])
     expect(await statsTexts(page)).toEqual(['300', 'rows', '13', 'cols'])
     await screenshot(page, 'grid-first-rows')
+  })
+
+  it('shows "Loading..." until the footer arrives, then the grid', async () => {
+    const host = standInHost({ files, cliFilePath: PEOPLE })
+    opened = await openPage(browser, host)
+    const page = opened.page
+    const held = await holdCommand(page, 'file_open')
+    await held.reached
+    await page.getByText('Loading...', { exact: true }).waitFor()
+    expect(await page.locator(gridSelector).count()).toBe(0)
+    await screenshot(page, 'grid-loading')
+    held.release()
+    await waitForRows(page)
+    expect(await page.getByText('Loading...').count()).toBe(0)
+  })
+
+  it('shows a file with no rows as a header over an empty 32-pixel body', async () => {
+    const page = await startWith(EMPTY)
+    await page.locator('[data-column-key="c"]').waitFor()
+    expect(await headerKeys(page)).toEqual(['a', 'b', 'c'])
+    expect(await statsTexts(page)).toEqual(['0', 'rows', '3', 'cols'])
+    const grid = await page.evaluate((selector) => {
+      const grid = document.querySelector(selector)!
+      const scroll = grid.querySelector(':scope > div')!
+      const body = scroll.children[1] as HTMLElement
+      return {
+        rows: grid.getAttribute('aria-rowcount'),
+        cols: grid.getAttribute('aria-colcount'),
+        bodyHeight: body.getBoundingClientRect().height,
+        drawnRows: document.querySelectorAll('[role="row"]').length,
+      }
+    }, gridSelector)
+    expect(grid).toEqual({ rows: '0', cols: '3', bodyHeight: 32, drawnRows: 0 })
+  })
+})
+
+describe('a file that fails to load', () => {
+  it('shows its message in place of the grid, no statistics, and Close still works', async () => {
+    const page = await startWith(null)
+    await dropFiles(page, DROP_ZONE, [{ name: 'broken.parquet', bytes: [...Buffer.from('this is not a parquet file at all')] }])
+    const message = page.getByText('parquet file invalid (footer != PAR1)', { exact: true })
+    await message.waitFor()
+    expect(await computedStyles(page, '[role="alert"]', ['color', 'text-align', 'padding', 'justify-content', 'align-items'])).toEqual({
+      color: 'rgb(239, 68, 68)',
+      'text-align': 'center',
+      padding: '20px',
+      'justify-content': 'center',
+      'align-items': 'center',
+    })
+    expect(await statsTexts(page)).toEqual([])
+    expect(await page.locator(gridSelector).count()).toBe(0)
+    await screenshot(page, 'grid-error')
+    await button(page, 'Close file').click()
+    await page.locator(DROP_ZONE).waitFor()
+    expect(await message.count()).toBe(0)
+  })
+})
+
+describe('toolbar statistics', () => {
+  it('shows "1,234,567" rows and the column count, drops them at once for another file, then shows its counts', async () => {
+    const host = standInHost({ files, cliFilePath: COUNTS, dialogReplies: [PEOPLE] })
+    const page = await startWith(COUNTS, host)
+    await waitForRows(page)
+    expect(await statsTexts(page)).toEqual(['1,234,567', 'rows', '2', 'cols'])
+    // The counts stand after the name and size, before Close.
+    const order = await page.evaluate(() => {
+      const stats = document.querySelector('[data-file-stats]')!
+      return {
+        before: stats.previousElementSibling?.textContent,
+        next: stats.parentElement!.nextElementSibling?.getAttribute('aria-label'),
+        dots: [...stats.children].filter((child) => child.textContent === '·').length,
+      }
+    })
+    expect(order).toEqual({ before: '', next: 'Close file', dots: 2 })
+    expect(await computedStyles(page, '[data-file-stats]', ['flex-shrink', 'gap', 'white-space', 'overflow'])).toEqual({
+      'flex-shrink': '99999',
+      gap: '6px',
+      'white-space': 'nowrap',
+      overflow: 'hidden',
+    })
+    await screenshot(page, 'grid-toolbar-statistics')
+
+    const held = await holdCommand(page, 'file_open')
+    await button(page, 'Open file').click()
+    await held.reached
+    // The new file's name shows while its footer is still on its way: the old counts are gone.
+    await page.getByText('people.parquet', { exact: true }).waitFor()
+    expect(await statsTexts(page)).toEqual([])
+    held.release()
+    await waitForRows(page)
+    await page.waitForFunction(() => document.querySelector('[data-file-stats]') !== null)
+    expect(await statsTexts(page)).toEqual(['300', 'rows', '13', 'cols'])
   })
 })

@@ -36,3 +36,55 @@ export function statsTexts(page: Page): Promise<string[]> {
     return group === null ? [] : [...group.querySelectorAll(':scope > span > span')].map((s) => s.textContent ?? '')
   })
 }
+
+/** Computed values of the named CSS properties of the first element matching `selector`. */
+export function computedStyles(page: Page, selector: string, names: string[]): Promise<Record<string, string>> {
+  return page.evaluate(
+    ({ selector, names }) => {
+      const element = document.querySelector(selector)
+      if (element === null) throw new Error(`nothing matches ${selector}`)
+      const style = getComputedStyle(element)
+      return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]))
+    },
+    { selector, names },
+  )
+}
+
+export interface HeldCommand {
+  /** Resolves when the page has sent the command. */
+  reached: Promise<void>
+  /** Lets every held call, and all later ones, through. */
+  release(): void
+}
+
+/** Holds the page's calls of a host command until released. */
+export async function holdCommand(page: Page, command: string): Promise<HeldCommand> {
+  let release!: () => void
+  const gate = new Promise<void>((done) => (release = done))
+  let reached!: () => void
+  const reachedPromise = new Promise<void>((done) => (reached = done))
+  await page.route(`**/__bridge/${command}`, async (route) => {
+    reached()
+    await gate
+    await route.continue()
+  })
+  return { reached: reachedPromise, release }
+}
+
+/** The active cell as its row's 1-based display position, its 1-based column and its text; null when none. */
+export function activeCell(page: Page): Promise<{ row: number; col: number; text: string } | null> {
+  return page.evaluate(() => {
+    const cell = document.querySelector('[role="gridcell"][aria-selected="true"]')
+    if (cell === null) return null
+    return {
+      row: Number(cell.parentElement?.getAttribute('aria-rowindex')),
+      col: Number(cell.getAttribute('aria-colindex')),
+      text: cell.textContent ?? '',
+    }
+  })
+}
+
+/** The 1-based display positions of the data rows drawn now. */
+export function drawnRowIndices(page: Page): Promise<number[]> {
+  return page.$$eval('[role="row"][aria-rowindex]', (rows) => rows.map((row) => Number(row.getAttribute('aria-rowindex'))))
+}

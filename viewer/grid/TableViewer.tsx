@@ -42,6 +42,17 @@ export interface TableViewerProps {
 
 const NO_KEYS: readonly string[] = []
 
+/**
+ * The keys without repeats, first occurrence kept. Nested schema elements
+ * are listed too and may share a top-level column's name (a struct with its
+ * own "id"); the layout and the rows address columns by key, so one key must
+ * stand for one column.
+ */
+function uniqueKeys(keys: readonly string[]): readonly string[] {
+  const unique = [...new Set(keys)]
+  return unique.length === keys.length ? keys : unique
+}
+
 /** Key presses aimed at the column menu or at a text box are theirs, not the grid's. */
 function ownsKeys(target: EventTarget): boolean {
   if (!(target instanceof Element)) return false
@@ -72,7 +83,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   }, [metadata])
 
   const columnKeys = useMemo(
-    () => columns ?? metadata?.columns.map((column) => column.name) ?? NO_KEYS,
+    () => uniqueKeys(columns ?? metadata?.columns.map((column) => column.name) ?? NO_KEYS),
     [columns, metadata],
   )
   const layout = useColumnLayout(columnKeys)
