@@ -59,9 +59,10 @@ type PlannedOptions = ReadOptions & { metadata: FileMetaData }
 
 /** Reads a window of rows; completes after `onComplete` (when given) has returned. */
 export async function readParquetData(options: ReadOptions): Promise<void> {
-  const metadata = options.metadata ?? await readFileMetadata(options.file, options)
   const { filter, columns, onChunk, onComplete } = options
+  // checked first: it needs no metadata, so a wrong call fetches nothing
   if (filter && options.rowFormat !== 'object') throw new Error('parquet filter requires rowFormat: "object"')
+  const metadata = options.metadata ?? await readFileMetadata(options.file, options)
   const root = schemaTreeOf(metadata)
   const topNames = root.children.map(child => child.element.name)
   const filterColumns = filterColumnNames(filter)

@@ -155,6 +155,12 @@ describe('readParquetData filters', () => {
     await expect(readParquetData({ file, metadata, ...options, onComplete: () => {} })).rejects.toThrow(message)
     expect(calls).toEqual([])
   })
+
+  it('refuses a filter on array rows before reading the footer', async () => {
+    const { file, calls } = recording(memoryByteSource(bytes))
+    await expect(readParquetData({ file, filter: { a: 1 } })).rejects.toThrow('parquet filter requires rowFormat: "object"')
+    expect(calls).toEqual([])
+  })
 })
 
 describe('readParquetData events and completion', () => {
