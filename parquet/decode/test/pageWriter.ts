@@ -2,11 +2,16 @@
 // runs and PLAIN values, so each test can state its page in a few lines.
 
 const I32 = 5
+const I64 = 6
+const BINARY = 8
+const LIST = 9
 const STRUCT = 12
 const TRUE = 1
 const FALSE = 2
 
-type Field = [id: number, value: number | boolean | Field[]]
+/** A field value: i32, bool, struct, or tagged i64, binary and list values. */
+type Value = number | boolean | Field[] | { i64: number } | { binary: string } | { list: Value[] }
+type Field = [id: number, value: Value]
 
 function varint(n: number): number[] {
   const out: number[] = []
@@ -23,16 +28,48 @@ function zigzag(n: number): number[] {
   return varint((n << 1) ^ (n >> 31))
 }
 
-/** A Thrift compact struct of i32, bool and struct fields, ids ascending. */
+/** Zigzag varint of a 64-bit value held in a safe integer. */
+function zigzag64(n: number): number[] {
+  let v = BigInt(n) >= 0n ? BigInt(n) * 2n : -BigInt(n) * 2n - 1n
+  const out: number[] = []
+  while (v >= 0x80n) {
+    out.push(Number(v & 0x7fn) | 0x80)
+    v >>= 7n
+  }
+  out.push(Number(v))
+  return out
+}
+
+function typeOf(value: Value): number {
+  if (typeof value === 'number') return I32
+  if (typeof value === 'boolean') return value ? TRUE : FALSE
+  if (Array.isArray(value)) return STRUCT
+  return 'i64' in value ? I64 : 'binary' in value ? BINARY : LIST
+}
+
+function encodeValue(value: Value): number[] {
+  if (typeof value === 'number') return zigzag(value)
+  if (typeof value === 'boolean') return []
+  if (Array.isArray(value)) return thriftStruct(value)
+  if ('i64' in value) return zigzag64(value.i64)
+  if ('binary' in value) {
+    const bytes = new TextEncoder().encode(value.binary)
+    return [...varint(bytes.length), ...bytes]
+  }
+  const items = value.list
+  const type = items.length ? typeOf(items[0]!) : I32
+  const header = items.length < 15 ? [(items.length << 4) | type] : [0xf0 | type, ...varint(items.length)]
+  return [...header, ...items.flatMap(encodeValue)]
+}
+
+/** A Thrift compact struct, field ids ascending. */
 export function thriftStruct(fields: Field[]): number[] {
   const out: number[] = []
   let last = 0
   for (const [id, value] of fields) {
-    const type = typeof value === 'number' ? I32 : typeof value === 'boolean' ? (value ? TRUE : FALSE) : STRUCT
-    out.push(((id - last) << 4) | type)
+    out.push(((id - last) << 4) | typeOf(value))
     last = id
-    if (typeof value === 'number') out.push(...zigzag(value))
-    else if (typeof value !== 'boolean') out.push(...thriftStruct(value))
+    out.push(...encodeValue(value))
   }
   out.push(0)
   return out
@@ -100,4 +137,37 @@ export function withLength(runs: number[]): number[] {
 
 export function chunkCursor(bytes: number[]) {
   return { view: new DataView(new Uint8Array(bytes).buffer), offset: 0 }
+}
+
+export interface FileColumn {
+  /** Schema path from the root's child to the leaf. */
+  path: string[]
+  type: number // physical type id
+  numValues: number
+  pages: number[]
+}
+
+/**
+ * A whole Parquet file of one row group: the columns' pages back to back,
+ * then the footer (schema elements given as Thrift fields).
+ */
+export function parquetFile(schema: Field[][], numRows: number, columns: FileColumn[]): Uint8Array {
+  const magic = [0x50, 0x41, 0x52, 0x31]
+  const body: number[] = [...magic]
+  const chunks: Field[][] = columns.map(column => {
+    const offset = body.length
+    body.push(...column.pages)
+    const meta: Field[] = [
+      [1, column.type], [2, { list: [0] }], [3, { list: column.path.map(binary => ({ binary })) }], [4, 0],
+      [5, { i64: column.numValues }], [6, { i64: column.pages.length }], [7, { i64: column.pages.length }], [9, { i64: offset }],
+    ]
+    return [[2, { i64: offset }], [3, meta]]
+  })
+  const footer = thriftStruct([
+    [1, 1],
+    [2, { list: schema }],
+    [3, { i64: numRows }],
+    [4, { list: [[[1, { list: chunks }], [2, { i64: body.length }], [3, { i64: numRows }]]] }],
+  ])
+  return new Uint8Array([...body, ...footer, ...int32s(footer.length), ...magic])
 }

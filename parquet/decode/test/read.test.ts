@@ -10,6 +10,7 @@ import type { PageEvent } from '../column'
 import { readParquetData } from '../read'
 import type { ChunkEvent, ParquetRow, ReadOptions } from '../read'
 import { duckdb, duckdbRows } from './conformanceCompare'
+import { dataPageV1, dataPageV2, int32s, parquetFile, rleRun } from './pageWriter'
 
 const ROWS = 6000 // row groups of 2048, 2048 and 1904 rows
 let dir: string
@@ -236,5 +237,53 @@ describe('readParquetData options for other files', () => {
     expect(viaIndex).toEqual(plain)
     const fetched = (calls: [number, number | undefined][]) => calls.slice(1).reduce((sum, [s, e]) => sum + (e! - s), 0)
     expect(fetched(indexed.calls)).toBeLessThan(fetched(whole.calls) / 10)
+  })
+})
+
+describe('readParquetData row alignment across page boundaries', () => {
+  // id: required INT32 in version-1 pages of 7 rows; l: optional list of
+  // optional INT32 in version-2 pages of 3 rows. Page bounds differ, so
+  // windows skip different leading pages in the two columns.
+  const ROW_COUNT = 40
+  const listOf = (r: number): (number | null)[] | undefined =>
+    r % 5 === 0 ? undefined : r % 5 === 1 ? [] : Array.from({ length: (r % 4) + 1 }, (_, k) => (r + k) % 6 === 0 ? null : r * 10 + k)
+
+  function pagesOf<T>(rows: number, size: number, page: (rows: number[]) => T): T[] {
+    const pages: T[] = []
+    for (let start = 0; start < rows; start += size) pages.push(page(range(start, Math.min(start + size, rows))))
+    return pages
+  }
+
+  const idPages = pagesOf(ROW_COUNT, 7, rows => dataPageV1({ numValues: rows.length, body: int32s(...rows) }))
+  const listPages = pagesOf(ROW_COUNT, 3, rows => {
+    const levels = rows.flatMap(r => {
+      const list = listOf(r)
+      if (!list) return [[0, 0]]
+      if (!list.length) return [[0, 1]]
+      return list.map((v, k) => [k ? 1 : 0, v === null ? 2 : 3])
+    })
+    const values = rows.flatMap(r => listOf(r) ?? []).filter(v => v !== null) as number[]
+    return dataPageV2({
+      numValues: levels.length, numNulls: levels.length - values.length, numRows: rows.length,
+      repetition: levels.flatMap(([rep]) => rleRun(1, rep!)), definition: levels.flatMap(([, def]) => rleRun(1, def!)),
+      values: int32s(...values),
+    })
+  })
+  const listValues = range(0, ROW_COUNT).reduce((n, r) => n + Math.max(listOf(r)?.length ?? 1, 1), 0)
+  const file = parquetFile([
+    [[4, { binary: 'root' }], [5, 2]],
+    [[1, 1], [3, 0], [4, { binary: 'id' }]],
+    [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
+    [[3, 2], [4, { binary: 'list' }], [5, 1]],
+    [[1, 1], [3, 1], [4, { binary: 'element' }]],
+  ], ROW_COUNT, [
+    { path: ['id'], type: 1, numValues: ROW_COUNT, pages: idPages.flat() },
+    { path: ['l', 'list', 'element'], type: 1, numValues: listValues, pages: listPages.flat() },
+  ])
+
+  it.each([[0, 40], [1, 2], [6, 8], [7, 14], [13, 29], [20, 21], [26, 27], [38, 40], [39, 45]])('window %i..%i', async (rowStart, rowEnd) => {
+    let rows: ParquetRow[] = []
+    await readParquetData({ file: memoryByteSource(file), rowStart, rowEnd, onComplete: r => { rows = r } })
+    expect(rows).toEqual(range(rowStart, Math.min(rowEnd, ROW_COUNT)).map(r => [r, listOf(r)]))
   })
 })
