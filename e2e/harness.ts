@@ -30,11 +30,14 @@ export interface Program {
 export interface StartOptions {
   /** Milliseconds to wait for each start-up step. */
   timeout?: number
+  /** Another build of the program, e.g. for comparing figures. */
+  program?: string
 }
 
 export async function startProgram(args: string[] = [], options: StartOptions = {}): Promise<Program> {
   const timeout = options.timeout ?? 30_000
-  for (const path of [programPath, closeWindowPath]) {
+  const program = options.program ?? programPath
+  for (const path of [program, closeWindowPath]) {
     if (!existsSync(path)) throw new Error(`${path} is missing: build the host with -DTABRIX_TESTS=ON`)
   }
   const work = mkdtempSync(join(tmpdir(), 'tabrix-e2e-'))
@@ -65,7 +68,7 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
     await waitFor(() => driverReady(driver), timeout, 'WebKitWebDriver did not start')
 
     const session = await newSession(driver, {
-      'webkitgtk:browserOptions': { binary: recordExitPath, args: [statusFile, programPath, ...args] },
+      'webkitgtk:browserOptions': { binary: recordExitPath, args: [statusFile, program, ...args] },
       timeouts: { script: 120_000 },
     })
 

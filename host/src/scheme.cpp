@@ -6,6 +6,7 @@
 #include "config.hpp"
 #include "gobject_ref.hpp"
 #include "origin.hpp"
+#include "reply_stream.hpp"
 
 namespace tabrix {
 namespace {
@@ -17,7 +18,7 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
   std::size_t size = reply.body.size;
   std::uint8_t* data = reply.body.data.release();
   GBytes* bytes = g_bytes_new_with_free_func(data, size, free_bytes, data);
-  auto stream = Ref<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  auto stream = Ref<GInputStream>::adopt(new_reply_stream(bytes));
   g_bytes_unref(bytes);
   auto response = Ref<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
