@@ -223,6 +223,13 @@ describe('column layout', () => {
     await page.mouse.up()
     await settle(page)
     expect(await widths()).toEqual({ header: 50, cell: 50 })
+    // Its texts no longer fit and end in an ellipsis.
+    const text = await page.evaluate(() => {
+      const span = document.querySelector('[role="row"][aria-rowindex="1"] [aria-colindex="2"] span') as HTMLElement
+      return { cut: span.scrollWidth > span.clientWidth, overflow: getComputedStyle(span).textOverflow }
+    })
+    expect(text).toEqual({ cut: true, overflow: 'ellipsis' })
+    await screenshot(page, 'grid-narrow-column')
   })
 })
 

@@ -31,7 +31,7 @@ let dataBytes: number[] | undefined
 const root = createRoot(document.getElementById('root')!)
 window.renderViewer = ({ dataBytes: bytes, report, ...inputs }) => {
   // The same bytes keep the same buffer, so a re-render is not a new source.
-  if (bytes !== dataBytes) {
+  if (!sameBytes(bytes, dataBytes)) {
     dataBytes = bytes
     data = bytes && new Uint8Array(bytes).buffer
   }
@@ -40,4 +40,9 @@ window.renderViewer = ({ dataBytes: bytes, report, ...inputs }) => {
     ? (metadata: TableMetadata) => window.reports.push({ render, rowCount: metadata.rowCount, metadata })
     : undefined
   root.render(<TableViewer data={data} onMetadataLoad={onMetadataLoad} {...inputs} />)
+}
+
+function sameBytes(a: number[] | undefined, b: number[] | undefined): boolean {
+  if (a === undefined || b === undefined) return a === b
+  return a.length === b.length && a.every((byte, i) => byte === b[i])
 }

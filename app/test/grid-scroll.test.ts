@@ -1,0 +1,111 @@
+// Scrolling a 2,000,000-row file: the body is capped (scaled mode) and the
+// scroll bar's position picks the first row, down to the very last one.
+
+import type { Browser, Page } from 'playwright-core'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { ensurePageBuilt, launchChromium, openPage, screenshot, settle, standInHost, waitForCalls, type OpenedPage } from './harness'
+import { fixtureWriter, type FixtureWriter } from './gridFixtures'
+import { computedStyles, drawnRowIndices, gridSelector, holdCommand, rowTexts, waitForRows } from './gridView'
+
+const BIG = '/data/big.parquet'
+const ROWS = 2_000_000
+
+let browser: Browser
+let opened: OpenedPage | undefined
+let fixtures: FixtureWriter
+let big: Uint8Array
+
+beforeAll(async () => {
+  fixtures = await fixtureWriter()
+  big = await fixtures.write('big.parquet', `SELECT i AS id, 'row ' || i AS label, i % 3 = 0 AS third FROM range(${ROWS}) t(i)`)
+  await ensurePageBuilt()
+  browser = await launchChromium()
+})
+afterEach(async () => {
+  await opened?.close()
+  opened = undefined
+})
+afterAll(async () => {
+  await browser?.close()
+  fixtures?.close()
+})
+
+async function openBig(): Promise<Page> {
+  const host = standInHost({ files: { [BIG]: big }, cliFilePath: BIG })
+  opened = await openPage(browser, host)
+  await waitForCalls(host, 'get_cli_file_path')
+  await waitForRows(opened.page)
+  return opened.page
+}
+
+/** Sets the grid's scroll position; `fraction` of the way down. */
+async function scrollToFraction(page: Page, fraction: number): Promise<void> {
+  await page.evaluate(
+    ({ selector, fraction }) => {
+      const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+      scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * fraction
+    },
+    { selector: gridSelector, fraction },
+  )
+}
+
+/** Display positions (1-based) of the rows whose top lies in the rows' viewport, below the header. */
+function rowsInView(page: Page): Promise<number[]> {
+  return page.evaluate((selector) => {
+    const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+    const top = scroll.getBoundingClientRect().top + 36
+    const bottom = scroll.getBoundingClientRect().top + scroll.clientHeight
+    return [...scroll.querySelectorAll('[role="row"][aria-rowindex]')]
+      .filter((row) => row.getBoundingClientRect().top >= top - 0.5 && row.getBoundingClientRect().bottom <= bottom + 0.5)
+      .map((row) => Number(row.getAttribute('aria-rowindex')))
+  }, gridSelector)
+}
+
+describe('a 2,000,000-row file', () => {
+  it('scrolls in scaled mode to its last row, and to the middle', async () => {
+    const page = await openBig()
+    const body = await page.evaluate((selector) => {
+      const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+      return (scroll.children[1] as HTMLElement).getBoundingClientRect().height
+    }, gridSelector)
+    expect(body).toBe(1_500_000)
+    // 2,000,000 has 7 digits: 7 × 9 + 24 = 87 pixels of row numbers.
+    expect(await page.evaluate(() => document.querySelector('[role="row"] > div')!.getBoundingClientRect().width)).toBe(87)
+
+    await scrollToFraction(page, 1)
+    await waitForRows(page, ROWS)
+    expect(await rowTexts(page, ROWS)).toEqual([String(ROWS), String(ROWS - 1), `row ${ROWS - 1}`, 'false'])
+    const inView = await rowsInView(page)
+    // The last row is the bottom one in view; rows advance in whole steps below the header.
+    expect(inView[inView.length - 1]).toBe(ROWS)
+    expect(inView).toEqual(inView.map((_, k) => inView[0]! + k))
+    expect(Math.max(...(await drawnRowIndices(page)))).toBe(ROWS)
+    await screenshot(page, 'grid-scrolled-to-end')
+
+    // While the middle's rows are on their way, their cells show shimmering bars.
+    const held = await holdCommand(page, 'file_open')
+    await scrollToFraction(page, 0.5)
+    await held.reached
+    await settle(page)
+    const middle = (await rowsInView(page))[0]!
+    expect(await page.locator(`[role="row"][aria-rowindex="${middle}"] [data-skeleton]`).count()).toBe(3)
+    expect(
+      await computedStyles(page, '[data-skeleton]', ['height', 'border-radius', 'opacity', 'background-size', 'animation-name', 'animation-duration']),
+    ).toEqual({
+      height: '8px',
+      'border-radius': '3px',
+      opacity: '0.7',
+      'background-size': '200% 100%',
+      'animation-name': 'tabrix-shimmer',
+      'animation-duration': '1.5s',
+    })
+    // 60% of the cell's content box: 150 less 24 of padding and 1 of border.
+    expect(await page.evaluate(() => document.querySelector('[data-skeleton]')!.getBoundingClientRect().width)).toBe(75)
+    await screenshot(page, 'grid-loading-rows')
+    held.release()
+    // The rows viewport is 524 pixels: 16 whole rows, so the first row ranges over 0 … ROWS − 16.
+    expect(middle - 1).toBe(Math.round(0.5 * (ROWS - 16)))
+    await waitForRows(page, middle)
+    expect((await rowTexts(page, middle))?.slice(0, 3)).toEqual([String(middle), String(middle - 1), `row ${middle - 1}`])
+  })
+})
