@@ -87,7 +87,7 @@ describe('the viewer in the real program', () => {
     }, 60_000, 'the toolbar statistics did not show')
     expect(stats).toEqual(['1,234,567', 'rows', '3', 'cols'])
 
-    const first = await waitFor(() => firstRow(session), 60_000, 'the first row was not drawn')
+    const first = await waitFor(async () => (await firstRow(session)) ?? undefined, 60_000, 'the first row was not drawn')
     expect(first).toEqual(['1', '0', 'row 0', String(ROWS)])
     const headers = await execute<string[]>(
       session,
