@@ -1,9 +1,10 @@
 // The real program in its real window: start-up, the page, the bridge, and a
 // normal exit when the window is closed.
+import { spawnSync } from 'node:child_process'
 import { readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
-import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { programPath, repoRoot, startProgram, waitFor, type Program } from './harness'
 import { callBridge, invokeJson } from './pageBridge'
 import { currentUrl, execute, title, windowRect } from './webdriver'
 
@@ -67,5 +68,14 @@ describe('tabrix-desktop', () => {
     expect(closedHandle).toMatchObject({ ok: false, text: `unknown handle ${handle}` })
 
     expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it('stops with status 101 and a message when it cannot start', () => {
+    const env = { ...process.env }
+    delete env.DISPLAY
+    delete env.WAYLAND_DISPLAY
+    const run = spawnSync(programPath, [parquetFile], { env, encoding: 'utf8', timeout: 30_000 })
+    expect(run.status).toBe(101)
+    expect(run.stderr).toContain('error while running the application: cannot open display')
   }, TIMEOUT)
 })

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages, npm packages from the lock file),
-# then builds the page and the host. Usage: scripts/setup.sh [--test]
+# then builds the page and the host (the host's CMake build runs the page
+# build and embeds dist/). Usage: scripts/setup.sh [--test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# libgl1-mesa-dri is only recommended by WebKitGTK, yet without a Mesa driver
+# its web process aborts ("Could not create surfaceless EGL display").
 packages=(build-essential cmake pkg-config nodejs npm
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev libbrotli-dev)
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev libbrotli-dev libgl1-mesa-dri)
 if [ "${1:-}" = "--test" ]; then
+  # webkit2gtk-driver: WebKitWebDriver for the end-to-end tests; libx11-dev: their close-window tool.
   packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev)
 fi
 
@@ -27,6 +31,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 npm ci --no-audit --no-fund
-npx vite build --logLevel warn
 cmake -S host -B build/host -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA:-} >/dev/null
 cmake --build build/host -j"$(nproc)"
