@@ -23,6 +23,8 @@ export interface Program {
   display: string
   /** Asks the window to close (WM_DELETE_WINDOW) and resolves to the exit status. */
   close(): Promise<number>
+  /** Sends WM_DELETE_WINDOW to every window with this title, e.g. the file dialog "Open File". */
+  closeWindow(title: string): Promise<void>
   /** Ends everything that is still running; safe to call more than once. */
   stop(): Promise<void>
 }
@@ -72,14 +74,15 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
       timeouts: { script: 120_000 },
     })
 
+    const closeWindow = (title: string) => run(closeWindowPath, [title], env)
     const close = async (): Promise<number> => {
-      await run(closeWindowPath, ['Tabrix'], env)
+      await closeWindow('Tabrix')
       const status = await waitFor(async () => readNumber(statusFile), timeout, 'the program did not exit')
       await deleteSession(session).catch(() => {})  // the program is gone already
       await stop()
       return status
     }
-    return { session, display: xvfb.display, close, stop }
+    return { session, display: xvfb.display, close, closeWindow, stop }
   } catch (error) {
     await stop()
     throw error

@@ -70,6 +70,26 @@ describe('tabrix-desktop', () => {
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
 
+  it('answers null when the file dialog is cancelled', async () => {
+    program = await startProgram()
+    const { session } = program
+    // Started without waiting: the reply comes only when the dialog closes.
+    await execute(session, `window.dialogReply = null
+      fetch('/__bridge/dialog_open_file', { method: 'POST', body: JSON.stringify(arguments[0]) })
+        .then(async (r) => { window.dialogReply = r.status + ' ' + await r.text() })`, [
+      { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
+    ])
+    const dialog = program
+    await waitFor(() => dialog.closeWindow('Open File').then(() => true, () => false), 30_000, 'no file dialog')
+    const reply = await waitFor(
+      async () => (await execute<string | null>(session, 'return window.dialogReply')) ?? undefined,
+      30_000,
+      'no dialog reply',
+    )
+    expect(reply).toBe('200 null')
+    expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
   it('stops with status 101 and a message when it cannot start', () => {
     const env = { ...process.env }
     delete env.DISPLAY
