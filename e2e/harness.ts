@@ -9,13 +9,14 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { deleteSession, driverReady, newSession, type Session } from './webdriver'
+import { deleteSession, driverReady, execute, newSession, type Session } from './webdriver'
 
 export const repoRoot = resolve(import.meta.dirname, '..')
 const buildDir = join(repoRoot, 'build', 'host')
 export const programPath = join(buildDir, 'tabrix-desktop-automation')
 const closeWindowPath = join(buildDir, 'close-window')
 const recordExitPath = join(repoRoot, 'e2e', 'record-exit.sh')
+export const pageUrl = 'tabrix://localhost/index.html'
 
 export interface Program {
   session: Session
@@ -73,6 +74,14 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
       'webkitgtk:browserOptions': { binary: recordExitPath, args: [statusFile, program, ...args] },
       timeouts: { script: 120_000 },
     })
+
+    // The session can start before the window has loaded its page; a script
+    // sent then would run in the blank document the load replaces.
+    await waitFor(
+      async () => (await execute<string>(session, 'return location.href + " " + document.readyState')) === `${pageUrl} complete`,
+      timeout,
+      `the page ${pageUrl} did not load`,
+    )
 
     const closeWindow = (title: string) => run(closeWindowPath, [title], env)
     const close = async (): Promise<number> => {

@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process'
 import { readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
-import { programPath, repoRoot, startProgram, waitFor, type Program } from './harness'
+import { pageUrl, programPath, repoRoot, startProgram, waitFor, type Program } from './harness'
 import { callBridge, invokeJson } from './pageBridge'
 import { currentUrl, execute, title, windowRect } from './webdriver'
 
@@ -32,7 +32,7 @@ describe('tabrix-desktop', () => {
     await execute(session, "location.href = 'file:///etc/hostname'")
     expect(await execute(session, "return window.open('https://example.com/')")).toBeNull()
     await new Promise((r) => setTimeout(r, 500))
-    expect(await currentUrl(session)).toBe('tabrix://localhost/index.html')
+    expect(await currentUrl(session)).toBe(pageUrl)
 
     // close-window finds the window by its title "Tabrix".
     expect(await program.close()).toBe(0)
