@@ -94,24 +94,35 @@ export async function readParquetData(options: ReadOptions): Promise<void> {
   const rowStart = plan.rowStart
   const rowEnd = options.rowEnd ?? Infinity
   const format = options.rowFormat === 'object' ? 'object' : 'array'
-  const rows: ParquetRow[] = []
+  const parts: ParquetRow[][] = []
   for (const group of assembled) {
     const windowStart = Math.max(rowStart - group.groupStart, 0)
     const windowEnd = Math.min(rowEnd - group.groupStart, group.groupRows)
     const built = await Promise.race([buildRows(group, windowStart, windowEnd, columns, format), failure])
     if (filter) {
       const strict = options.filterStrict ?? true
+      const kept: ParquetRow[] = []
       for (const row of built) {
         if (!matchesFilter(row, filter, strict)) continue
         for (const name of added) delete (row as Record<string, ParquetValue>)[name]
-        rows.push(row)
+        kept.push(row)
       }
+      parts.push(kept)
     } else {
-      for (const row of built) rows.push(row)
+      parts.push(built)
     }
   }
   await Promise.race([Promise.all(dispatches), failure])
-  onComplete(rows)
+  onComplete(joinParts(parts))
+}
+
+/** The rows of all groups in order; a single group's rows are passed on uncopied. */
+function joinParts(parts: ParquetRow[][]): ParquetRow[] {
+  if (parts.length === 1) return parts[0]!
+  const rows = new Array<ParquetRow>(parts.reduce((n, part) => n + part.length, 0))
+  let at = 0
+  for (const part of parts) for (const row of part) rows[at++] = row
+  return rows
 }
 
 function dispatchChunks(chunk: DecodedChunk, groupStart: number, columnName: string, onChunk: (event: ChunkEvent) => void): void {
@@ -220,6 +231,8 @@ async function buildRows(
     }
     return rows
   }
+  // Filled column by column into rows sized up front: in V8 several times
+  // faster than building each row by pushing.
   const order = (columns ?? names).map(name => names.indexOf(name))
   for (let r = 0; r < count; r++) rows[r] = new Array<ParquetValue>(order.length)
   order.forEach((c, position) => {
