@@ -92,7 +92,7 @@ function kindOf(value: ParquetValue): Kind {
   return 'record'
 }
 
-/** A text reads as a number when it is a non-blank decimal or hexadecimal literal. */
+/** A text reads as a number when it is not blank and Number() reads it (so "1e3" and "0x10" do). */
 function numericOf(value: ParquetValue): number | bigint | undefined {
   if (typeof value === 'number' || typeof value === 'bigint') return value
   if (typeof value === 'boolean') return value ? 1 : 0
