@@ -48,33 +48,39 @@ function median(times: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!
 }
 
-async function timed(work: () => unknown | Promise<unknown>): Promise<number> {
-  await work() // warm-up
-  const times: number[] = []
+// The four measurements take turns within each run, so that load from other
+// processes falls on all of them alike.
+async function timedTogether(works: (() => unknown)[]): Promise<number[]> {
+  for (const work of works) await work() // warm-up
+  const times = works.map((): number[] => [])
   for (let i = 0; i < runs; i++) {
-    const started = performance.now()
-    await work()
-    times.push(performance.now() - started)
+    for (let k = 0; k < works.length; k++) {
+      const started = performance.now()
+      await works[k]!()
+      times[k]!.push(performance.now() - started)
+    }
   }
-  return median(times)
+  return times.map(median)
 }
 
 const source = memoryByteSource(bytes)
 const reads = metadata.metadata_length + 8 > 524288 ? 2 : 1
-const ours = await timed(() => decodeFileMetadata(bytes))
-const oursRead = await timed(() => readFileMetadata(source))
-const duckMetadata = await timed(() => connection.runAndReadAll(`SELECT count(*) FROM parquet_metadata('${path}')`))
-const duckFile = await timed(() => connection.runAndReadAll(`SELECT num_rows FROM parquet_file_metadata('${path}')`))
+const [ours, oursRead, duckMetadata, duckFile] = await timedTogether([
+  () => decodeFileMetadata(bytes),
+  () => readFileMetadata(source),
+  () => connection.runAndReadAll(`SELECT count(*) FROM parquet_metadata('${path}')`),
+  () => connection.runAndReadAll(`SELECT num_rows FROM parquet_file_metadata('${path}')`),
+])
 
 console.log(
   `file ${(statSync(path).size / 1048576).toFixed(1)} MiB, footer ${(metadata.metadata_length / 1048576).toFixed(2)} MiB, ` +
     `${metadata.row_groups.length} row groups, ${metadata.schema.length - 1} columns, ${chunks} column chunks; median of ${runs} runs`,
 )
 console.table({
-  'decodeFileMetadata (footer bytes in memory)': { ms: +ours.toFixed(1) },
-  [`readFileMetadata (memory source, ${reads} read${reads > 1 ? 's' : ''})`]: { ms: +oursRead.toFixed(1) },
-  "DuckDB parquet_metadata (count(*))": { ms: +duckMetadata.toFixed(1) },
-  'DuckDB parquet_file_metadata': { ms: +duckFile.toFixed(1) },
+  'decodeFileMetadata (footer bytes in memory)': { ms: +ours!.toFixed(1) },
+  [`readFileMetadata (memory source, ${reads} read${reads > 1 ? 's' : ''})`]: { ms: +oursRead!.toFixed(1) },
+  "DuckDB parquet_metadata (count(*))": { ms: +duckMetadata!.toFixed(1) },
+  'DuckDB parquet_file_metadata': { ms: +duckFile!.toFixed(1) },
 })
 
 connection.closeSync()
