@@ -5,6 +5,9 @@ import type { AsyncBuffer } from '../types'
 
 type RequestOperation = typeof globalThis.fetch
 
+// Looked up at call time and called on the global object, as some engines require.
+const platformFetch: RequestOperation = (input, init) => globalThis.fetch(input, init)
+
 export interface UrlSourceOptions {
   url: string
   /** When given, no length probe is made. */
@@ -18,7 +21,7 @@ export interface UrlSourceOptions {
 export async function urlByteSource(options: UrlSourceOptions): Promise<AsyncBuffer> {
   const { url, requestInit } = options
   if (!url) throw new Error('missing url')
-  const request = options.fetch ?? globalThis.fetch
+  const request = options.fetch ?? platformFetch
   const byteLength = options.byteLength ?? (await probeUrlLength(url, requestInit, request))
 
   let wholeBody: Promise<ArrayBuffer> | undefined
@@ -50,7 +53,7 @@ export async function urlByteSource(options: UrlSourceOptions): Promise<AsyncBuf
 export async function probeUrlLength(
   url: string,
   requestInit?: RequestInit,
-  request: RequestOperation = globalThis.fetch,
+  request: RequestOperation = platformFetch,
 ): Promise<number> {
   const res = await request(url, { ...requestInit, method: 'HEAD' })
   discardBody(res)
@@ -64,7 +67,7 @@ export async function probeUrlLength(
 export async function probeLengthByRange(
   url: string,
   requestInit?: RequestInit,
-  request: RequestOperation = globalThis.fetch,
+  request: RequestOperation = platformFetch,
 ): Promise<number> {
   const controller = new AbortController()
   const callerSignal = requestInit?.signal
