@@ -14,6 +14,7 @@ import { deleteSession, driverReady, execute, newSession, type Session } from '.
 export const repoRoot = resolve(import.meta.dirname, '..')
 const buildDir = join(repoRoot, 'build', 'host')
 export const programPath = join(buildDir, 'tabrix-desktop-automation')
+export const releasedProgramPath = join(buildDir, 'tabrix-desktop')
 const closeWindowPath = join(buildDir, 'close-window')
 const recordExitPath = join(repoRoot, 'e2e', 'record-exit.sh')
 export const pageUrl = 'tabrix://localhost/index.html'
@@ -48,6 +49,10 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
   const children: ChildProcess[] = []
   let stopped = false
 
+  // A test runner that exits without stopping us must not leave a display or a driver behind.
+  const onExit = () => {
+    for (const child of children) child.kill('SIGKILL')
+  }
   const stop = async () => {
     if (stopped) return
     stopped = true
@@ -57,8 +62,10 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
       child.kill('SIGKILL')
     }
     rmSync(work, { recursive: true, force: true })
+    process.off('exit', onExit)
   }
 
+  process.once('exit', onExit)
   try {
     const xvfb = await startXvfb(timeout)
     children.push(xvfb.process)
@@ -73,7 +80,7 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
     const session = await newSession(driver, {
       'webkitgtk:browserOptions': { binary: recordExitPath, args: [statusFile, program, ...args] },
       timeouts: { script: 120_000 },
-    })
+    }, timeout)
 
     // The session can start before the window has loaded its page; a script
     // sent then would run in the blank document the load replaces.

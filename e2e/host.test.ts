@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process'
 import { readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
-import { pageUrl, programPath, repoRoot, startProgram, waitFor, type Program } from './harness'
+import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
 import { callBridge, invokeJson } from './pageBridge'
 import { currentUrl, execute, title, windowRect } from './webdriver'
 
@@ -88,6 +88,11 @@ describe('tabrix-desktop', () => {
     )
     expect(reply).toBe('200 null')
     expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it('accepts no WebDriver session in the released build', async () => {
+    // The driver never hears from it: the session request runs out of time.
+    await expect(startProgram([], { program: releasedProgramPath, timeout: 15_000 })).rejects.toThrow(/aborted due to timeout/)
   }, TIMEOUT)
 
   it('stops with status 101 and a message when it cannot start', () => {

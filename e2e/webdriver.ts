@@ -11,9 +11,10 @@ interface WebDriverError {
   message: string
 }
 
-async function request<T>(method: string, url: string, body?: unknown): Promise<T> {
+async function request<T>(method: string, url: string, body?: unknown, timeout?: number): Promise<T> {
   const response = await fetch(url, {
     method,
+    signal: timeout === undefined ? undefined : AbortSignal.timeout(timeout),
     headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
     body: body === undefined ? undefined : JSON.stringify(body),
   })
@@ -38,10 +39,14 @@ export async function driverReady(driver: string): Promise<boolean> {
   }
 }
 
-export async function newSession(driver: string, capabilities: Record<string, unknown>): Promise<Session> {
-  const created = await request<{ sessionId: string }>('POST', `${driver}/session`, {
-    capabilities: { alwaysMatch: capabilities },
-  })
+/** The driver waits for the browser to connect, forever when it never does: hence the timeout. */
+export async function newSession(driver: string, capabilities: Record<string, unknown>, timeout: number): Promise<Session> {
+  const created = await request<{ sessionId: string }>(
+    'POST',
+    `${driver}/session`,
+    { capabilities: { alwaysMatch: capabilities } },
+    timeout,
+  )
   return { driver, id: created.sessionId }
 }
 
