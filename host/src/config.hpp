@@ -5,14 +5,13 @@
 namespace tabrix::config {
 
 inline constexpr const char* kProductName = "Tabrix";
-inline constexpr const char* kVersion = "1.0.0";
 inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 0;
 inline constexpr int kVersionPatch = 0;
 inline constexpr const char* kIdentifier = "dev.tabrix.desktop";
 inline constexpr const char* kPackageName = "tabrix-desktop";
-inline constexpr const char* kPackageDescription = "Tabrix Desktop - Apache Parquet file viewer";
 
+// The label the grant names; also the window's X role.
 inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kMainWindowTitle = "Tabrix";
 inline constexpr const char* kMainWindowPage = "/index.html";

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include "config.hpp"
-#include "icon.hpp"
 
 namespace tabrix {
 namespace {
@@ -22,9 +21,8 @@ void* build(void* data) {
 }  // namespace
 
 std::optional<AppContext> build_context() {
-  AppContext context{page_grant(), embedded_files(), kIconPixels};
   if (!find_embedded_file(config::kMainWindowPage)) return std::nullopt;
-  return context;
+  return AppContext{page_grant()};
 }
 
 ContextOutcome build_context_on_thread() {

@@ -1,10 +1,11 @@
-// The application context: configuration, the page's grant, the embedded page
-// files and the window icon, gathered once before the application starts.
+// The application context, gathered once before the application starts. The
+// configuration, the embedded page files and the icon are compiled in;
+// building the context resolves the page's grant and checks that the page
+// document is among the embedded files.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <span>
 
 #include "assets.hpp"
 #include "grant.hpp"
@@ -15,8 +16,6 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
 struct AppContext {
   Grant grant;
-  std::span<const EmbeddedFile> page_files;
-  const unsigned char* icon_pixels = nullptr;
 };
 
 // Fails when the embedded files lack the page document.

@@ -53,6 +53,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context) {
 MainWindow create_main_window(GtkApplication* app, WebKitWebContext* context) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config::kMainWindowTitle);
+  gtk_window_set_role(window, config::kMainWindowLabel);
   gtk_window_set_default_size(window, config::kMainWindowWidth, config::kMainWindowHeight);
   gtk_window_set_resizable(window, TRUE);
   gtk_window_set_decorated(window, TRUE);
