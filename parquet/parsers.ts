@@ -11,6 +11,26 @@ const JULIAN_EPOCH_DAY = 2440588n
 // Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
 const utf8 = new TextDecoder('utf-8')
 
+/** Texts up to this many bytes are tried as plain ASCII before TextDecoder. */
+const SHORT_TEXT = 64
+
+/**
+ * UTF-8 bytes as text. Each TextDecoder call crosses into the engine, which
+ * costs about 4 µs in Chromium: ten times more than building a short ASCII
+ * text here, and a row group of 122,880 names took half a second. Bytes
+ * that are not all ASCII go to TextDecoder, so the result is the same.
+ */
+function textOf(bytes: Uint8Array): string {
+  if (bytes.length > SHORT_TEXT) return utf8.decode(bytes)
+  let text = ''
+  for (let i = 0; i < bytes.length; i++) {
+    const byte = bytes[i] as number
+    if (byte > 0x7f) return utf8.decode(bytes)
+    text += String.fromCharCode(byte)
+  }
+  return text
+}
+
 function integerOf(count: number | bigint): bigint {
   return typeof count === 'bigint' ? count : BigInt(count)
 }
@@ -37,7 +57,7 @@ export const standardParsers: ValueParsers = {
     return new Date(Number(days) * MS_PER_DAY)
   },
   stringFromBytes(bytes) {
-    return bytes === undefined ? undefined : utf8.decode(bytes)
+    return bytes === undefined ? undefined : textOf(bytes)
   },
   geometryFromBytes: geometryOf,
   geographyFromBytes: geometryOf,
