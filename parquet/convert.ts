@@ -1,7 +1,7 @@
 // Physical page values to the values the viewer shows: texts, date-times,
 // scaled decimals, unsigned integers, half floats, JSON, geometries; and
 // dictionary indices to dictionary entries.
-import { decimalFromBytes, float16FromBytes, int96ToNanoseconds } from './parsers'
+import { decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal } from './parsers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
 /** The members of a column's decoding context that conversion reads. */
@@ -169,22 +169,20 @@ function mapValues(values: DecodedArray, convert: (value: ParquetValue) => Parqu
 }
 
 /**
- * Unscaled value times 10^-scale. The factor is multiplied rather than
- * divided, as everywhere else decimals are scaled (statistics, Variant), so
- * the same stored value compares equal wherever it shows up.
+ * Unscaled values over 10^scale, scaled the same way as statistics and
+ * Variant decimals so that one stored value compares equal wherever it shows up.
  */
 function scaleDecimals(values: DecodedArray, scale: number | undefined): Float64Array {
-  const factor = scale ? 10 ** -scale : 1
   const n = values.length
   const out = new Float64Array(n)
   if (values instanceof Int32Array) {
-    for (let i = 0; i < n; i++) out[i] = values[i]! * factor
+    for (let i = 0; i < n; i++) out[i] = scaleDecimal(values[i]!, scale)
   } else if (values instanceof BigInt64Array) {
-    for (let i = 0; i < n; i++) out[i] = Number(values[i]!) * factor
+    for (let i = 0; i < n; i++) out[i] = scaleDecimal(Number(values[i]!), scale)
   } else {
     for (let i = 0; i < n; i++) {
       const value = values[i]
-      out[i] = (value instanceof Uint8Array ? decimalFromBytes(value) : Number(value)) * factor
+      out[i] = scaleDecimal(value instanceof Uint8Array ? decimalFromBytes(value) : Number(value), scale)
     }
   }
   return out

@@ -134,3 +134,13 @@ export function float16FromBytes(bytes: Uint8Array | undefined): number | undefi
   if (exponent === 31) return fraction ? NaN : sign * Infinity
   return sign * 2 ** (exponent - 15) * (1 + fraction / 1024)
 }
+
+/**
+ * Unscaled decimal value over 10^scale. Dividing by the exact power of ten
+ * gives the double nearest the stored decimal (3 with scale 1 is 0.3);
+ * multiplying by 10^-scale would show 0.30000000000000004.
+ */
+export function scaleDecimal(unscaled: number, scale: number | undefined): number {
+  if (!scale) return unscaled
+  return scale > 0 ? unscaled / 10 ** scale : unscaled * 10 ** -scale
+}

@@ -14,7 +14,7 @@
 // read is checked against the end of the enclosing value, so a forged offset or
 // length fails instead of reading a neighbour's bytes.
 import type { ByteCursor, ParquetValue, ValueParsers } from '../types'
-import { standardParsers } from '../parsers'
+import { scaleDecimal, standardParsers } from '../parsers'
 import type { VariantMetadata } from './variantMetadata'
 import { setRecordEntry, type ValueRecord } from './variantRecord'
 
@@ -157,19 +157,18 @@ function readArray(
   return list
 }
 
-/** Unscaled × 10^-scale, the factor computed first as a double (as DECIMAL columns do). */
+/** Unscaled value over 10^scale, as DECIMAL columns are scaled. */
 function readDecimal(cursor: ByteCursor, end: number, width: number): number {
   need(cursor, end, 1 + width)
   const { view } = cursor
   const scale = view.getUint8(cursor.offset)
   const at = cursor.offset + 1
   cursor.offset = at + width
-  const factor = 10 ** -scale
-  if (width === 4) return view.getInt32(at, true) * factor
-  if (width === 8) return Number(view.getBigInt64(at, true)) * factor
+  if (width === 4) return scaleDecimal(view.getInt32(at, true), scale)
+  if (width === 8) return scaleDecimal(Number(view.getBigInt64(at, true)), scale)
   // 16 bytes: low half unsigned, high half signed; rounded to a double once.
   const unscaled = (view.getBigInt64(at + 8, true) << 64n) | view.getBigUint64(at, true)
-  return Number(unscaled) * factor
+  return scaleDecimal(Number(unscaled), scale)
 }
 
 function readInt64(cursor: ByteCursor, end: number): bigint {

@@ -1,7 +1,7 @@
 // Column statistics, with min/max bytes converted by the leaf's schema element.
 // The rules are tried in order and the first that applies wins.
 
-import { decimalFromBytes, float16FromBytes } from '../parsers'
+import { decimalFromBytes, float16FromBytes, scaleDecimal } from '../parsers'
 import type { MinMaxType, SchemaElement, Statistics, ThriftRecord, ValueParsers } from '../types'
 import { binary, bool, int64 } from './fields'
 
@@ -52,7 +52,7 @@ export function convertStatisticValue(
   // Integers stay raw here, DECIMAL, UINT_32 and TIME_MILLIS included.
   if (type === 'INT32' && n === 4) return readInt32(bytes)
   if (type === 'INT64' && n === 8) return readInt64(bytes)
-  if (converted === 'DECIMAL') return decimalFromBytes(bytes) * 10 ** -(element?.scale ?? 0)
+  if (converted === 'DECIMAL') return scaleDecimal(decimalFromBytes(bytes), element?.scale)
   if (logical?.type === 'FLOAT16') return float16FromBytes(bytes)
   return bytes
 }

@@ -1,7 +1,7 @@
 // Annotated columns written by DuckDB and by Spark, read through the whole
 // reader: every converted value must be the one DuckDB reads back, put in this
 // reader's terms (date-times as milliseconds truncated toward zero, decimals
-// as the unscaled integer times 10^-scale).
+// as the unscaled integer, rounded to a double, over 10^scale).
 import { DuckDBInstance, type DuckDBConnection } from '@duckdb/node-api'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -22,7 +22,7 @@ const msOfDays: Expect = (days) => new Date(Number(days) * 86400000)
 const msOf = (perMs: bigint): Expect => (count) => new Date(Number(BigInt(count as bigint) / perMs))
 const decimal = (scale: number): Expect => (text) => {
   const unscaled = BigInt((text as string).replace('.', ''))
-  return Number(unscaled) * 10 ** -scale
+  return Number(unscaled) / 10 ** scale
 }
 
 const COLUMNS: [string, string, string, Expect][] = [

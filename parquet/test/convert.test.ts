@@ -48,7 +48,7 @@ const rules: Row[] = [
   // 2. DECIMAL
   ['2 DECIMAL INT32 scale 2', { type: 'INT32', converted_type: 'DECIMAL', scale: 2 }, {}, new Int32Array([12345, -5]), [123.45, -0.05], 'Float64Array'],
   ['2 DECIMAL bytes 0xFF 0x85 scale 2', { type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale: 2 }, {}, [bytes(0xff, 0x85)], [-1.23], 'Float64Array'],
-  ['2 DECIMAL INT64 scale 1 multiplies by 0.1', { type: 'INT64', converted_type: 'DECIMAL', scale: 1 }, {}, new BigInt64Array([3n]), [0.30000000000000004], 'Float64Array'],
+  ['2 DECIMAL INT64 scale 1 gives the nearest double, not 3 × 0.1', { type: 'INT64', converted_type: 'DECIMAL', scale: 1 }, {}, new BigInt64Array([3n]), [0.3], 'Float64Array'],
   ['2 DECIMAL without scale', { type: 'INT64', converted_type: 'DECIMAL' }, {}, new BigInt64Array([-42n]), [-42], 'Float64Array'],
   ['2 DECIMAL 16 bytes, negative', { type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale: 3 },
     {}, [bytes(0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0x0c)], [-500 * 0.001], 'Float64Array'],

@@ -61,12 +61,12 @@ describe('statistics conversion, rules in order', () => {
     ['INT64 raw', el({ type: 'INT64' }), le64(-(2n ** 62n)), -(2n ** 62n)],
     ['INT64 DECIMAL stays raw', el({ type: 'INT64', converted_type: 'DECIMAL', scale: 1 }), le64(5n), 5n],
     ['INT32 of 2 bytes stays bytes', el({ type: 'INT32' }), [1, 2], new Uint8Array([1, 2])],
-    // 0xFF85 = -123, times 10^-2 (multiplied, not divided)
+    // 0xFF85 = -123, over 10^2
     [
       'FIXED_LEN_BYTE_ARRAY DECIMAL is scaled',
       el({ type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale: 2 }),
       [0xff, 0x85],
-      -123 * 10 ** -2,
+      -1.23,
     ],
     ['DECIMAL without scale', el({ type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL' }), [0x01, 0x00], 256],
     ['FLOAT16', el({ type: 'FIXED_LEN_BYTE_ARRAY', logical_type: { type: 'FLOAT16' } }), [0x00, 0xc0], -2],
