@@ -16,15 +16,16 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every entry expands to exactly the file the page build left in dist/, and
-// every file there has an entry.
+// Every entry expands to exactly the file the page build left in dist/ (the
+// build's copy of it), and every file there has an entry.
 TEST(EmbeddedFiles, MatchThePageBuild) {
   const fs::path dist = TABRIX_DIST_DIR;
   std::size_t files_in_dist = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;
     ++files_in_dist;
-    const std::string path = "/" + fs::relative(entry.path(), dist).generic_string();
+    std::string path = fs::relative(entry.path(), dist).generic_string();
+    path.insert(path.begin(), '/');
     const EmbeddedFile* file = find_embedded_file(path);
     ASSERT_NE(file, nullptr) << path;
     const std::string expected = read_file(entry.path());
