@@ -30,6 +30,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-npm ci --no-audit --no-fund
+# npm ci empties node_modules first; skip it when the lock file is unchanged since the last install.
+stamp=node_modules/.lock-sha256
+lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [ "$(cat "$stamp" 2>/dev/null)" != "$lock_sum" ]; then
+  npm ci --no-audit --no-fund
+  echo "$lock_sum" > "$stamp"
+fi
 cmake -S host -B build/host -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA:-} >/dev/null
 cmake --build build/host -j"$(nproc)"
