@@ -32,7 +32,7 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray,
   }
   if (builder.boxed === undefined && builder.packed === undefined) {
     builder.packed = packedFor(values, builder.capacity)
-    if (builder.packed === undefined) builder.boxed = []
+    if (builder.packed === undefined) builder.boxed = boxedList(builder.capacity)
   }
   const packed = builder.packed
   if (packed !== undefined) {
@@ -43,7 +43,8 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray,
     from += copied
   }
   const boxed = builder.boxed as ParquetValue[]
-  for (let i = from; i < to; i++) boxed.push(values[i])
+  const at = builder.written - from
+  for (let i = from; i < to; i++) boxed[at + i] = values[i]
   builder.written += to - from
 }
 
@@ -52,7 +53,17 @@ export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.packed !== undefined) {
     return builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written)
   }
-  return builder.boxed ?? []
+  const boxed = builder.boxed ?? []
+  if (boxed.length > builder.written) boxed.length = builder.written
+  return boxed
+}
+
+/**
+ * A list of the column's full length made at once: growing a list of
+ * millions by appending copies it over and over as it outgrows its room.
+ */
+function boxedList(capacity: number): ParquetValue[] {
+  return new Array<ParquetValue>(capacity)
 }
 
 // Packed kind suggested by the first values seen; a wrong guess costs one unpack.
@@ -103,8 +114,8 @@ function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from:
 
 function unpack(builder: ColumnBuilder): void {
   const packed = builder.packed as PackedArray
-  const boxed: ParquetValue[] = []
-  for (let i = 0; i < builder.written; i++) boxed.push(packed[i])
+  const boxed = boxedList(builder.capacity)
+  for (let i = 0; i < builder.written; i++) boxed[i] = packed[i]
   builder.boxed = boxed
   builder.packed = undefined
 }

@@ -1,5 +1,4 @@
 import type { ParquetValue } from '../../parquet/types'
-import { CLOCK_STRIDE } from './workClock'
 import type { WorkClock } from './workClock'
 
 /**
@@ -13,9 +12,14 @@ export type OrderKind = 'float' | 'int64' | 'uint64' | 'boolean' | 'date' | 'tex
 export interface ColumnProfile {
   kind: OrderKind
   hasNull: boolean
+  /** Every value is a text (no null, bytes, list or record). */
+  allStrings: boolean
 }
 
 const INT64_MIN = -(2n ** 63n)
+const INT64_LIMIT = 2n ** 63n
+const UINT64_LIMIT = 2n ** 64n
+const SLICE = 1 << 16
 
 const profiles = new WeakMap<ArrayLike<ParquetValue>, ColumnProfile>()
 
@@ -29,57 +33,70 @@ export async function columnProfile(values: ArrayLike<ParquetValue>, clock: Work
   return profile
 }
 
+interface Scan {
+  kind: OrderKind
+  hasNull: boolean
+  negative: boolean
+  aboveInt64: boolean
+  allStrings: boolean
+}
+
 async function scanProfile(values: ArrayLike<ParquetValue>, clock: WorkClock): Promise<ColumnProfile> {
   if (values instanceof Float64Array || values instanceof Float32Array || values instanceof Int32Array || values instanceof Uint32Array) {
-    return { kind: values.length ? 'float' : 'empty', hasNull: false }
+    return { kind: values.length ? 'float' : 'empty', hasNull: false, allStrings: false }
   }
-  if (values instanceof BigInt64Array) return { kind: values.length ? 'int64' : 'empty', hasNull: false }
-  if (values instanceof BigUint64Array) return { kind: values.length ? 'uint64' : 'empty', hasNull: false }
-  let kind: OrderKind = 'empty'
-  let hasNull = false
-  let negative = false
-  let aboveInt64 = false
-  const n = values.length
-  for (let start = 0; start < n; start += CLOCK_STRIDE) {
-    const end = Math.min(n, start + CLOCK_STRIDE)
-    for (let i = start; i < end; i++) {
-      const value = values[i]
-      let own: OrderKind
-      switch (typeof value) {
-        case 'number':
-          own = 'float'
-          break
-        case 'bigint':
-          own = 'int64'
-          if (value < 0n) {
-            negative = true
-            if (value < INT64_MIN) return { kind: 'mixed', hasNull }
-          } else if (value >= 2n ** 63n) {
-            if (value >= 2n ** 64n) return { kind: 'mixed', hasNull }
-            aboveInt64 = true
-          }
-          break
-        case 'boolean':
-          own = 'boolean'
-          break
-        case 'string':
-          own = 'text'
-          break
-        case 'undefined':
-          hasNull = true
-          continue
-        default:
-          if (value === null) {
-            hasNull = true
-            continue
-          }
-          own = value instanceof Date ? 'date' : 'text'
-      }
-      if (kind === 'empty') kind = own
-      else if (kind !== own) return { kind: 'mixed', hasNull }
-    }
+  if (values instanceof BigInt64Array) return { kind: values.length ? 'int64' : 'empty', hasNull: false, allStrings: false }
+  if (values instanceof BigUint64Array) return { kind: values.length ? 'uint64' : 'empty', hasNull: false, allStrings: false }
+  const scan: Scan = { kind: 'empty', hasNull: false, negative: false, aboveInt64: false, allStrings: true }
+  for (let start = 0; start < values.length && scan.kind !== 'mixed'; start += SLICE) {
+    scanSlice(values, scan, start, Math.min(values.length, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  if (kind === 'int64' && aboveInt64) kind = negative ? 'mixed' : 'uint64'
-  return { kind, hasNull }
+  let kind = scan.kind
+  if (kind === 'int64' && scan.aboveInt64) kind = scan.negative ? 'mixed' : 'uint64'
+  return { kind, hasNull: scan.hasNull, allStrings: kind === 'text' && scan.allStrings && !scan.hasNull }
+}
+
+function scanSlice(values: ArrayLike<ParquetValue>, scan: Scan, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const value = values[i]
+    let own: OrderKind
+    switch (typeof value) {
+      case 'number':
+        own = 'float'
+        break
+      case 'bigint':
+        own = 'int64'
+        if (value < 0n) {
+          scan.negative = true
+          if (value < INT64_MIN) own = 'mixed'
+        } else if (value >= INT64_LIMIT) {
+          scan.aboveInt64 = true
+          if (value >= UINT64_LIMIT) own = 'mixed'
+        }
+        break
+      case 'boolean':
+        own = 'boolean'
+        break
+      case 'string':
+        own = 'text'
+        break
+      case 'undefined':
+        scan.hasNull = true
+        continue
+      default:
+        if (value === null) {
+          scan.hasNull = true
+          continue
+        }
+        own = value instanceof Date ? 'date' : 'text'
+        scan.allStrings = false
+    }
+    if (scan.kind === 'empty') scan.kind = own
+    else if (scan.kind !== own) own = 'mixed'
+    if (own === 'mixed') {
+      scan.kind = 'mixed'
+      return
+    }
+  }
 }

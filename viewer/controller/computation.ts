@@ -61,7 +61,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
 
     const clock = workClock(isStale)
     const columnOf = (name: string) => columns.get(name)
-    let order = (await filterRows(rowCount, pipeline.filters, columnOf, clock)) ?? allRows(rowCount)
+    let order = (await filterRows(rowCount, pipeline.filters, columnOf, clock)) ?? (await allRows(rowCount, clock))
     if (isStale()) return
     await yieldToEventLoop()
     if (isStale()) return

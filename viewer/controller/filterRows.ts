@@ -2,8 +2,15 @@ import type { ParquetValue } from '../../parquet/types'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
 import type { ColumnLookup } from './sortOrder'
-import { CLOCK_STRIDE } from './workClock'
+import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
+
+const SLICE = 1 << 15
+
+interface Check {
+  values: ArrayLike<ParquetValue>
+  passes: ValuePredicate
+}
 
 /**
  * The ascending rows that pass every filter, or null when there are no
@@ -17,37 +24,48 @@ export async function filterRows(
   clock: WorkClock,
 ): Promise<Uint32Array | null> {
   if (filters.length === 0) return null
-  const checks: { values: ArrayLike<ParquetValue>; passes: ValuePredicate }[] = []
+  const checks: Check[] = []
   for (const filter of filters) {
     const values = columnOf(filter.column)
     if (values !== undefined) checks.push({ values, passes: filterPredicate(filter) })
   }
-  const rows = new Uint32Array(rowCount)
+  const rows = takeScratch(rowCount)
   let kept = 0
-  const single = checks.length === 1 ? checks[0] : undefined
-  for (let start = 0; start < rowCount; start += CLOCK_STRIDE * 4) {
-    const end = Math.min(rowCount, start + CLOCK_STRIDE * 4)
-    if (single !== undefined) {
-      const { values, passes } = single
-      for (let row = start; row < end; row++) if (passes(values[row])) rows[kept++] = row
-    } else {
-      for (let row = start; row < end; row++) {
-        let pass = true
-        for (let c = 0; c < checks.length && pass; c++) {
-          const check = checks[c] as (typeof checks)[number]
-          pass = check.passes(check.values[row])
-        }
-        if (pass) rows[kept++] = row
-      }
-    }
+  for (let start = 0; start < rowCount; start += SLICE) {
+    kept = keepPassing(checks, rows, kept, start, Math.min(rowCount, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  return kept === rowCount ? rows : rows.slice(0, kept)
+  // A view, not a copy: copying would cost a first write to every page of a new array.
+  return kept === rowCount ? rows : rows.subarray(0, kept)
 }
 
-/** 0, 1, …, count−1. */
-export function allRows(count: number): Uint32Array {
-  const rows = new Uint32Array(count)
-  for (let i = 0; i < count; i++) rows[i] = i
+function keepPassing(checks: Check[], rows: Uint32Array, kept: number, start: number, end: number): number {
+  if (checks.length === 1) {
+    const { values, passes } = checks[0] as Check
+    for (let row = start; row < end; row++) if (passes(values[row])) rows[kept++] = row
+    return kept
+  }
+  for (let row = start; row < end; row++) {
+    let pass = true
+    for (let c = 0; c < checks.length && pass; c++) {
+      const check = checks[c] as Check
+      pass = check.passes(check.values[row])
+    }
+    if (pass) rows[kept++] = row
+  }
+  return kept
+}
+
+/** 0, 1, …, count−1, filled in slices. */
+export async function allRows(count: number, clock: WorkClock): Promise<Uint32Array> {
+  const rows = takeScratch(count)
+  for (let start = 0; start < count; start += SLICE) {
+    countUp(rows, start, Math.min(count, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
   return rows
+}
+
+function countUp(rows: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) rows[i] = i
 }

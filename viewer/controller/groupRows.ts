@@ -4,8 +4,9 @@ import type { GroupInfo, GroupSpec } from '../pipeline'
 import { allRows } from './filterRows'
 import { sortDisplayOrder } from './sortOrder'
 import type { ColumnLookup } from './sortOrder'
-import { CLOCK_STRIDE } from './workClock'
 import type { WorkClock } from './workClock'
+
+const SLICE = 1 << 14
 
 /**
  * Groups the ordered rows by the first group spec's column, as the pipeline's
@@ -27,23 +28,33 @@ export async function groupRows(
   if (values === undefined) return []
   const byKey = new Map<string, GroupInfo>()
   const groups: GroupInfo[] = []
-  for (let start = 0; start < order.length; start += CLOCK_STRIDE) {
-    const end = Math.min(order.length, start + CLOCK_STRIDE)
-    for (let position = start; position < end; position++) {
-      const value: ParquetValue = values[order[position] as number]
-      const label = valueKey(value)
-      let group = byKey.get(label)
-      if (group === undefined) {
-        group = { key: value, label, count: 0, rowIndices: [], expanded: false }
-        byKey.set(label, group)
-        groups.push(group)
-      }
-      group.rowIndices.push(position)
-      group.count++
-    }
+  for (let start = 0; start < order.length; start += SLICE) {
+    assign(order, values, byKey, groups, start, Math.min(order.length, start + SLICE))
     if (clock.due()) await clock.pause()
   }
   const keys = groups.map((group) => group.key)
-  const sorted = await sortDisplayOrder(allRows(groups.length), [{ column: spec.column, direction: 'asc' }], () => keys, clock, isStale)
+  const sorted = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: spec.column, direction: 'asc' }], () => keys, clock, isStale)
   return Array.from(sorted, (index) => groups[index] as GroupInfo)
+}
+
+function assign(
+  order: ArrayLike<number>,
+  values: ArrayLike<ParquetValue>,
+  byKey: Map<string, GroupInfo>,
+  groups: GroupInfo[],
+  start: number,
+  end: number,
+): void {
+  for (let position = start; position < end; position++) {
+    const value: ParquetValue = values[order[position] as number]
+    const label = valueKey(value)
+    let group = byKey.get(label)
+    if (group === undefined) {
+      group = { key: value, label, count: 0, rowIndices: [], expanded: false }
+      byKey.set(label, group)
+      groups.push(group)
+    }
+    group.rowIndices.push(position)
+    group.count++
+  }
 }

@@ -6,16 +6,14 @@ export const MERGE_SORT_SLICE = 50000
 
 export type Compare<T> = (a: T, b: T) => number
 
+// Loops live in plain functions that do a bounded piece of work: V8 does not
+// optimise a loop running inside an async function.
+
 /** A new list of a then b merged, taking from a while compare(a_i, b_j) ≤ 0 (stable). */
 export function mergeSorted<T>(a: readonly T[], b: readonly T[], compare: Compare<T>): T[] {
-  const out = new Array<T>(a.length + b.length)
-  let i = 0
-  let j = 0
-  let k = 0
-  while (i < a.length && j < b.length) out[k++] = compare(a[i] as T, b[j] as T) <= 0 ? (a[i++] as T) : (b[j++] as T)
-  while (i < a.length) out[k++] = a[i++] as T
-  while (j < b.length) out[k++] = b[j++] as T
-  return out
+  const merge: Merge<T> = { a, b, out: new Array<T>(a.length + b.length), aEnd: a.length, bEnd: b.length, i: 0, j: 0, k: 0 }
+  mergeSteps(merge, compare, Infinity)
+  return merge.out
 }
 
 /**
@@ -55,26 +53,12 @@ export async function asyncMergeSort<T>(list: readonly T[], compare: Compare<T>,
 
 const INSERTION_RUN = 32
 
-/** Bottom-up merge sort of `items` in place (returned), yielding on the clock. */
+/** Stable bottom-up merge sort of `items` (reused as scratch), yielding on the clock. */
 export async function sortOnClock<T>(items: T[], compare: Compare<T>, clock: WorkClock): Promise<T[]> {
   const n = items.length
-  let counted = 0
-  for (let start = 0; start < n; start += INSERTION_RUN) {
-    const end = Math.min(start + INSERTION_RUN, n)
-    for (let i = start + 1; i < end; i++) {
-      const item = items[i] as T
-      let j = i - 1
-      while (j >= start && compare(items[j] as T, item) > 0) {
-        items[j + 1] = items[j] as T
-        j--
-      }
-      items[j + 1] = item
-    }
-    counted += end - start
-    if (counted >= CLOCK_STRIDE) {
-      counted = 0
-      if (clock.due()) await clock.pause()
-    }
+  for (let start = 0; start < n; start += CLOCK_STRIDE) {
+    insertionRuns(items, compare, start, Math.min(n, start + CLOCK_STRIDE))
+    if (clock.due()) await clock.pause()
   }
   let from = items
   let to = new Array<T>(n)
@@ -82,15 +66,9 @@ export async function sortOnClock<T>(items: T[], compare: Compare<T>, clock: Wor
     for (let start = 0; start < n; start += 2 * width) {
       const middle = Math.min(start + width, n)
       const end = Math.min(start + 2 * width, n)
-      let i = start
-      let j = middle
-      let k = start
-      while (k < end) {
-        const stop = Math.min(end, k + CLOCK_STRIDE)
-        while (k < stop) {
-          if (i < middle && (j >= end || compare(from[i] as T, from[j] as T) <= 0)) to[k++] = from[i++] as T
-          else to[k++] = from[j++] as T
-        }
+      const merge: Merge<T> = { a: from, b: from, out: to, aEnd: middle, bEnd: end, i: start, j: middle, k: start }
+      while (merge.k < end) {
+        mergeSteps(merge, compare, CLOCK_STRIDE)
         if (clock.due()) await clock.pause()
       }
     }
@@ -101,20 +79,54 @@ export async function sortOnClock<T>(items: T[], compare: Compare<T>, clock: Wor
   return from
 }
 
-/** `mergeSorted` that yields on the clock. */
-async function mergeOnClock<T>(a: readonly T[], b: readonly T[], compare: Compare<T>, clock: WorkClock): Promise<T[]> {
-  const out = new Array<T>(a.length + b.length)
-  let i = 0
-  let j = 0
-  let k = 0
-  while (k < out.length) {
-    const stop = Math.min(out.length, k + CLOCK_STRIDE)
-    while (k < stop) {
-      if (i < a.length && (j >= b.length || compare(a[i] as T, b[j] as T) <= 0)) out[k++] = a[i++] as T
-      else out[k++] = b[j++] as T
+/** Insertion sort of each run of 32 items in start … end−1 (start a multiple of 32). */
+function insertionRuns<T>(items: T[], compare: Compare<T>, start: number, end: number): void {
+  for (let runStart = start; runStart < end; runStart += INSERTION_RUN) {
+    const runEnd = Math.min(runStart + INSERTION_RUN, end)
+    for (let i = runStart + 1; i < runEnd; i++) {
+      const item = items[i] as T
+      let j = i - 1
+      while (j >= runStart && compare(items[j] as T, item) > 0) {
+        items[j + 1] = items[j] as T
+        j--
+      }
+      items[j + 1] = item
     }
-    if (clock.due()) await clock.pause()
   }
-  return out
 }
 
+/** A merge under way: a[i … aEnd) and b[j … bEnd) into out from k. */
+interface Merge<T> {
+  a: readonly T[]
+  b: readonly T[]
+  out: T[]
+  aEnd: number
+  bEnd: number
+  i: number
+  j: number
+  k: number
+}
+
+/** Writes up to `steps` merged items. */
+function mergeSteps<T>(merge: Merge<T>, compare: Compare<T>, steps: number): void {
+  const { a, b, out, aEnd, bEnd } = merge
+  let { i, j, k } = merge
+  const stop = Math.min(k + steps, k + (aEnd - i) + (bEnd - j))
+  while (k < stop) {
+    if (i < aEnd && (j >= bEnd || compare(a[i] as T, b[j] as T) <= 0)) out[k++] = a[i++] as T
+    else out[k++] = b[j++] as T
+  }
+  merge.i = i
+  merge.j = j
+  merge.k = k
+}
+
+/** `mergeSorted` that yields on the clock. */
+async function mergeOnClock<T>(a: readonly T[], b: readonly T[], compare: Compare<T>, clock: WorkClock): Promise<T[]> {
+  const merge: Merge<T> = { a, b, out: new Array<T>(a.length + b.length), aEnd: a.length, bEnd: b.length, i: 0, j: 0, k: 0 }
+  while (merge.k < merge.out.length) {
+    mergeSteps(merge, compare, CLOCK_STRIDE)
+    if (clock.due()) await clock.pause()
+  }
+  return merge.out
+}

@@ -1,15 +1,31 @@
-import { CLOCK_STRIDE } from './workClock'
+import { allRows } from './filterRows'
+import { radixSortWithWords } from './radixSort'
+import { giveBack, takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
 
 const SMALL_SEGMENT = 48
 const BUCKETS = 2048
 const DIGIT_MASK = BUCKETS - 1
+/** Items per slice between looks at the clock. */
+const SLICE = 1 << 16
 
 export interface PrimaryOrder {
   /** Indices into the texts, ordered by primary weights. */
   order: Uint32Array
   /** 1 where a new primary class starts in `order`; texts of one class are equal at the primary level. */
   classStart: Uint8Array
+}
+
+interface Work {
+  texts: readonly string[]
+  weights: Uint8Array
+  order: Uint32Array
+  keys: Uint32Array
+  spareOrder: Uint32Array
+  spareKeys: Uint32Array
+  classStart: Uint8Array
+  /** Segments still to order, as (start, end, depth) triples. */
+  stack: number[]
 }
 
 /**
@@ -22,43 +38,97 @@ export interface PrimaryOrder {
  */
 export async function primaryOrder(texts: readonly string[], weights: Uint8Array, clock: WorkClock): Promise<PrimaryOrder | null> {
   const n = texts.length
-  const order = new Uint32Array(n)
-  for (let i = 0; i < n; i++) order[i] = i
-  const keys = new Uint32Array(n)
-  const spareOrder = new Uint32Array(n)
-  const spareKeys = new Uint32Array(n)
-  const classStart = new Uint8Array(n)
-  const stack: number[] = n > 0 ? [0, n, 0] : []
-  let work = 0
-  while (stack.length > 0) {
-    const depth = stack.pop() as number
-    const end = stack.pop() as number
-    const start = stack.pop() as number
-    for (let i = start; i < end; i++) {
-      const key = primaryKey(texts[order[i] as number] as string, depth, weights)
-      if (key < 0) return null
-      keys[i] = key
-      if (++work >= CLOCK_STRIDE) {
-        work = 0
+  // The first twelve characters of every text are read in one sweep in list
+  // order, which walks memory nearly in sequence; later rounds visit texts in
+  // sorted order, all over memory, so as few texts as possible should need them.
+  const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
+  for (let start = 0; start < n; start += SLICE) {
+    if (!prefixKeys(texts, weights, prefix, start, Math.min(n, start + SLICE))) {
+      giveBack(...prefix)
+      return null
+    }
+    if (clock.due()) await clock.pause()
+  }
+  const sorted = await radixSortWithWords(await allRows(n, clock), prefix, clock)
+  const work: Work = {
+    texts,
+    weights,
+    order: sorted.order,
+    keys: takeScratch(n),
+    spareOrder: takeScratch(n),
+    spareKeys: takeScratch(n),
+    classStart: new Uint8Array(n),
+    stack: [],
+  }
+  splitPrefixRuns(work, sorted.words, PREFIX_LENGTH)
+  giveBack(...sorted.words)
+  let ordered = false
+  try {
+    ordered = await orderSegments(work, clock)
+    return ordered ? { order: work.order, classStart: work.classStart } : null
+  } finally {
+    giveBack(work.keys, work.spareOrder, work.spareKeys, ordered ? undefined : work.order)
+  }
+}
+
+const PREFIX_LENGTH = 12
+
+function prefixKeys(texts: readonly string[], weights: Uint8Array, prefix: Uint32Array[], start: number, end: number): boolean {
+  const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
+  for (let i = start; i < end; i++) {
+    const text = texts[i] as string
+    const a = primaryKey(text, 0, weights)
+    const b = primaryKey(text, 4, weights)
+    const c = primaryKey(text, 8, weights)
+    if (a < 0 || b < 0 || c < 0) return false
+    k0[i] = a
+    k1[i] = b
+    k2[i] = c
+  }
+  return true
+}
+
+/** Marks runs of equal prefixes; queues those whose texts go on past the prefix. */
+function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number): void {
+  const { texts, order, classStart, stack } = work
+  const n = order.length
+  let runStart = 0
+  while (runStart < n) {
+    let runEnd = runStart + 1
+    while (runEnd < n && sameKey(words, runStart, runEnd)) runEnd++
+    classStart[runStart] = 1
+    // Equal prefixes of texts shorter than the prefix end at the same place: a class.
+    if (runEnd - runStart > 1 && (texts[order[runStart] as number] as string).length >= depth && !allIdentical(work, runStart, runEnd)) {
+      stack.push(runStart, runEnd, depth)
+    }
+    runStart = runEnd
+  }
+}
+
+function sameKey(words: Uint32Array[], a: number, b: number): boolean {
+  for (let w = 0; w < words.length; w++) if ((words[w] as Uint32Array)[a] !== (words[w] as Uint32Array)[b]) return false
+  return true
+}
+
+async function orderSegments(work: Work, clock: WorkClock): Promise<boolean> {
+  while (work.stack.length > 0) {
+    const depth = work.stack.pop() as number
+    const end = work.stack.pop() as number
+    const start = work.stack.pop() as number
+    if (end - start <= SMALL_SEGMENT) {
+      // Small segments are finished at once, with their small ones below them.
+      if (!finishSmall(work, start, end, depth)) return false
+    } else {
+      for (let from = start; from < end; from += SLICE) {
+        if (!computeKeys(work, from, Math.min(end, from + SLICE), depth)) return false
         if (clock.due()) await clock.pause()
       }
+      await radixSegment(work, start, end, clock)
+      splitRuns(work, start, end, depth)
     }
-    if (end - start <= SMALL_SEGMENT) insertionSort(order, keys, start, end)
-    else await radixSegment(order, keys, spareOrder, spareKeys, start, end, clock)
-    let runStart = start
-    while (runStart < end) {
-      const key = keys[runStart] as number
-      let runEnd = runStart + 1
-      while (runEnd < end && keys[runEnd] === key) runEnd++
-      classStart[runStart] = 1
-      // A zero last weight means the texts ended within these four characters.
-      if (runEnd - runStart > 1 && (key & 0xff) !== 0 && !allIdentical(texts, order, runStart, runEnd)) {
-        stack.push(runStart, runEnd, depth + 4)
-      }
-      runStart = runEnd
-    }
+    if (clock.due()) await clock.pause()
   }
-  return { order, classStart }
+  return true
 }
 
 /** Weights of characters depth … depth+3 packed big-endian, 0 past the end; -1 for a character not covered. */
@@ -77,7 +147,50 @@ function primaryKey(text: string, depth: number, weights: Uint8Array): number {
   return key >>> 0
 }
 
-function allIdentical(texts: readonly string[], order: Uint32Array, start: number, end: number): boolean {
+function computeKeys(work: Work, start: number, end: number, depth: number): boolean {
+  const { texts, weights, order, keys } = work
+  for (let i = start; i < end; i++) {
+    const key = primaryKey(texts[order[i] as number] as string, depth, weights)
+    if (key < 0) return false
+    keys[i] = key
+  }
+  return true
+}
+
+/** Marks the runs of equal keys and queues those whose texts go on. */
+function splitRuns(work: Work, start: number, end: number, depth: number): void {
+  const { keys, classStart, stack } = work
+  let runStart = start
+  while (runStart < end) {
+    const key = keys[runStart] as number
+    let runEnd = runStart + 1
+    while (runEnd < end && keys[runEnd] === key) runEnd++
+    classStart[runStart] = 1
+    // A zero last weight means the texts ended within these four characters.
+    if (runEnd - runStart > 1 && (key & 0xff) !== 0 && !allIdentical(work, runStart, runEnd)) stack.push(runStart, runEnd, depth + 4)
+    runStart = runEnd
+  }
+}
+
+function finishSmall(work: Work, start: number, end: number, depth: number): boolean {
+  if (!computeKeys(work, start, end, depth)) return false
+  insertionSort(work.order, work.keys, start, end)
+  const pending = work.stack.length
+  splitRuns(work, start, end, depth)
+  // Runs queued by a small segment are small too: finish them here.
+  while (work.stack.length > pending) {
+    const d = work.stack.pop() as number
+    const e = work.stack.pop() as number
+    const s = work.stack.pop() as number
+    if (!computeKeys(work, s, e, d)) return false
+    insertionSort(work.order, work.keys, s, e)
+    splitRuns(work, s, e, d)
+  }
+  return true
+}
+
+function allIdentical(work: Work, start: number, end: number): boolean {
+  const { texts, order } = work
   const first = texts[order[start] as number]
   for (let i = start + 1; i < end; i++) if (texts[order[i] as number] !== first) return false
   return true
@@ -99,61 +212,69 @@ function insertionSort(order: Uint32Array, keys: Uint32Array, start: number, end
 }
 
 /** Stable LSD radix sort of one segment by its keys, in three 11-bit digits, skipping constant ones. */
-async function radixSegment(
-  order: Uint32Array,
-  keys: Uint32Array,
-  spareOrder: Uint32Array,
-  spareKeys: Uint32Array,
-  start: number,
-  end: number,
-  clock: WorkClock,
-): Promise<void> {
+async function radixSegment(work: Work, start: number, end: number, clock: WorkClock): Promise<void> {
   const counts = new Uint32Array(3 * BUCKETS)
+  for (let from = start; from < end; from += SLICE) {
+    countDigits(work.keys, counts, from, Math.min(end, from + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  const size = end - start
+  let fromOrder = work.order
+  let fromKeys = work.keys
+  let toOrder = work.spareOrder
+  let toKeys = work.spareKeys
+  for (let d = 0; d < 3; d++) {
+    const next = startsOf(counts, d * BUCKETS, start, size)
+    if (next === null) continue
+    for (let from = start; from < end; from += SLICE) {
+      scatter(fromOrder, fromKeys, toOrder, toKeys, next, d * 11, from, Math.min(end, from + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    ;[fromOrder, toOrder] = [toOrder, fromOrder]
+    ;[fromKeys, toKeys] = [toKeys, fromKeys]
+  }
+  if (fromOrder !== work.order) {
+    work.order.set(fromOrder.subarray(start, end), start)
+    work.keys.set(fromKeys.subarray(start, end), start)
+  }
+}
+
+function countDigits(keys: Uint32Array, counts: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
     const v = keys[i] as number
     counts[v & DIGIT_MASK]!++
     counts[BUCKETS + ((v >>> 11) & DIGIT_MASK)]!++
     counts[2 * BUCKETS + (v >>> 22)]!++
-    if ((i & 0xffff) === 0 && clock.due()) await clock.pause()
   }
-  const size = end - start
-  let fromOrder = order
-  let fromKeys = keys
-  let toOrder = spareOrder
-  let toKeys = spareKeys
-  for (let d = 0; d < 3; d++) {
-    const count = counts.subarray(d * BUCKETS, (d + 1) * BUCKETS)
-    let constant = false
-    for (let b = 0; b < BUCKETS; b++) {
-      if (count[b] !== 0) {
-        constant = count[b] === size
-        break
-      }
-    }
-    if (constant) continue
-    const next = new Uint32Array(BUCKETS)
-    let sum = start
-    for (let b = 0; b < BUCKETS; b++) {
-      next[b] = sum
-      sum += count[b] as number
-    }
-    const shift = d * 11
-    for (let i = start; i < end; i++) {
-      const v = fromKeys[i] as number
-      const at = next[(v >>> shift) & DIGIT_MASK]!++
-      toOrder[at] = fromOrder[i] as number
-      toKeys[at] = v
-      if ((i & 0xffff) === 0 && clock.due()) await clock.pause()
-    }
-    const o = fromOrder
-    fromOrder = toOrder
-    toOrder = o
-    const k = fromKeys
-    fromKeys = toKeys
-    toKeys = k
+}
+
+/** Output positions per digit value, or null when one value holds the whole segment. */
+function startsOf(counts: Uint32Array, at: number, start: number, size: number): Uint32Array | null {
+  const next = new Uint32Array(BUCKETS)
+  let sum = start
+  for (let b = 0; b < BUCKETS; b++) {
+    const c = counts[at + b] as number
+    if (c === size) return null
+    next[b] = sum
+    sum += c
   }
-  if (fromOrder !== order) {
-    order.set(fromOrder.subarray(start, end), start)
-    keys.set(fromKeys.subarray(start, end), start)
+  return next
+}
+
+function scatter(
+  fromOrder: Uint32Array,
+  fromKeys: Uint32Array,
+  toOrder: Uint32Array,
+  toKeys: Uint32Array,
+  next: Uint32Array,
+  shift: number,
+  start: number,
+  end: number,
+): void {
+  for (let i = start; i < end; i++) {
+    const v = fromKeys[i] as number
+    const at = next[(v >>> shift) & DIGIT_MASK]!++
+    toOrder[at] = fromOrder[i] as number
+    toKeys[at] = v
   }
 }

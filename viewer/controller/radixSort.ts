@@ -1,125 +1,198 @@
-import { CLOCK_STRIDE } from './workClock'
+import { giveBack, takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
 
-const DIGIT_BITS = 11
-const BUCKETS = 1 << DIGIT_BITS
-const DIGIT_MASK = BUCKETS - 1
-const SHIFTS = [0, 11, 22] as const
+/** Widest digit: 4,096 buckets still fit the caches while scattering. */
+const MAX_DIGIT_BITS = 12
+/** Items per slice between looks at the clock. */
+const SLICE = 1 << 18
+
+// The loops live in plain functions called slice by slice: V8 cannot switch a
+// running async function to optimised code, so a hot loop inside one would
+// stay several times slower.
+
+interface DigitPass {
+  word: number
+  shift: number
+  mask: number
+}
 
 /**
- * Stable LSD radix sort of `order` by up to three 32-bit key words per item
- * (aligned with `order`, most significant first), in 11-bit digits. Digits
- * that hold one value for every item are skipped, so small keys cost one or
- * two passes. Equal keys keep their relative order, which is how ties keep
- * ascending file order. Returns the sorted order (a new array when any pass ran).
+ * Stable LSD radix sort of `order` by key words per item (aligned with
+ * `order`, most significant first). Only the bits that differ between items
+ * are sorted on, in as few digits of at most 12 bits as they need: keys of
+ * 24 significant bits take two passes, a word holding one value for every
+ * item none. Equal keys keep their relative order, which is how ties keep
+ * ascending file order. Takes over `order` and `words` (as scratch space,
+ * handed back to the pool afterwards) and returns the sorted order.
  */
 export async function radixSortByWords(order: Uint32Array, words: Uint32Array[], clock: WorkClock): Promise<Uint32Array> {
-  const n = order.length
-  if (n < 2 || words.length === 0) return order
-  if (words.length > 3) throw new Error(`radix sort takes at most 3 key words, got ${words.length}`)
-  const counts = await digitCounts(words, n, clock)
-
-  let currentOrder = order
-  let spareOrder: Uint32Array | undefined
-  let current = words.slice()
-  const spare: (Uint32Array | undefined)[] = []
-  for (let w = words.length - 1; w >= 0; w--) {
-    for (let d = 0; d < 3; d++) {
-      const count = counts.subarray(((w * 3) + d) * BUCKETS, ((w * 3) + d + 1) * BUCKETS)
-      if (isConstantDigit(count, n)) continue
-      spareOrder ??= new Uint32Array(n)
-      // Words below w are spent; only the current and more significant ones travel along.
-      const carried = current.slice(0, w + 1)
-      const targets = carried.map((_, i) => (spare[i] ??= new Uint32Array(n)))
-      await scatter(currentOrder, spareOrder, carried, targets, w, SHIFTS[d] as number, count, clock)
-      const previousOrder = currentOrder
-      currentOrder = spareOrder
-      spareOrder = previousOrder === order ? undefined : previousOrder
-      for (let i = 0; i < carried.length; i++) {
-        const previous = current[i] as Uint32Array
-        current[i] = targets[i] as Uint32Array
-        spare[i] = previous === words[i] ? undefined : previous
-      }
-    }
-  }
-  return currentOrder
+  const sorted = await radixSortWithWords(order, words, clock, false)
+  giveBack(...sorted.words)
+  return sorted.order
 }
 
-async function digitCounts(words: Uint32Array[], n: number, clock: WorkClock): Promise<Uint32Array> {
-  const counts = new Uint32Array(words.length * 3 * BUCKETS)
-  for (let w = 0; w < words.length; w++) {
-    const word = words[w] as Uint32Array
-    const c0 = counts.subarray((w * 3) * BUCKETS, (w * 3 + 1) * BUCKETS)
-    const c1 = counts.subarray((w * 3 + 1) * BUCKETS, (w * 3 + 2) * BUCKETS)
-    const c2 = counts.subarray((w * 3 + 2) * BUCKETS, (w * 3 + 3) * BUCKETS)
-    for (let start = 0; start < n; start += CLOCK_STRIDE * 16) {
-      const end = Math.min(n, start + CLOCK_STRIDE * 16)
-      for (let i = start; i < end; i++) {
-        const v = word[i] as number
-        c0[v & DIGIT_MASK]!++
-        c1[(v >>> 11) & DIGIT_MASK]!++
-        c2[v >>> 22]!++
-      }
+/**
+ * `radixSortByWords` that also returns the words that differ between items
+ * (words holding one value for all are dropped). With `permuteAll` they are
+ * all permuted along with the order; otherwise only the most significant one
+ * is, the others having been spent on the way.
+ */
+export async function radixSortWithWords(
+  order: Uint32Array,
+  words: Uint32Array[],
+  clock: WorkClock,
+  permuteAll = true,
+): Promise<{ order: Uint32Array; words: Uint32Array[] }> {
+  const n = order.length
+  if (n < 2 || words.length === 0) return { order, words }
+  // Already in order (a column sorted in the file, or its reverse): nothing to move.
+  const trend = { rising: true, falling: true }
+  for (let start = 1; start < n && (trend.rising || trend.falling); start += SLICE) {
+    followTrend(words, trend, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  if (trend.rising) return { order, words }
+  if (trend.falling) return { order: order.reverse(), words: words.map((word) => word.reverse()) }
+  // A word holding one value for every item orders nothing and need not travel along.
+  const live: Uint32Array[] = []
+  const differing: number[] = []
+  for (const word of words) {
+    const bits = new Uint32Array(1)
+    for (let start = 0; start < n; start += SLICE) {
+      bits[0] = (bits[0] as number) | differingBits(word, start, Math.min(n, start + SLICE))
       if (clock.due()) await clock.pause()
     }
+    if (bits[0] === 0) {
+      giveBack(word)
+      continue
+    }
+    live.push(word)
+    differing.push(bits[0] as number)
   }
-  return counts
+  const passes: DigitPass[] = []
+  for (let w = live.length - 1; w >= 0; w--) passes.push(...digitPasses(w, differing[w] as number))
+  if (passes.length === 0) return { order, words: live }
+
+  let currentOrder = order
+  let spareOrder: Uint32Array = takeScratch(n)
+  let current = live
+  const spare: (Uint32Array | undefined)[] = []
+  for (const { word, shift, mask } of passes) {
+    const counts = new Uint32Array(mask + 1)
+    const key = current[word] as Uint32Array
+    for (let start = 0; start < n; start += SLICE) {
+      countDigit(key, shift, mask, counts, start, Math.min(n, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    startsInPlace(counts)
+    // Words below the current one are spent; only it and more significant ones need travel along.
+    const carried = permuteAll ? current : current.slice(0, word + 1)
+    const targets = carried.map((_, i) => (spare[i] ??= takeScratch(n)))
+    for (let start = 0; start < n; start += SLICE) {
+      scatter(currentOrder, spareOrder, carried, targets, word, shift, mask, counts, start, Math.min(n, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    const previousOrder = currentOrder
+    currentOrder = spareOrder
+    spareOrder = previousOrder
+    carried.forEach((previous, i) => (spare[i] = previous))
+    current = [...targets, ...current.slice(carried.length)]
+  }
+  giveBack(spareOrder, ...spare)
+  return { order: currentOrder, words: current }
 }
 
-function isConstantDigit(count: Uint32Array, n: number): boolean {
-  for (let b = 0; b < BUCKETS; b++) {
-    const c = count[b] as number
-    if (c !== 0) return c === n
+/**
+ * Clears `rising` when a key is below the one before it and `falling` unless
+ * every key is strictly below the one before it (only then is reversing stable).
+ */
+function followTrend(words: Uint32Array[], trend: { rising: boolean; falling: boolean }, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    let c = 0
+    for (let w = 0; w < words.length && c === 0; w++) {
+      const word = words[w] as Uint32Array
+      c = (word[i] as number) - (word[i - 1] as number)
+    }
+    if (c < 0) trend.rising = false
+    else trend.falling = false
+    if (!trend.rising && !trend.falling) return
   }
-  return true
 }
 
-async function scatter(
+/** The bits in which items of `word[start … end)` differ from its first item. */
+function differingBits(word: Uint32Array, start: number, end: number): number {
+  const first = word[0] as number
+  let bits = 0
+  for (let i = start; i < end; i++) bits |= (word[i] as number) ^ first
+  return bits
+}
+
+/** Least significant digit first, covering the differing bits evenly. */
+function digitPasses(word: number, differing: number): DigitPass[] {
+  if (differing === 0) return []
+  const low = 31 - Math.clz32(differing & -differing)
+  const high = 32 - Math.clz32(differing)
+  const count = Math.ceil((high - low) / MAX_DIGIT_BITS)
+  const width = Math.ceil((high - low) / count)
+  const passes: DigitPass[] = []
+  for (let shift = low; shift < high; shift += width) {
+    passes.push({ word, shift, mask: (1 << Math.min(width, high - shift)) - 1 })
+  }
+  return passes
+}
+
+function countDigit(key: Uint32Array, shift: number, mask: number, counts: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) counts[((key[i] as number) >>> shift) & mask]!++
+}
+
+/** Turns digit counts into the output position where each digit's items start. */
+function startsInPlace(counts: Uint32Array): void {
+  let sum = 0
+  for (let b = 0; b < counts.length; b++) {
+    const c = counts[b] as number
+    counts[b] = sum
+    sum += c
+  }
+}
+
+function scatter(
   order: Uint32Array,
   outOrder: Uint32Array,
   carried: Uint32Array[],
   targets: Uint32Array[],
   digitWord: number,
   shift: number,
-  count: Uint32Array,
-  clock: WorkClock,
-): Promise<void> {
-  const n = order.length
-  const next = new Uint32Array(BUCKETS)
-  let sum = 0
-  for (let b = 0; b < BUCKETS; b++) {
-    next[b] = sum
-    sum += count[b] as number
-  }
+  mask: number,
+  next: Uint32Array,
+  start: number,
+  end: number,
+): void {
   const key = carried[digitWord] as Uint32Array
-  const [w0, w1, w2] = carried as [Uint32Array, Uint32Array?, Uint32Array?]
-  const [t0, t1, t2] = targets as [Uint32Array, Uint32Array?, Uint32Array?]
-  const stride = CLOCK_STRIDE * 16
-  for (let start = 0; start < n; start += stride) {
-    const end = Math.min(n, start + stride)
-    // One loop per carried-word count keeps the inner loop free of branches.
-    if (w2 !== undefined && t2 !== undefined && w1 !== undefined && t1 !== undefined) {
-      for (let i = start; i < end; i++) {
-        const at = next[((key[i] as number) >>> shift) & DIGIT_MASK]!++
-        outOrder[at] = order[i] as number
-        t0[at] = w0[i] as number
-        t1[at] = w1[i] as number
-        t2[at] = w2[i] as number
-      }
-    } else if (w1 !== undefined && t1 !== undefined) {
-      for (let i = start; i < end; i++) {
-        const at = next[((key[i] as number) >>> shift) & DIGIT_MASK]!++
-        outOrder[at] = order[i] as number
-        t0[at] = w0[i] as number
-        t1[at] = w1[i] as number
-      }
-    } else {
-      for (let i = start; i < end; i++) {
-        const at = next[((key[i] as number) >>> shift) & DIGIT_MASK]!++
-        outOrder[at] = order[i] as number
-        t0[at] = w0[i] as number
-      }
+  // One loop per carried-word count keeps the inner loop free of branches.
+  if (carried.length === 1) {
+    const t0 = targets[0] as Uint32Array
+    for (let i = start; i < end; i++) {
+      const v = key[i] as number
+      const at = next[(v >>> shift) & mask]!++
+      outOrder[at] = order[i] as number
+      t0[at] = v
     }
-    if (clock.due()) await clock.pause()
+  } else if (carried.length === 2) {
+    const w0 = carried[0] as Uint32Array
+    const w1 = carried[1] as Uint32Array
+    const t0 = targets[0] as Uint32Array
+    const t1 = targets[1] as Uint32Array
+    for (let i = start; i < end; i++) {
+      const at = next[((key[i] as number) >>> shift) & mask]!++
+      outOrder[at] = order[i] as number
+      t0[at] = w0[i] as number
+      t1[at] = w1[i] as number
+    }
+  } else {
+    for (let i = start; i < end; i++) {
+      const at = next[((key[i] as number) >>> shift) & mask]!++
+      outOrder[at] = order[i] as number
+      for (let w = 0; w < carried.length; w++) (targets[w] as Uint32Array)[at] = (carried[w] as Uint32Array)[i] as number
+    }
   }
 }

@@ -1,13 +1,27 @@
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnProfile } from './columnProfile'
 import { textRanksFor } from './textRanks'
-import { CLOCK_STRIDE } from './workClock'
+import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
 
 const ALL_ONES = 0xffffffff
 const SIGN_BIT = 0x80000000
 // A NaN sorts after every number (+Infinity is 0xfff00000 0), a null after a NaN.
 const NAN_HI = 0xfff80000
+/** Items per slice between looks at the clock. */
+const SLICE = 1 << 16
+
+// Each conversion loop is a plain function over a slice of items: V8 does not
+// optimise a loop running inside an async function.
+
+type FillSlice = (start: number, end: number) => void
+
+async function fillInSlices(n: number, clock: WorkClock, fill: FillSlice): Promise<void> {
+  for (let start = 0; start < n; start += SLICE) {
+    fill(start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+}
 
 /**
  * The sort key of each listed row as unsigned 32-bit words, most significant
@@ -25,11 +39,13 @@ export async function keyWords(
 ): Promise<Uint32Array[]> {
   const words = await ascendingWords(values, profile, rows, clock)
   if (descending) {
-    for (const word of words) {
-      for (let i = 0; i < word.length; i++) word[i] = ~(word[i] as number) >>> 0
-    }
+    for (const word of words) await fillInSlices(word.length, clock, (start, end) => complement(word, start, end))
   }
   return words
+}
+
+function complement(word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) word[i] = ~(word[i] as number) >>> 0
 }
 
 async function ascendingWords(
@@ -38,22 +54,54 @@ async function ascendingWords(
   rows: Uint32Array,
   clock: WorkClock,
 ): Promise<Uint32Array[]> {
+  const n = rows.length
   switch (profile.kind) {
     case 'empty':
       return []
     case 'float':
-      return values instanceof Float64Array ? packedFloatWords(values, rows, clock) : floatWords(values, rows, clock, false)
-    case 'date':
-      return floatWords(values, rows, clock, true)
+    case 'date': {
+      const hi = takeScratch(n)
+      const lo = takeScratch(n)
+      if (values instanceof Float64Array) {
+        const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
+        await fillInSlices(n, clock, (start, end) => packedFloatWords(bits, rows, hi, lo, start, end))
+      } else {
+        const scratch = new Float64Array(SLICE)
+        const scratchBits = new Uint32Array(scratch.buffer)
+        const dates = profile.kind === 'date'
+        await fillInSlices(n, clock, (start, end) => boxedFloatWords(values, rows, dates, scratch, scratchBits, hi, lo, start, end))
+      }
+      return [hi, lo]
+    }
     case 'int64':
-    case 'uint64':
-      return bigintWords(values, profile, rows, clock)
-    case 'boolean':
-      return [await mapWords(values, rows, clock, (value) => (value === true ? 1 : value === false ? 0 : 2))]
+    case 'uint64': {
+      const flip = profile.kind === 'int64' ? SIGN_BIT : 0
+      const hi = takeScratch(n)
+      const lo = takeScratch(n)
+      if (values instanceof BigInt64Array || values instanceof BigUint64Array) {
+        const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
+        await fillInSlices(n, clock, (start, end) => packedIntWords(bits, rows, flip, hi, lo, start, end))
+        return [hi, lo]
+      }
+      // Only a column with nulls needs a leading word to put them after the largest value.
+      const nulls = profile.hasNull ? takeScratch(n) : new Uint32Array(0)
+      const scratch = profile.kind === 'int64' ? new BigInt64Array(SLICE) : new BigUint64Array(SLICE)
+      const scratchBits = new Uint32Array(scratch.buffer)
+      await fillInSlices(n, clock, (start, end) => boxedIntWords(values, rows, flip, scratch, scratchBits, nulls, hi, lo, start, end))
+      return profile.hasNull ? [nulls, hi, lo] : [hi, lo]
+    }
+    case 'boolean': {
+      const word = takeScratch(n)
+      await fillInSlices(n, clock, (start, end) => booleanWords(values, rows, word, start, end))
+      return [word]
+    }
     case 'text': {
-      const { ranks, nullRank, perRow } = await textRanksFor(values, rows, clock)
+      const { ranks, nullRank, perRow } = await textRanksFor(values, profile, rows, clock)
+      // Ranks of these rows only are made for this sort and may be spent by it.
       if (!perRow) return [ranks]
-      return [await mapIndexWords(rows, clock, (row) => ranks[row] ?? nullRank)]
+      const word = takeScratch(n)
+      await fillInSlices(n, clock, (start, end) => gatherRanks(ranks, nullRank, rows, word, start, end))
+      return [word]
     }
     case 'mixed':
       throw new Error('a column of mixed kinds has no sort key')
@@ -77,115 +125,81 @@ function setFloat(hi: Uint32Array, lo: Uint32Array, i: number, bitsHi: number, b
   }
 }
 
-async function packedFloatWords(values: Float64Array, rows: Uint32Array, clock: WorkClock): Promise<Uint32Array[]> {
-  const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
-  const n = rows.length
-  const hi = new Uint32Array(n)
-  const lo = new Uint32Array(n)
-  for (let start = 0; start < n; start += CLOCK_STRIDE * 16) {
-    const end = Math.min(n, start + CLOCK_STRIDE * 16)
-    for (let i = start; i < end; i++) {
-      const row = rows[i] as number
-      setFloat(hi, lo, i, bits[2 * row + 1] as number, bits[2 * row] as number)
-    }
-    if (clock.due()) await clock.pause()
+function packedFloatWords(bits: Uint32Array, rows: Uint32Array, hi: Uint32Array, lo: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    setFloat(hi, lo, i, bits[2 * row + 1] as number, bits[2 * row] as number)
   }
-  return [hi, lo]
 }
 
-async function floatWords(values: ArrayLike<ParquetValue>, rows: Uint32Array, clock: WorkClock, dates: boolean): Promise<Uint32Array[]> {
-  const n = rows.length
-  const hi = new Uint32Array(n)
-  const lo = new Uint32Array(n)
-  const block = new Float64Array(CLOCK_STRIDE)
-  const blockBits = new Uint32Array(block.buffer)
-  const isNull = new Uint8Array(CLOCK_STRIDE)
-  for (let start = 0; start < n; start += CLOCK_STRIDE) {
-    const end = Math.min(n, start + CLOCK_STRIDE)
-    for (let i = start; i < end; i++) {
-      const value = values[rows[i] as number]
-      const j = i - start
-      if (value === null || value === undefined) {
-        isNull[j] = 1
-        continue
-      }
-      isNull[j] = 0
-      block[j] = dates ? (value as Date).getTime() : (value as number)
-    }
-    for (let i = start; i < end; i++) {
-      const j = i - start
-      if (isNull[j]) {
-        hi[i] = ALL_ONES
-        lo[i] = ALL_ONES
-      } else {
-        setFloat(hi, lo, i, blockBits[2 * j + 1] as number, blockBits[2 * j] as number)
-      }
-    }
-    if (clock.due()) await clock.pause()
-  }
-  return [hi, lo]
-}
-
-async function bigintWords(values: ArrayLike<ParquetValue>, profile: ColumnProfile, rows: Uint32Array, clock: WorkClock): Promise<Uint32Array[]> {
-  const n = rows.length
-  const flip = profile.kind === 'int64' ? SIGN_BIT : 0
-  const hi = new Uint32Array(n)
-  const lo = new Uint32Array(n)
-  // Only a column with nulls needs a leading word to put them after the largest value.
-  const nullWord = profile.hasNull ? new Uint32Array(n) : undefined
-  if (values instanceof BigInt64Array || values instanceof BigUint64Array) {
-    const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
-    for (let start = 0; start < n; start += CLOCK_STRIDE * 16) {
-      const end = Math.min(n, start + CLOCK_STRIDE * 16)
-      for (let i = start; i < end; i++) {
-        const row = rows[i] as number
-        hi[i] = ((bits[2 * row + 1] as number) ^ flip) >>> 0
-        lo[i] = bits[2 * row] as number
-      }
-      if (clock.due()) await clock.pause()
-    }
-    return [hi, lo]
-  }
-  const block = profile.kind === 'int64' ? new BigInt64Array(CLOCK_STRIDE) : new BigUint64Array(CLOCK_STRIDE)
-  const blockBits = new Uint32Array(block.buffer)
-  for (let start = 0; start < n; start += CLOCK_STRIDE) {
-    const end = Math.min(n, start + CLOCK_STRIDE)
-    for (let i = start; i < end; i++) {
-      const value = values[rows[i] as number]
-      const j = i - start
-      if (typeof value === 'bigint') {
-        block[j] = value
-      } else {
-        block[j] = 0n
-        ;(nullWord as Uint32Array)[i] = 1
-      }
-    }
-    for (let i = start; i < end; i++) {
-      const j = i - start
-      hi[i] = ((blockBits[2 * j + 1] as number) ^ flip) >>> 0
-      lo[i] = blockBits[2 * j] as number
-    }
-    if (clock.due()) await clock.pause()
-  }
-  return nullWord === undefined ? [hi, lo] : [nullWord, hi, lo]
-}
-
-async function mapWords(
+function boxedFloatWords(
   values: ArrayLike<ParquetValue>,
   rows: Uint32Array,
-  clock: WorkClock,
-  wordOf: (value: ParquetValue) => number,
-): Promise<Uint32Array> {
-  return mapIndexWords(rows, clock, (row) => wordOf(values[row]))
+  dates: boolean,
+  scratch: Float64Array,
+  scratchBits: Uint32Array,
+  hi: Uint32Array,
+  lo: Uint32Array,
+  start: number,
+  end: number,
+): void {
+  for (let i = start; i < end; i++) {
+    const value = values[rows[i] as number]
+    if (value === null || value === undefined) {
+      hi[i] = ALL_ONES
+      lo[i] = ALL_ONES
+      continue
+    }
+    scratch[0] = dates ? (value as Date).getTime() : (value as number)
+    setFloat(hi, lo, i, scratchBits[1] as number, scratchBits[0] as number)
+  }
 }
 
-async function mapIndexWords(rows: Uint32Array, clock: WorkClock, wordOf: (row: number) => number): Promise<Uint32Array> {
-  const n = rows.length
-  const word = new Uint32Array(n)
-  for (let start = 0; start < n; start += CLOCK_STRIDE * 4) {
-    const end = Math.min(n, start + CLOCK_STRIDE * 4)
-    for (let i = start; i < end; i++) word[i] = wordOf(rows[i] as number)
-    if (clock.due()) await clock.pause()
+function packedIntWords(bits: Uint32Array, rows: Uint32Array, flip: number, hi: Uint32Array, lo: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    hi[i] = ((bits[2 * row + 1] as number) ^ flip) >>> 0
+    lo[i] = bits[2 * row] as number
   }
-  return word
+}
+
+function boxedIntWords(
+  values: ArrayLike<ParquetValue>,
+  rows: Uint32Array,
+  flip: number,
+  scratch: BigInt64Array | BigUint64Array,
+  scratchBits: Uint32Array,
+  nulls: Uint32Array,
+  hi: Uint32Array,
+  lo: Uint32Array,
+  start: number,
+  end: number,
+): void {
+  for (let i = start; i < end; i++) {
+    const value = values[rows[i] as number]
+    const j = i - start
+    if (typeof value === 'bigint') {
+      scratch[j] = value
+      nulls[i] = 0
+    } else {
+      scratch[j] = 0n
+      nulls[i] = 1
+    }
+  }
+  for (let i = start; i < end; i++) {
+    const j = i - start
+    hi[i] = ((scratchBits[2 * j + 1] as number) ^ flip) >>> 0
+    lo[i] = scratchBits[2 * j] as number
+  }
+}
+
+function booleanWords(values: ArrayLike<ParquetValue>, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const value = values[rows[i] as number]
+    word[i] = value === true ? 1 : value === false ? 0 : 2
+  }
+}
+
+function gatherRanks(ranks: Uint32Array, nullRank: number, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) word[i] = ranks[rows[i] as number] ?? nullRank
 }

@@ -5,6 +5,7 @@ import { createEmptyPipeline } from '../pipeline'
 import { publish, emptyRowCaches } from './core'
 import type { ControllerCore } from './core'
 import { runPipeline } from './computation'
+import { emptyScratchPool } from './scratch'
 
 /** The fallback message of a failed load that carries none of its own. */
 export const LOAD_FAILED_MESSAGE = 'Failed to load file'
@@ -28,6 +29,7 @@ export function changeSource(core: ControllerCore): void {
   core.order = null
   core.columnCache = new Map()
   core.distinctCache = new Map()
+  emptyScratchPool()
   core.generation++
   const epoch = ++core.loadEpoch
   publish(core, {

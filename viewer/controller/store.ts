@@ -16,7 +16,8 @@ export function createTableDataStore(inputs?: TableDataInputs): TableDataStore {
   return store
 }
 
-function storeOver(core: ControllerCore): TableDataStore {
+/** The store over a given controller record; benchmarks use it to watch the caches. */
+export function storeOver(core: ControllerCore): TableDataStore {
   // Each edit works on the latest pipeline, so several in one event compose.
   const edit = (change: (pipeline: PipelineState) => PipelineState): void => {
     runPipeline(core, { pipeline: change(core.state.pipeline) })

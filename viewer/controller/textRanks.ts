@@ -3,13 +3,15 @@ import { compareValues, plainTextOf } from '../pipeline'
 import { primaryWeights } from './collationTable'
 import { sortOnClock } from './mergeSort'
 import { primaryOrder } from './primaryOrder'
-import { CLOCK_STRIDE } from './workClock'
+import type { ColumnProfile } from './columnProfile'
+import { giveBack } from './scratch'
 import type { WorkClock } from './workClock'
 
 /** Up to this many distinct texts, rows are ranked through a table of their distinct texts. */
 const DISTINCT_PROBE_LIMIT = 100000
-
 const NO_ID = 0xffffffff
+/** Items per slice between looks at the clock. */
+const SLICE = 1 << 15
 
 export interface TextRanks {
   /** Dense collation rank per row: equal texts (by the collator) share a rank; null rows get `nullRank`. */
@@ -27,11 +29,16 @@ const wholeColumnRanks = new WeakMap<ArrayLike<ParquetValue>, { ranks: Uint32Arr
  * with the column (a second sort on it, say the other direction, costs no
  * ranking); when only a small part of the rows is wanted, only those are ranked.
  */
-export async function textRanksFor(values: ArrayLike<ParquetValue>, rows: Uint32Array, clock: WorkClock): Promise<TextRanks> {
+export async function textRanksFor(
+  values: ArrayLike<ParquetValue>,
+  profile: ColumnProfile,
+  rows: Uint32Array,
+  clock: WorkClock,
+): Promise<TextRanks> {
   const cached = wholeColumnRanks.get(values)
   if (cached !== undefined) return { ...cached, perRow: true }
   if (rows.length * 2 < values.length) return { ...(await rankTexts(values, rows, clock)), perRow: false }
-  const whole = await rankTexts(values, null, clock)
+  const whole = await rankTexts(values, null, clock, profile.allStrings)
   wholeColumnRanks.set(values, whole)
   return { ...whole, perRow: true }
 }
@@ -40,20 +47,18 @@ function textOf(value: ParquetValue): string {
   return typeof value === 'string' ? value : plainTextOf(value)
 }
 
-/** Ranks of the listed rows (all rows when `rows` is null), aligned with them. */
-export async function rankTexts(
-  values: ArrayLike<ParquetValue>,
-  rows: Uint32Array | null,
-  clock: WorkClock,
-): Promise<{ ranks: Uint32Array; nullRank: number }> {
-  const n = rows === null ? values.length : rows.length
-  // Most text columns repeat a few values: number the distinct texts while
-  // that stays cheap, rank those, and give every row its text's rank.
-  const ids = new Uint32Array(n)
-  const idOf = new Map<string, number>()
-  const distinct: string[] = []
-  let i = 0
-  for (; i < n; i++) {
+interface Numbering {
+  values: ArrayLike<ParquetValue>
+  rows: Uint32Array | null
+  ids: Uint32Array
+  idOf: Map<string, number>
+  distinct: string[]
+}
+
+/** Numbers the distinct texts of items start … end−1; returns where it stopped (at the probe limit). */
+function numberSlice(numbering: Numbering, limit: number, start: number, end: number): number {
+  const { values, rows, ids, idOf, distinct } = numbering
+  for (let i = start; i < end; i++) {
     const value = values[rows === null ? i : (rows[i] as number)]
     if (value === null || value === undefined) {
       ids[i] = NO_ID
@@ -62,37 +67,88 @@ export async function rankTexts(
     const text = textOf(value)
     let id = idOf.get(text)
     if (id === undefined) {
-      if (distinct.length === DISTINCT_PROBE_LIMIT) break
+      if (distinct.length === limit) return i
       id = distinct.length
       idOf.set(text, id)
       distinct.push(text)
     }
     ids[i] = id
-    if ((i & (CLOCK_STRIDE - 1)) === 0 && clock.due()) await clock.pause()
   }
-  if (i === n) {
-    const { ranks: distinctRanks, count } = await rankStrings(distinct, clock)
-    for (let k = 0; k < n; k++) {
-      const id = ids[k] as number
-      ids[k] = id === NO_ID ? count : (distinctRanks[id] as number)
+  return end
+}
+
+/** Ranks of the listed rows (all rows when `rows` is null), aligned with them. */
+export async function rankTexts(
+  values: ArrayLike<ParquetValue>,
+  rows: Uint32Array | null,
+  clock: WorkClock,
+  allStrings = false,
+): Promise<{ ranks: Uint32Array; nullRank: number }> {
+  const n = rows === null ? values.length : rows.length
+  // Most text columns repeat a few values: number the distinct texts while
+  // that stays cheap, rank those, and give every row its text's rank.
+  const numbering: Numbering = { values, rows, ids: new Uint32Array(n), idOf: new Map(), distinct: [] }
+  let reached = 0
+  for (let start = 0; start < n && reached === start; start += SLICE) {
+    reached = numberSlice(numbering, DISTINCT_PROBE_LIMIT, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  if (reached === n) {
+    const { ranks, count } = await rankStrings(numbering.distinct, clock)
+    const ids = numbering.ids
+    for (let start = 0; start < n; start += SLICE) {
+      idsToRanks(ids, ranks, count, start, Math.min(n, start + SLICE))
+      if (clock.due()) await clock.pause()
     }
     return { ranks: ids, nullRank: count }
   }
 
   // Mostly distinct texts: rank the rows' texts directly.
-  const positions: number[] = []
-  const texts: string[] = []
-  for (let k = 0; k < n; k++) {
-    const value = values[rows === null ? k : (rows[k] as number)]
-    if (value === null || value === undefined) continue
-    positions.push(k)
-    texts.push(textOf(value))
-    if ((k & (CLOCK_STRIDE - 1)) === 0 && clock.due()) await clock.pause()
+  numbering.idOf.clear()
+  if (rows === null && allStrings) {
+    // The column itself is the list of texts: no copy of millions of references.
+    const { ranks, count } = await rankStrings(values as readonly string[], clock)
+    return { ranks, nullRank: count }
   }
+  const positions = new Uint32Array(n)
+  // Made at full length at once: appending millions would copy the list as it grows.
+  const texts = new Array<string>(n)
+  const collected = { count: 0 }
+  for (let start = 0; start < n; start += SLICE) {
+    collectTexts(values, rows, positions, texts, collected, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  texts.length = collected.count
   const { ranks: textRanks, count } = await rankStrings(texts, clock)
   const ranks = new Uint32Array(n).fill(count)
-  for (let k = 0; k < positions.length; k++) ranks[positions[k] as number] = textRanks[k] as number
+  for (let k = 0; k < texts.length; k++) ranks[positions[k] as number] = textRanks[k] as number
   return { ranks, nullRank: count }
+}
+
+function idsToRanks(ids: Uint32Array, ranks: Uint32Array, nullRank: number, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const id = ids[i] as number
+    ids[i] = id === NO_ID ? nullRank : (ranks[id] as number)
+  }
+}
+
+function collectTexts(
+  values: ArrayLike<ParquetValue>,
+  rows: Uint32Array | null,
+  positions: Uint32Array,
+  texts: string[],
+  collected: { count: number },
+  start: number,
+  end: number,
+): void {
+  let count = collected.count
+  for (let i = start; i < end; i++) {
+    const value = values[rows === null ? i : (rows[i] as number)]
+    if (value === null || value === undefined) continue
+    positions[count] = i
+    texts[count++] = textOf(value)
+  }
+  collected.count = count
 }
 
 /**
@@ -108,58 +164,81 @@ export async function rankStrings(texts: readonly string[], clock: WorkClock): P
   const { order, classStart } = primary
   const n = texts.length
   const ranks = new Uint32Array(n)
-  let rank = 0
-  let start = 0
-  while (start < n) {
+  const state = { at: 0, rank: 0 }
+  while (state.at < n) {
+    const mixed = rankPlainClasses(texts, order, classStart, ranks, state, state.at + SLICE)
+    if (mixed !== null) {
+      // Equal at the primary level, apart in accents or case: the collator decides.
+      const members = Array.from(order.subarray(mixed[0], mixed[1]))
+      const { ranks: local, count } = await collatorRanks(members.map((index) => texts[index] as string), clock)
+      for (let i = 0; i < members.length; i++) ranks[members[i] as number] = state.rank + (local[i] as number)
+      state.rank += count
+      state.at = mixed[1]
+    }
+    if (clock.due()) await clock.pause()
+  }
+  giveBack(order)
+  return { ranks, count: state.rank }
+}
+
+/**
+ * Ranks primary classes from `state.at` on whose texts are all identical,
+ * until `stop`; returns the bounds of the first class of differing texts met.
+ */
+function rankPlainClasses(
+  texts: readonly string[],
+  order: Uint32Array,
+  classStart: Uint8Array,
+  ranks: Uint32Array,
+  state: { at: number; rank: number },
+  stop: number,
+): [number, number] | null {
+  const n = texts.length
+  while (state.at < n && state.at < stop) {
+    const start = state.at
     let end = start + 1
     while (end < n && classStart[end] === 0) end++
-    const first = texts[order[start] as number] as string
-    let identical = true
-    for (let i = start + 1; i < end && identical; i++) identical = texts[order[i] as number] === first
-    if (identical) {
-      for (let i = start; i < end; i++) ranks[order[i] as number] = rank
-      rank++
-    } else {
-      // Equal at the primary level, apart in accents or case: the collator decides.
-      const members = Array.from(order.subarray(start, end))
-      const { ranks: local, count } = await collatorRanks(members.map((index) => texts[index] as string), clock)
-      for (let i = 0; i < members.length; i++) ranks[members[i] as number] = rank + (local[i] as number)
-      rank += count
-    }
-    start = end
-    if ((start & 0xfff) === 0 && clock.due()) await clock.pause()
+    const first = texts[order[start] as number]
+    for (let i = start + 1; i < end; i++) if (texts[order[i] as number] !== first) return [start, end]
+    for (let i = start; i < end; i++) ranks[order[i] as number] = state.rank
+    state.rank++
+    state.at = end
   }
-  return { ranks, count: rank }
+  return null
 }
 
 /** Dense ranks by sorting the distinct texts with the collator. */
 async function collatorRanks(texts: readonly string[], clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
-  const idOf = new Map<string, number>()
-  const distinct: string[] = []
-  const ids = new Uint32Array(texts.length)
-  for (let i = 0; i < texts.length; i++) {
-    const text = texts[i] as string
-    let id = idOf.get(text)
-    if (id === undefined) {
-      id = distinct.length
-      idOf.set(text, id)
-      distinct.push(text)
-    }
-    ids[i] = id
-    if ((i & (CLOCK_STRIDE - 1)) === 0 && clock.due()) await clock.pause()
+  const numbering: Numbering = { values: texts, rows: null, ids: new Uint32Array(texts.length), idOf: new Map(), distinct: [] }
+  for (let start = 0; start < texts.length; start += SLICE) {
+    numberSlice(numbering, Infinity, start, Math.min(texts.length, start + SLICE))
+    if (clock.due()) await clock.pause()
   }
+  const { distinct, ids } = numbering
   const sorted = await sortOnClock(
     distinct.map((_, id) => id),
     (a, b) => compareValues(distinct[a], distinct[b]),
     clock,
   )
   const rankOfId = new Uint32Array(distinct.length)
-  let rank = -1
-  for (let i = 0; i < sorted.length; i++) {
-    const id = sorted[i] as number
-    if (i === 0 || compareValues(distinct[sorted[i - 1] as number], distinct[id]) !== 0) rank++
-    rankOfId[id] = rank
+  const state = { at: 0, rank: -1 }
+  while (state.at < sorted.length) {
+    rankSorted(distinct, sorted, rankOfId, state, Math.min(sorted.length, state.at + SLICE))
+    if (clock.due()) await clock.pause()
   }
-  for (let i = 0; i < ids.length; i++) ids[i] = rankOfId[ids[i] as number] as number
-  return { ranks: ids, count: rank + 1 }
+  for (let start = 0; start < ids.length; start += SLICE) {
+    idsToRanks(ids, rankOfId, 0, start, Math.min(ids.length, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  return { ranks: ids, count: state.rank + 1 }
+}
+
+/** Dense ranks along sorted distinct texts: a new rank wherever the collator tells neighbours apart. */
+function rankSorted(distinct: string[], sorted: number[], rankOfId: Uint32Array, state: { at: number; rank: number }, stop: number): void {
+  for (let i = state.at; i < stop; i++) {
+    const id = sorted[i] as number
+    if (i === 0 || compareValues(distinct[sorted[i - 1] as number], distinct[id]) !== 0) state.rank++
+    rankOfId[id] = state.rank
+  }
+  state.at = stop
 }

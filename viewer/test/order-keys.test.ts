@@ -31,6 +31,10 @@ const columns: Record<string, ArrayLike<ParquetValue>> = {
   textLike: ['1,2', new Uint8Array([1, 2]), [1, 2], { a: 1 }, 'b', [null, 'a'], ',a', new Uint8Array([]), '', null, { z: 2 }, [], 'B', 'a', [[1], 2], '[record]'],
   mixed: [1, '1', 2n, '10', 9, 'a', true, null, new Date(0), 0.5, '0.5', false, 'true', 10, 2, '2'],
   empty: new Array(16).fill(null),
+  // Already ordered (with ties), strictly reversed, and reversed with ties.
+  rising: Float64Array.from([1, 1, 2, 3, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11]),
+  falling: BigInt64Array.from(Array.from({ length: 16 }, (_, i) => BigInt(100 - i))),
+  fallingTies: [9, 9, 8, 8, 7, 6, 6, 5, 4, 4, 3, 2, 2, 1, 0, 0],
 }
 
 const rowCount = 16
@@ -39,7 +43,7 @@ const columnOf = (name: string) => columns[name]
 const clock = () => workClock()
 
 async function ours(sorts: SortSpec[]): Promise<number[]> {
-  return Array.from(await sortDisplayOrder(allRows(rowCount), sorts, columnOf, clock(), () => false))
+  return Array.from(await sortDisplayOrder(await allRows(rowCount, clock()), sorts, columnOf, clock(), () => false))
 }
 
 function reference(sorts: SortSpec[]): number[] {
@@ -76,7 +80,7 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
     const prefixes = ['', 'É', 'é', 'e', 'E', 'ss', 'Ø', 'ø', 'o', 'O']
     const values = Array.from({ length: count }, (_, i) => `${prefixes[i % prefixes.length]}${(i * 7919) % 100003}${i % 3 === 0 ? 'a' : 'A'}`)
     const sorts: SortSpec[] = [{ column: 'v', direction: 'asc' }]
-    const sorted = await sortDisplayOrder(allRows(count), sorts, () => values, clock(), () => false)
+    const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => values, clock(), () => false)
     const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
     expect(Array.from(sorted)).toEqual(expected)
   })
@@ -101,7 +105,7 @@ describe('filters and groups match the pipeline', () => {
   })
 
   it.each(names)('groups by %s over a sorted order', async (column) => {
-    const order = await sortDisplayOrder(allRows(rowCount), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false)
+    const order = await sortDisplayOrder(await allRows(rowCount, clock()), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false)
     if (column === 'date') {
       // An invalid date-time has no key: grouping fails.
       await expect(groupRows(order, [{ column }], columnOf, clock(), () => false)).rejects.toThrow(RangeError)

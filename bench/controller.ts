@@ -1,0 +1,191 @@
+// The data controller on the 10-million-row benchmark file, beside DuckDB
+// doing the equivalent work in the same run (one thread, then its default).
+//   NODE_OPTIONS=--max-old-space-size=8192 node bench/run.mjs bench/controller.ts
+//
+// Each task runs on a fresh controller, so a column is read from the file
+// (through a positioned-read file source, as the host serves files) and then
+// sorted, filtered or grouped: "total" is from the pipeline change to the
+// publication. "compute" is the same task with the column already read.
+// Figures are wall-clock milliseconds with the process's CPU milliseconds in
+// brackets (the machine may be shared; DuckDB's CPU time sums its threads).
+// "longest step" is the longest time the event loop was kept from running
+// (a zero-delay timer probe), over the whole task. After each sort the grid's
+// scrolling is imitated (windows of 40 rows over the order) to watch the
+// chunk and row caches stay within 10 chunks and 5,000 rows.
+import { DuckDBInstance } from '@duckdb/node-api'
+import { open } from 'node:fs/promises'
+import { getHeapStatistics } from 'node:v8'
+import type { AsyncBuffer } from '../parquet/types'
+import { createCore } from '../viewer/controller/core'
+import type { ControllerCore } from '../viewer/controller/core'
+import { storeOver } from '../viewer/controller/store'
+import type { TableDataState, TableDataStore } from '../viewer/controller'
+import type { FilterSpec, GroupSpec, SortSpec } from '../viewer/pipeline'
+import { ensureBenchFile } from './fixture'
+
+const path = await ensureBenchFile()
+const heapGiB = getHeapStatistics().heap_size_limit / 2 ** 30
+if (heapGiB < 6) console.log(`heap limit ${heapGiB.toFixed(1)} GiB: run with NODE_OPTIONS=--max-old-space-size=8192`)
+const handle = await open(path, 'r')
+const { size } = await handle.stat()
+
+/** A new file source each time, so nothing is shared through the per-source caches. */
+function fileSource(): AsyncBuffer {
+  return {
+    byteLength: size,
+    async slice(start, end = size) {
+      const buffer = new Uint8Array(end - start)
+      const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
+      return buffer.buffer.slice(0, bytesRead)
+    },
+  }
+}
+
+/** The longest stretch the event loop could not run a zero-delay timer. */
+function stepProbe(): () => number {
+  let last = performance.now()
+  let longest = 0
+  let running = true
+  const tick = (): void => {
+    const now = performance.now()
+    longest = Math.max(longest, now - last)
+    last = now
+    if (running) setTimeout(tick, 0)
+  }
+  setTimeout(tick, 0)
+  return () => {
+    running = false
+    return longest
+  }
+}
+
+function until(store: TableDataStore, test: (state: TableDataState) => boolean): Promise<TableDataState> {
+  return new Promise((resolve) => {
+    const check = (): void => {
+      if (!test(store.getState())) return
+      unsubscribe()
+      resolve(store.getState())
+    }
+    const unsubscribe = store.subscribe(check)
+    check()
+  })
+}
+
+async function freshController(): Promise<{ store: TableDataStore; core: ControllerCore }> {
+  const core = createCore()
+  const store = storeOver(core)
+  store.setInputs({ source: fileSource() })
+  await until(store, (s) => s.metadata !== null)
+  return { store, core }
+}
+
+const maxCaches = { chunks: 0, rows: 0 }
+
+/** Scrolls through the display order in 40-row windows, loading rows as the grid would. */
+async function scroll(store: TableDataStore, core: ControllerCore, count: number): Promise<void> {
+  const watch = (): void => {
+    maxCaches.chunks = Math.max(maxCaches.chunks, core.chunks.size)
+    maxCaches.rows = Math.max(maxCaches.rows, core.rowCache.size)
+  }
+  const unsubscribe = store.subscribe(watch)
+  for (let w = 0; w < 14; w++) {
+    const start = Math.floor(((w * 7919) % 1000) / 1000 * Math.max(0, count - 40))
+    store.ensureRange(start, start + 40)
+    // The in-flight mark goes after the chunk's notification, so this is polled.
+    while (core.chunksInFlight.size > 0) await new Promise((resolve) => setTimeout(resolve, 1))
+    watch()
+  }
+  unsubscribe()
+}
+
+interface Task {
+  name: string
+  columns: string[]
+  run: (store: TableDataStore) => void | Promise<unknown>
+  duck: string
+}
+
+const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
+const sort = (column: string, direction: 'asc' | 'desc' = 'asc'): SortSpec[] => [{ column, direction }]
+const inCities: FilterSpec = { column: 'city', operator: 'in', value: cities }
+const byCity: GroupSpec[] = [{ column: 'city' }]
+const parquet = `read_parquet('${path}', file_row_number = true)`
+
+const tasks: Task[] = [
+  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')),
+    duck: `SELECT file_row_number FROM ${parquet} ORDER BY id, file_row_number` },
+  { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')),
+    duck: `SELECT file_row_number FROM ${parquet} ORDER BY id DESC NULLS FIRST, file_row_number` },
+  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')),
+    duck: `SELECT file_row_number FROM ${parquet} ORDER BY score NULLS LAST, file_row_number` },
+  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')),
+    duck: `SELECT file_row_number FROM ${parquet} ORDER BY value, file_row_number` },
+  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')),
+    duck: `SELECT file_row_number FROM ${parquet} ORDER BY name, file_row_number` },
+  { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities),
+    duck: `SELECT file_row_number FROM ${parquet} WHERE city IN (${cities.map((c) => `'${c}'`).join(', ')})` },
+  { name: 'group by city', columns: ['city'], run: (s) => s.setGroups(byCity),
+    duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
+  { name: 'getUniqueValues(city)', columns: ['city'], run: (s) => s.getUniqueValues('city'),
+    duck: `SELECT DISTINCT city FROM ${parquet} ORDER BY city LIMIT 500` },
+]
+
+const instance = await DuckDBInstance.create(':memory:')
+const connection = await instance.connect()
+const defaultThreads = Number((await connection.runAndReadAll(`SELECT current_setting('threads')`)).getRows()[0]?.[0])
+
+const cpuMs = (): number => {
+  const { user, system } = process.cpuUsage()
+  return (user + system) / 1000
+}
+
+interface Timing {
+  ms: number
+  cpu: number
+}
+
+const shown = (t: Timing): string => `${t.ms.toFixed(0)} (${t.cpu.toFixed(0)})`
+
+async function duckMs(select: string, threads: number): Promise<Timing> {
+  await connection.run(`SET threads = ${threads}`)
+  const start = performance.now()
+  const cpu = cpuMs()
+  // Materialised so the ORDER BY is carried out in full.
+  await connection.run(`CREATE OR REPLACE TEMP TABLE result AS ${select}`)
+  return { ms: performance.now() - start, cpu: cpuMs() - cpu }
+}
+
+async function measure(task: Task, preload: boolean): Promise<{ time: Timing; longest: number; rows: number }> {
+  const { store, core } = await freshController()
+  // Reading the columns first through the value list leaves them in the column cache.
+  if (preload) for (const column of task.columns) await store.getUniqueValues(column)
+  const done = stepProbe()
+  const start = performance.now()
+  const cpu = cpuMs()
+  const result = task.run(store)
+  if (result instanceof Promise) await result
+  else await until(store, (s) => !s.computing)
+  const time = { ms: performance.now() - start, cpu: cpuMs() - cpu }
+  const longest = done()
+  const rows = store.getState().filteredRowCount
+  if (!(result instanceof Promise)) await scroll(store, core, rows)
+  store.dispose()
+  return { time, longest, rows }
+}
+
+const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
+for (const task of tasks) {
+  const cold = await measure(task, false)
+  const warm = await measure(task, true)
+  const one = await duckMs(task.duck, 1)
+  const many = await duckMs(task.duck, defaultThreads)
+  const row = [task.name, shown(cold.time), shown(warm.time), Math.max(cold.longest, warm.longest).toFixed(0), shown(one), shown(many), String(cold.rows)]
+  table.push(row)
+  console.log(row.join(' | '))
+}
+console.log(`\nmost chunks cached: ${maxCaches.chunks} (limit 10); most rows cached: ${maxCaches.rows} (limit 5,000)\n`)
+const widths = (table[0] as string[]).map((_, c) => Math.max(...table.map((row) => (row[c] as string).length)))
+for (const row of table) console.log(row.map((cell, c) => (c === 0 ? cell.padEnd(widths[c] as number) : cell.padStart(widths[c] as number))).join('  '))
+connection.closeSync()
+instance.closeSync()
+await handle.close()
