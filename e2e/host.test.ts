@@ -7,10 +7,11 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
 import { callBridge, invokeJson } from './pageBridge'
 import { currentUrl, execute, title, windowRect } from './webdriver'
+import { PARQUET_TESTING_DATA } from '../parquet/test/parquetTestingDir'
 
 const TIMEOUT = 120_000
-const parquetFile = join(repoRoot, '..', 'shared', 'parquet-testing', 'data', 'alltypes_plain.parquet')
-const otherParquetFile = join(repoRoot, '..', 'shared', 'parquet-testing', 'data', 'binary.parquet')
+const parquetFile = PARQUET_TESTING_DATA + 'alltypes_plain.parquet'
+const otherParquetFile = PARQUET_TESTING_DATA + 'binary.parquet'
 
 let program: Program | undefined
 afterEach(async () => {

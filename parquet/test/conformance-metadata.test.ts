@@ -7,8 +7,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { decodeFileMetadata, readFileMetadata } from '../metadata'
 import { memoryByteSource } from '../source'
 import type { FileMetaData, MinMaxType, SchemaElement } from '../types'
+import { PARQUET_TESTING_DATA } from './parquetTestingDir'
 
-const dir = '/work/shared/parquet-testing/data/'
+const dir = PARQUET_TESTING_DATA
 
 interface Expected {
   rows: bigint

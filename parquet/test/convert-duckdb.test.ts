@@ -11,8 +11,9 @@ import { readParquetData } from '../decode/read'
 import { int96ToNanoseconds } from '../parsers'
 import { memoryByteSource } from '../source'
 import type { ParquetValue } from '../types'
+import { PARQUET_TESTING_DATA } from './parquetTestingDir'
 
-const DATA = join(__dirname, '../../../shared/parquet-testing/data')
+const DATA = PARQUET_TESTING_DATA
 const ROWS = 3000
 
 // Column name, DuckDB expression over i, DuckDB expression giving the expected

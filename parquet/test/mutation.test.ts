@@ -4,8 +4,9 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { expect, it } from 'vitest'
 import { decodeFileMetadata } from '../metadata'
+import { PARQUET_TESTING_DATA } from './parquetTestingDir'
 
-const dir = '/work/shared/parquet-testing/data/'
+const dir = PARQUET_TESTING_DATA
 
 // mulberry32: small, fast and the same sequence on every run.
 function prng(seed: number): () => number {

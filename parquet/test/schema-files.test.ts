@@ -16,8 +16,9 @@ import {
   schemaTreeOf,
 } from '../schema'
 import type { SchemaElement } from '../types'
+import { PARQUET_TESTING_DATA } from './parquetTestingDir'
 
-const DATA = join(__dirname, '../../../shared/parquet-testing/data')
+const DATA = PARQUET_TESTING_DATA
 
 let instance: DuckDBInstance
 let connection: DuckDBConnection

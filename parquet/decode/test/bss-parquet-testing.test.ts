@@ -7,8 +7,9 @@ import { expect, it } from 'vitest'
 import { memoryByteSource } from '../../source'
 import type { ParquetValue } from '../../types'
 import { readParquetData } from '../read'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
-const FILE = '/work/shared/parquet-testing/data/byte_stream_split_extended.gzip.parquet'
+const FILE = PARQUET_TESTING_DATA + 'byte_stream_split_extended.gzip.parquet'
 
 it('decodes every BYTE_STREAM_SPLIT column like its PLAIN twin', async () => {
   let rows: Record<string, ParquetValue>[] = []

@@ -11,8 +11,9 @@ import type { FileMetaData, ParquetValue } from '../../types'
 import { readParquetData } from '../read'
 import type { ReadOptions } from '../read'
 import { compareRows, duckdbRows } from './conformanceCompare'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
-const DATA = new URL('../../../../shared/parquet-testing/data/', import.meta.url).pathname
+const DATA = PARQUET_TESTING_DATA
 
 type Row = Record<string, ParquetValue>
 

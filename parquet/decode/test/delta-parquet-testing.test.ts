@@ -6,8 +6,9 @@ import { describe, expect, it } from 'vitest'
 import { memoryByteSource } from '../../source'
 import type { ParquetValue } from '../../types'
 import { readParquetData } from '../read'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
-const DATA = '/work/shared/parquet-testing/data/'
+const DATA = PARQUET_TESTING_DATA
 
 /** Rows of a CSV file with double-quoted fields and no quotes inside them. */
 function csvRows(path: string): string[][] {

@@ -10,8 +10,9 @@ import { schemaTreeOf } from '../../schema'
 import { memoryByteSource } from '../../source'
 import type { FileMetaData, ParquetValue } from '../../types'
 import { readParquetData } from '../read'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
-const DATA = new URL('../../../../shared/parquet-testing/data/', import.meta.url).pathname
+const DATA = PARQUET_TESTING_DATA
 const FILES = [
   'alltypes_plain.parquet', 'alltypes_plain.snappy.parquet', 'alltypes_dictionary.parquet', 'alltypes_tiny_pages.parquet',
   'binary.parquet', 'byte_array_decimal.parquet', 'datapage_v1-snappy-compressed-checksum.parquet', 'datapage_v2.snappy.parquet',

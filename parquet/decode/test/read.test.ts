@@ -11,6 +11,7 @@ import { readParquetData } from '../read'
 import type { ChunkEvent, ParquetRow, ReadOptions } from '../read'
 import { duckdb, duckdbRows } from './conformanceCompare'
 import { dataPageV1, dataPageV2, int32s, parquetFile, rleRun } from './pageWriter'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
 const ROWS = 6000 // row groups of 2048, 2048 and 1904 rows
 let dir: string
@@ -214,7 +215,7 @@ describe('readParquetData events and completion', () => {
 })
 
 describe('readParquetData options for other files', () => {
-  const DATA = new URL('../../../../shared/parquet-testing/data/', import.meta.url).pathname
+  const DATA = PARQUET_TESTING_DATA
 
   it('decompresses with caller decompressors', async () => {
     const name = 'concatenated_gzip_members.parquet'
