@@ -16,19 +16,17 @@ const SHORT_TEXT = 64
 
 /**
  * UTF-8 bytes as text. Each TextDecoder call crosses into the engine, which
- * costs about 4 µs in Chromium: ten times more than building a short ASCII
- * text here, and a row group of 122,880 names took half a second. Bytes
- * that are not all ASCII go to TextDecoder, so the result is the same.
+ * costs about 4 µs in Chromium: five times more than a check for ASCII and
+ * one String.fromCharCode call (a row group of 122,880 names took 450 ms
+ * against 90 ms); in WebKit both ways cost about the same. Bytes that are not
+ * all ASCII go to TextDecoder, so the result is the same either way.
  */
 function textOf(bytes: Uint8Array): string {
   if (bytes.length > SHORT_TEXT) return utf8.decode(bytes)
-  let text = ''
   for (let i = 0; i < bytes.length; i++) {
-    const byte = bytes[i] as number
-    if (byte > 0x7f) return utf8.decode(bytes)
-    text += String.fromCharCode(byte)
+    if ((bytes[i] as number) > 0x7f) return utf8.decode(bytes)
   }
-  return text
+  return String.fromCharCode.apply(null, bytes as unknown as number[])
 }
 
 function integerOf(count: number | bigint): bigint {
