@@ -42,6 +42,9 @@ export interface TableViewerProps {
 
 const NO_KEYS: readonly string[] = []
 
+/** Marked (performance.mark) the frame a newly loaded file's first rows are drawn. */
+export const FIRST_ROWS_MARK = 'tabrix:first-rows'
+
 /**
  * The keys without repeats, first occurrence kept. Nested schema elements
  * are listed too and may share a top-level column's name (a struct with its
@@ -135,12 +138,26 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     if (positions.length > 0) ensureRef.current.ensureIndices(positions)
   }, [startIndex, endIndex, displayCount, renderTick, displayList])
 
+  // A User Timing mark the frame a file's first rows are drawn, which
+  // benchmarks read back; nothing else uses it.
+  const firstRowsOf = useRef<TableMetadata | null>(null)
+  useEffect(() => {
+    if (metadata === null || firstRowsOf.current === metadata || displayCount === 0) return
+    // A new file opens in file order: its first drawn row is display position startIndex.
+    if (controller.getRow(startIndex) === undefined) return
+    firstRowsOf.current = metadata
+    requestAnimationFrame(() => performance.mark(FIRST_ROWS_MARK))
+  })
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (ownsKeys(event.target)) return
     navigation.handleKeyDown(event, displayCount, visibleColumns.length)
   }
+  // Every opening mounts a new menu (fresh state), even on the same column.
+  const openings = useRef(0)
   const openMenu = useCallback((column: string, x: number, y: number) => {
-    setMenu((current) => ({ anchor: { column, x, y }, opening: (current?.opening ?? 0) + 1 }))
+    openings.current += 1
+    setMenu({ anchor: { column, x, y }, opening: openings.current })
   }, [])
   const closeMenu = useCallback(() => setMenu(null), [])
 
@@ -189,12 +206,13 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
       }
       displayIndex = item.displayIndex
     }
+    const row = controller.getRow(displayIndex)
     rows.push(
       <DataRow
         key={i}
         flatIndex={i}
         displayIndex={displayIndex}
-        row={controller.getRow(displayIndex)}
+        row={row}
         columns={visibleColumns}
         rowNumberWidth={rowNumberWidth}
         activeCol={activeCell !== null && activeCell.row === i ? activeCell.col : null}

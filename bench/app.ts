@@ -1,0 +1,207 @@
+// The whole program on the 10-million-row benchmark file, in its real window
+// under Xvfb (driven through WebKitWebDriver): how soon the first rows are
+// drawn, how long a jump to the middle of the scroll bar and a header-click
+// sort take until their rows are drawn, and the frame rate while scrolling.
+// Times are taken inside the page (performance.now, animation frames): an
+// action counts as done at the first animation frame whose DOM shows its
+// rows loaded. Figures are printed as they are measured.
+//
+//   node bench/run.mjs bench/app.ts
+import { DuckDBInstance } from '@duckdb/node-api'
+import { startProgram, waitFor, type Program } from '../e2e/harness'
+import { execute, executeAsync, type Session } from '../e2e/webdriver'
+import { BENCH_ROWS, ensureBenchFile } from './fixture'
+
+const file = await ensureBenchFile()
+
+// The sorted first row, from DuckDB: the smallest value, ties in file order.
+const db = await DuckDBInstance.create(':memory:')
+const connection = await db.connect()
+const duckStart = performance.now()
+const duckRows = (await connection.runAndReadAll(`SELECT id FROM read_parquet('${file}') ORDER BY value, id LIMIT 30`)).getRowObjectsJS()
+const duckSort = performance.now() - duckStart
+const sortedFirst = String(duckRows[0]!.id)
+connection.closeSync()
+
+const ms = (value: number) => `${value.toFixed(0)} ms`
+function report(what: string, value: string, goal = ''): void {
+  console.log(`${what.padEnd(74)} ${value.padStart(26)}   ${goal}`)
+}
+
+/** Runs `body` in the page as an async function; its return value comes back. */
+async function inPage<T>(session: Session, body: string): Promise<T> {
+  const result = await executeAsync<T | { failure: string }>(
+    session,
+    `const done = arguments[arguments.length - 1]
+     ;(async () => { ${body} })().then(done, (e) => done({ failure: String(e) }))`,
+  )
+  if (result !== null && typeof result === 'object' && 'failure' in result) throw new Error(`in the page: ${result.failure}`)
+  return result as T
+}
+
+// Installed in the page: the scroll element, the rows in view, whether they
+// show loaded values, and a wait for the first animation frame passing a test.
+const HELPERS = `
+  window.benchScroll = () => document.querySelector('[role="grid"] > div')
+  window.benchRowsInView = () => {
+    const scroll = window.benchScroll()
+    const top = scroll.getBoundingClientRect().top + 36
+    const bottom = scroll.getBoundingClientRect().top + scroll.clientHeight
+    return [...scroll.querySelectorAll('[role="row"][aria-rowindex]')]
+      .filter((row) => row.getBoundingClientRect().top >= top - 0.5 && row.getBoundingClientRect().bottom <= bottom + 0.5)
+  }
+  window.benchLoaded = (rows) => rows.length > 0 && rows.every((row) => row.querySelector('[data-skeleton]') === null)
+  window.benchFrameWhen = (test, limit) => new Promise((resolve, reject) => {
+    const start = performance.now()
+    const step = (now) => {
+      if (test()) return resolve(now)
+      if (now - start > limit) return reject(new Error('timed out'))
+      requestAnimationFrame(step)
+    }
+    requestAnimationFrame(step)
+  })
+  // Long waits are polled from outside: the page keeps its result in window.benchResult.
+  window.benchTimeUntil = (test, limit) => {
+    const t0 = performance.now()
+    window.benchResult = undefined
+    window.benchFrameWhen(test, limit).then((t1) => { window.benchResult = t1 - t0 }, () => { window.benchResult = -1 })
+  }
+`
+
+/** Polls the page's window.benchResult (set by benchTimeUntil). */
+async function result(session: Session, limit: number, what: string): Promise<number> {
+  const value = await waitFor(async () => (await execute<number | null>(session, 'return window.benchResult')) ?? undefined, limit, what)
+  if (value < 0) throw new Error(`${what}: timed out in the page`)
+  return value
+}
+
+interface FrameStats {
+  fps: number
+  max: number
+  over50: number
+  frames: number
+  loadedFrames: number
+}
+
+/** Animation frames for `seconds`; `perFrame` (a statement) runs in each. */
+function frames(session: Session, seconds: number, perFrame = ''): Promise<FrameStats> {
+  return inPage(
+    session,
+    `const times = []
+     let loadedFrames = 0
+     await new Promise((resolve) => {
+       const step = (now) => {
+         times.push(now)
+         if (now - times[0] >= ${seconds * 1000}) return resolve()
+         ${perFrame}
+         if (window.benchLoaded(window.benchRowsInView())) loadedFrames++
+         requestAnimationFrame(step)
+       }
+       requestAnimationFrame(step)
+     })
+     const gaps = times.slice(1).map((t, i) => t - times[i])
+     return {
+       fps: gaps.length / ((times[times.length - 1] - times[0]) / 1000),
+       max: Math.max(...gaps),
+       over50: gaps.filter((g) => g > 50).length,
+       frames: gaps.length,
+       loadedFrames,
+     }`,
+  )
+}
+
+async function measure(program: Program, spawned: number): Promise<void> {
+  const { session } = program
+
+  // Start: the viewer marks the frame its first rows are drawn.
+  await waitFor(
+    async () => (await execute<number>(session, `return performance.getEntriesByName('tabrix:first-rows').length`)) > 0,
+    120_000,
+    'the first rows were not drawn',
+  )
+  const start = await execute<{ origin: number; domReady: number; firstRows: number }>(
+    session,
+    `return {
+       origin: performance.timeOrigin,
+       domReady: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+       firstRows: performance.getEntriesByName('tabrix:first-rows')[0].startTime,
+     }`,
+  )
+  report('program start to page ready (Xvfb, WebDriver and WebKit start-up included)', ms(start.origin + start.domReady - spawned))
+  report('page ready to first rows drawn', ms(start.firstRows - start.domReady), '≤ 300 ms')
+  await execute(session, HELPERS)
+
+  const idle = await frames(session, 2)
+  report('animation frames while idle (the display rate)', `${idle.fps.toFixed(1)} fps, max ${ms(idle.max)}`)
+
+  // Jumps: the scroll bar set to a fraction, until the rows in view show loaded values.
+  const jumps: number[] = []
+  for (const fraction of [0.5, 0.25, 0.75, 0.1, 0.9]) {
+    await execute(
+      session,
+      `const scroll = window.benchScroll()
+       const wanted = Math.round(${fraction} * (${BENCH_ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
+       scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * ${fraction}
+       // The scroll position is whole pixels here, and one pixel is about 6.7 rows.
+       window.benchTimeUntil(() => {
+         const rows = window.benchRowsInView()
+         return Math.abs(Number(rows[0]?.getAttribute('aria-rowindex')) - wanted) <= 8 && window.benchLoaded(rows)
+       }, 120000)`,
+    )
+    jumps.push(await result(session, 130_000, `jump to ${fraction}`))
+    await new Promise((r) => setTimeout(r, 500))
+  }
+  report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
+  report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
+
+  // Continuous scrolling from a settled position, by whole pixels per frame.
+  for (const [pixels, from] of [
+    [1, 0.3],
+    [8, 0.35],
+    [40, 0.4],
+  ] as const) {
+    await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * ${from}`)
+    await new Promise((r) => setTimeout(r, 3000))
+    const stats = await frames(session, 3, `window.benchScroll().scrollTop += ${pixels}`)
+    report(
+      `scrolling ${pixels} px (≈${(pixels * 6.7).toFixed(0)} rows) per frame: fps, max frame, frames > 50 ms`,
+      `${stats.fps.toFixed(1)}, ${ms(stats.max)}, ${stats.over50}/${stats.frames}`,
+      `${idle.fps.toFixed(0)} fps, none > 50 ms`,
+    )
+    report(`  frames whose rows in view were loaded`, `${stats.loadedFrames}/${stats.frames}`)
+  }
+
+  // Header click sort: the whole column is read and sorted first.
+  await execute(session, `window.benchScroll().scrollTop = 0`)
+  await new Promise((r) => setTimeout(r, 1000))
+  await execute(
+    session,
+    `window.benchTimeUntil(() => {
+       const row = document.querySelector('[role="row"][aria-rowindex="1"]')
+       return row !== null && row.children[1]?.textContent === '${sortedFirst}'
+     }, 3600000)
+     document.querySelector('[data-column-key="value"]').click()`,
+  )
+  report('header click on "value" (DOUBLE) to sorted first rows drawn', ms(await result(session, 3_600_000, 'sort')))
+  report('  DuckDB, ORDER BY value, id LIMIT 30 on the same file', ms(duckSort))
+
+  // A jump in sorted order: rows are read one by one (nearby ones coalesced).
+  await new Promise((r) => setTimeout(r, 500))
+  await execute(
+    session,
+    `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * 0.5
+     window.benchTimeUntil(() => window.benchLoaded(window.benchRowsInView()), 3600000)`,
+  )
+  report('jump to the middle in sorted order, rows drawn', ms(await result(session, 3_600_000, 'sorted jump')))
+}
+
+console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
+const spawned = Date.now()
+const program = await startProgram([file], { timeout: 60_000 })
+try {
+  await measure(program, spawned)
+  report('exit status when the window is closed', String(await program.close()), '0')
+} finally {
+  await program.stop()
+}
+process.exit(0)
