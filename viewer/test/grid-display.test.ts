@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest'
+import { nextContainerSize } from '../grid/ContainerSizeObserver'
+import { buildDisplayList, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
+import type { GroupInfo } from '../pipeline'
+
+const group = (label: string, rowIndices: number[], expanded: boolean): GroupInfo => ({
+  key: label,
+  label,
+  count: rowIndices.length,
+  rowIndices,
+  expanded,
+})
+
+describe('rowNumberWidth', () => {
+  it.each([
+    [0, 50],
+    [99, 50],
+    [100, 51],
+    [999, 51],
+    [1000, 60],
+    [9999, 60],
+    [1_000_000, 87],
+    [9_999_999, 87],
+    [10_000_000, 96],
+  ])('%d rows → %d pixels', (rows, width) => {
+    expect(rowNumberWidth(rows)).toBe(width)
+  })
+})
+
+describe('buildDisplayList', () => {
+  it('gives each group its header, followed by its rows only when expanded', () => {
+    const groups = [group('a', [1, 3], true), group('b', [0], false), group('(null)', [2, 4], true)]
+    expect(buildDisplayList(groups)).toEqual([
+      { type: 'header', groupIndex: 0 },
+      { type: 'row', displayIndex: 1 },
+      { type: 'row', displayIndex: 3 },
+      { type: 'header', groupIndex: 1 },
+      { type: 'header', groupIndex: 2 },
+      { type: 'row', displayIndex: 2 },
+      { type: 'row', displayIndex: 4 },
+    ])
+  })
+
+  it('is only headers while every group is collapsed, and empty without groups', () => {
+    expect(buildDisplayList([group('a', [0, 1], false), group('b', [2], false)])).toEqual([
+      { type: 'header', groupIndex: 0 },
+      { type: 'header', groupIndex: 1 },
+    ])
+    expect(buildDisplayList([])).toEqual([])
+  })
+})
+
+describe('rowPositionsIn', () => {
+  const items = buildDisplayList([group('a', [5, 7], true), group('b', [6], false), group('c', [8, 9], true)])
+
+  it.each<[number, number, number[]]>([
+    [0, 7, [5, 7, 8, 9]],
+    [1, 3, [5, 7]],
+    [3, 6, [8]],
+    [3, 5, []],
+    [5, 100, [8, 9]],
+    [-3, 2, [5]],
+  ])('entries %d … %d−1 ask for %j', (start, end, positions) => {
+    expect(rowPositionsIn(items, start, end)).toEqual(positions)
+  })
+})
+
+describe('nextContainerSize', () => {
+  const stored = { width: 800, height: 600 }
+
+  it.each([
+    [{ width: 800.5, height: 600.9 }, stored],
+    [{ width: 801, height: 600 }, { width: 801, height: 600 }],
+    [{ width: 800, height: 599 }, { width: 800, height: 599 }],
+  ])('a report of %j keeps or replaces the stored size', (reported, expected) => {
+    const next = nextContainerSize(stored, reported)
+    expect(next).toEqual(expected)
+    if (expected === stored) expect(next).toBe(stored)
+  })
+})
