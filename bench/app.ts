@@ -6,7 +6,7 @@
 // action counts as done at the first animation frame whose DOM shows its
 // rows loaded. Figures are printed as they are measured.
 //
-//   node bench/run.mjs bench/app.ts
+//   node bench/run.mjs bench/app.ts [--no-sort]
 import { DuckDBInstance } from '@duckdb/node-api'
 import { startProgram, waitFor, type Program } from '../e2e/harness'
 import { execute, executeAsync, type Session } from '../e2e/webdriver'
@@ -154,6 +154,16 @@ async function measure(program: Program, spawned: number): Promise<void> {
   report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
   report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
 
+  // Drawing alone: back and forth by one pixel over rows already loaded.
+  await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * 0.2`)
+  await new Promise((r) => setTimeout(r, 4000))
+  const drawing = await frames(session, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 1 : -1`)
+  report(
+    'scrolling back and forth 1 px per frame over loaded rows: fps, max frame, frames > 50 ms',
+    `${drawing.fps.toFixed(1)}, ${ms(drawing.max)}, ${drawing.over50}/${drawing.frames}`,
+    `${idle.fps.toFixed(0)} fps, none > 50 ms`,
+  )
+
   // Continuous scrolling from a settled position, by whole pixels per frame.
   for (const [pixels, from] of [
     [1, 0.3],
@@ -170,6 +180,8 @@ async function measure(program: Program, spawned: number): Promise<void> {
     )
     report(`  frames whose rows in view were loaded`, `${stats.loadedFrames}/${stats.frames}`)
   }
+
+  if (process.argv.includes('--no-sort')) return
 
   // Header click sort: the whole column is read and sorted first.
   await execute(session, `window.benchScroll().scrollTop = 0`)

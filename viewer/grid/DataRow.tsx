@@ -1,9 +1,8 @@
 import { memo } from 'react'
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnState } from '../columns'
-import { ROW_HEIGHT } from '../scroller'
 import { formatCellValue } from './formatCellValue'
-import { gridStyles } from './gridStyles'
+import { rowClasses } from './gridStyles'
 import { SkeletonBar } from './SkeletonBar'
 
 export interface DataRowProps {
@@ -20,12 +19,10 @@ export interface DataRowProps {
   onCellClick: (flatIndex: number, col: number) => void
 }
 
-const ROW_BACKGROUND = ['#ffffff', '#fafbfc'] as const
-
 /**
  * One row of cells. Memoised: while scrolling, rows that stay on screen keep
  * their props and are not drawn again, so a scroll step costs only the rows
- * that come into view.
+ * that come into view. Fixed styles come from the grid's style sheet.
  */
 export const DataRow = memo(function DataRow({
   flatIndex,
@@ -40,9 +37,9 @@ export const DataRow = memo(function DataRow({
     <div
       role="row"
       aria-rowindex={displayIndex + 1}
-      style={{ ...gridStyles.dataRow, height: ROW_HEIGHT, background: ROW_BACKGROUND[displayIndex % 2] }}
+      className={displayIndex % 2 === 1 ? `${rowClasses.row} ${rowClasses.oddRow}` : rowClasses.row}
     >
-      <div style={{ ...gridStyles.rowNumberCell, width: rowNumberWidth, minWidth: rowNumberWidth, height: ROW_HEIGHT }}>
+      <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
         {displayIndex + 1}
       </div>
       {columns.map((column, col) => {
@@ -55,16 +52,10 @@ export const DataRow = memo(function DataRow({
             aria-colindex={col + 1}
             aria-selected={active}
             onClick={() => onCellClick(flatIndex, col)}
-            style={{
-              ...gridStyles.cell,
-              ...(active ? gridStyles.activeCell : undefined),
-              width,
-              minWidth: width,
-              maxWidth: width,
-              height: ROW_HEIGHT,
-            }}
+            className={active ? `${rowClasses.cell} ${rowClasses.activeCell}` : rowClasses.cell}
+            style={{ width, minWidth: width, maxWidth: width }}
           >
-            {row === undefined ? <SkeletonBar /> : <span style={gridStyles.cellText}>{formatCellValue(row[column.key])}</span>}
+            {row === undefined ? <SkeletonBar /> : <span className={rowClasses.cellText}>{formatCellValue(row[column.key])}</span>}
           </div>
         )
       })}

@@ -20,7 +20,7 @@ import { useContainerSizeObserver } from './ContainerSizeObserver'
 import { DataRow } from './DataRow'
 import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
 import { GroupHeaderRow } from './GroupHeaderRow'
-import { gridStyles, LOGO_COLOR, SHIMMER_KEYFRAMES } from './gridStyles'
+import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
 
 export interface TableViewerProps {
@@ -233,7 +233,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
       aria-rowcount={controller.filteredRowCount}
       aria-colcount={visibleColumns.length}
     >
-      <style>{SHIMMER_KEYFRAMES}</style>
+      <style>{GRID_STYLESHEET}</style>
       <div ref={scroller.scrollRef} onScroll={scroller.onScroll} style={gridStyles.scrollContainer}>
         <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }}>
           <div

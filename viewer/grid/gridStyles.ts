@@ -121,3 +121,46 @@ export const gridStyles = {
     opacity: 0.7,
   },
 } satisfies Record<string, CSSProperties>
+
+/**
+ * Data rows are drawn by the dozen on every scroll step, so their fixed
+ * styles live in a style sheet under these classes (written from the style
+ * objects above) and only widths stay inline: setting a hundred inline style
+ * properties per new row cost more than the rest of a scroll step's script.
+ */
+export const rowClasses = {
+  row: 'tabrix-row',
+  oddRow: 'tabrix-row-odd',
+  rowNumber: 'tabrix-row-number',
+  cell: 'tabrix-cell',
+  activeCell: 'tabrix-cell-active',
+  cellText: 'tabrix-cell-text',
+  skeleton: 'tabrix-skeleton',
+} as const
+
+const UNITLESS = new Set(['zIndex', 'opacity', 'fontWeight', 'flex', 'flexGrow', 'flexShrink', 'lineHeight'])
+
+/** A style object as CSS declarations: "display: flex; height: 32px; ...". */
+export function cssDeclarations(style: CSSProperties): string {
+  return Object.entries(style)
+    .map(([name, value]) => {
+      const property = name.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`)
+      const text = typeof value === 'number' && !UNITLESS.has(name) ? `${value}px` : String(value)
+      return `${property}: ${text};`
+    })
+    .join(' ')
+}
+
+const ROW_HEIGHT_STYLE: CSSProperties = { height: 32 }
+
+/** The grid's style sheet: the shimmer and the data rows' classes. */
+export const GRID_STYLESHEET = [
+  SHIMMER_KEYFRAMES,
+  `.${rowClasses.row} { ${cssDeclarations({ ...gridStyles.dataRow, ...ROW_HEIGHT_STYLE, background: '#ffffff' })} }`,
+  `.${rowClasses.row}.${rowClasses.oddRow} { background: #fafbfc; }`,
+  `.${rowClasses.rowNumber} { ${cssDeclarations({ ...gridStyles.rowNumberCell, ...ROW_HEIGHT_STYLE })} }`,
+  `.${rowClasses.cell} { ${cssDeclarations({ ...gridStyles.cell, ...ROW_HEIGHT_STYLE })} }`,
+  `.${rowClasses.cell}.${rowClasses.activeCell} { ${cssDeclarations(gridStyles.activeCell)} }`,
+  `.${rowClasses.cellText} { ${cssDeclarations(gridStyles.cellText)} }`,
+  `.${rowClasses.skeleton} { ${cssDeclarations(gridStyles.skeletonBar)} }`,
+].join('\n')
