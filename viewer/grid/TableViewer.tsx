@@ -72,6 +72,12 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   const { metadata, pipeline, groups } = controller
   const container = useContainerSizeObserver()
   const [menu, setMenu] = useState<{ anchor: ColumnMenuAnchor; opening: number } | null>(null)
+  // A menu left open while another file opens names a column of the old file: it closes.
+  const [menuFile, setMenuFile] = useState(metadata)
+  if (menuFile !== metadata) {
+    setMenuFile(metadata)
+    if (menu !== null) setMenu(null)
+  }
 
   // Reported once per new summary, to whichever callback is the latest.
   const onMetadataLoadRef = useRef(onMetadataLoad)
