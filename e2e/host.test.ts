@@ -6,7 +6,7 @@ import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
 import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
 import { callBridge, invokeJson } from './pageBridge'
-import { currentUrl, execute, title, windowRect } from './webdriver'
+import { currentUrl, execute, findElements, title, windowRect } from './webdriver'
 import { PARQUET_TESTING_DATA } from '../parquet/test/parquetTestingDir'
 
 const TIMEOUT = 120_000
@@ -59,6 +59,7 @@ describe('tabrix-desktop', () => {
       chunks.push(reply.bytes)
     }
     expect(Buffer.concat(chunks).equals(expected)).toBe(true)
+    expect(Buffer.concat(chunks).subarray(-4).toString('latin1')).toBe('PAR1')
     expect(await invokeJson(session, 'handle_close', { handle })).toBeNull()
 
     const refused = await callBridge(session, 'file_stat', { path: otherParquetFile })
@@ -68,6 +69,18 @@ describe('tabrix-desktop', () => {
     const closedHandle = await callBridge(session, 'file_read', { handle, length: 1 })
     expect(closedHandle).toMatchObject({ ok: false, text: `unknown handle ${handle}` })
 
+    expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it.each([
+    ['no argument', []],
+    ['a.csv then b.parquet', ['a.csv', 'b.parquet']],
+  ])('shows the drop zone when started with %s', async (_, args) => {
+    program = await startProgram(args)
+    const { session } = program
+    const dropZone = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
+    await waitFor(async () => (await findElements(session, dropZone)).length === 1, 30_000, 'no drop zone')
+    expect(await invokeJson(session, 'get_cli_file_path')).toBeNull()
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
 
