@@ -9,9 +9,13 @@
 // Figures are wall-clock milliseconds with the process's CPU milliseconds in
 // brackets (the machine may be shared; DuckDB's CPU time sums its threads).
 // "longest step" is the longest time the event loop was kept from running
-// (a zero-delay timer probe), over the whole task. After each sort the grid's
-// scrolling is imitated (windows of 40 rows over the order) to watch the
-// chunk and row caches stay within 10 chunks and 5,000 rows.
+// (a zero-delay timer probe), over the whole task. After the tasks whose rows
+// lie close together in the file (a sort by the file's own order, the
+// filter, the grouping) the grid's scrolling is imitated (windows of 40 rows
+// over the order) to watch the chunk and row caches stay within 10 chunks and
+// 5,000 rows. After the other sorts the rows of one chunk lie all over the
+// file, one read each, and each read of a row decodes its whole page (DuckDB
+// writes a page per column chunk), which takes minutes; those are left out.
 import { DuckDBInstance } from '@duckdb/node-api'
 import { open } from 'node:fs/promises'
 import { getHeapStatistics } from 'node:v8'
@@ -103,6 +107,7 @@ interface Task {
   columns: string[]
   run: (store: TableDataStore) => void | Promise<unknown>
   duck: string
+  scroll?: boolean
 }
 
 const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
@@ -112,9 +117,9 @@ const byCity: GroupSpec[] = [{ column: 'city' }]
 const parquet = `read_parquet('${path}', file_row_number = true)`
 
 const tasks: Task[] = [
-  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')),
+  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id, file_row_number` },
-  { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')),
+  { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id DESC NULLS FIRST, file_row_number` },
   { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY score NULLS LAST, file_row_number` },
@@ -122,9 +127,9 @@ const tasks: Task[] = [
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY value, file_row_number` },
   { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY name, file_row_number` },
-  { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities),
+  { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE city IN (${cities.map((c) => `'${c}'`).join(', ')})` },
-  { name: 'group by city', columns: ['city'], run: (s) => s.setGroups(byCity),
+  { name: 'group by city', columns: ['city'], run: (s) => s.setGroups(byCity), scroll: true,
     duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
   { name: 'getUniqueValues(city)', columns: ['city'], run: (s) => s.getUniqueValues('city'),
     duck: `SELECT DISTINCT city FROM ${parquet} ORDER BY city LIMIT 500` },
@@ -168,7 +173,7 @@ async function measure(task: Task, preload: boolean): Promise<{ time: Timing; lo
   const time = { ms: performance.now() - start, cpu: cpuMs() - cpu }
   const longest = done()
   const rows = store.getState().filteredRowCount
-  if (!(result instanceof Promise)) await scroll(store, core, rows)
+  if (task.scroll === true && !preload) await scroll(store, core, rows)
   store.dispose()
   return { time, longest, rows }
 }

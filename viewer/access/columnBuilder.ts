@@ -1,5 +1,6 @@
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
-import type { ColumnArray } from './types'
+import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
+import type { ColumnArray } from './paged'
 
 const INT64_MIN = -(2n ** 63n)
 const INT64_MAX = 2n ** 63n - 1n
@@ -10,18 +11,18 @@ type PackedArray = Float64Array | BigInt64Array | BigUint64Array
  * Gathers one column's values for the whole file, in row order. While every
  * value is a plain number (or every one a 64-bit integer) the column stays a
  * packed array: a tenth of the memory of boxed values, and the sort reads its
- * bits directly. The first value of another kind turns it into a list.
+ * bits directly. The first value of another kind turns it into pages of values.
  */
 export interface ColumnBuilder {
   name: string
   capacity: number
   written: number
   packed: PackedArray | undefined
-  boxed: ParquetValue[] | undefined
+  pages: ParquetValue[][] | undefined
 }
 
 export function createColumnBuilder(name: string, capacity: number): ColumnBuilder {
-  return { name, capacity, written: 0, packed: undefined, boxed: undefined }
+  return { name, capacity, written: 0, packed: undefined, pages: undefined }
 }
 
 /** Appends `values[from … to)`; rows must come in file order. */
@@ -30,9 +31,9 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray,
   if (builder.capacity - builder.written < to - from) {
     throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
   }
-  if (builder.boxed === undefined && builder.packed === undefined) {
+  if (builder.pages === undefined && builder.packed === undefined) {
     builder.packed = packedFor(values, builder.capacity)
-    if (builder.packed === undefined) builder.boxed = boxedList(builder.capacity)
+    if (builder.packed === undefined) builder.pages = []
   }
   const packed = builder.packed
   if (packed !== undefined) {
@@ -42,28 +43,31 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray,
     unpack(builder)
     from += copied
   }
-  const boxed = builder.boxed as ParquetValue[]
-  const at = builder.written - from
-  for (let i = from; i < to; i++) boxed[at + i] = values[i]
-  builder.written += to - from
+  appendBoxed(builder, values, from, to)
+}
+
+function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number, to: number): void {
+  const pages = builder.pages as ParquetValue[][]
+  let at = builder.written
+  for (let i = from; i < to; i++, at++) {
+    const slot = at & PAGE_MASK
+    if (slot === 0) pages.push(new Array<ParquetValue>(Math.min(PAGE_SIZE, builder.capacity - at)))
+    ;(pages[at >>> PAGE_BITS] as ParquetValue[])[slot] = values[i]
+  }
+  builder.written = at
 }
 
 /** The values gathered so far. */
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.packed !== undefined) {
-    return builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written)
+    return packedColumn(builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written))
   }
-  const boxed = builder.boxed ?? []
-  if (boxed.length > builder.written) boxed.length = builder.written
-  return boxed
-}
-
-/**
- * A list of the column's full length made at once: growing a list of
- * millions by appending copies it over and over as it outgrows its room.
- */
-function boxedList(capacity: number): ParquetValue[] {
-  return new Array<ParquetValue>(capacity)
+  const pages = builder.pages ?? []
+  const last = pages[pages.length - 1]
+  // A read stopped early leaves the last page longer than what it holds.
+  const lastLength = builder.written - (pages.length - 1) * PAGE_SIZE
+  if (last !== undefined && last.length > lastLength) last.length = lastLength
+  return { length: builder.written, pages }
 }
 
 // Packed kind suggested by the first values seen; a wrong guess costs one unpack.
@@ -114,8 +118,9 @@ function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from:
 
 function unpack(builder: ColumnBuilder): void {
   const packed = builder.packed as PackedArray
-  const boxed = boxedList(builder.capacity)
-  for (let i = 0; i < builder.written; i++) boxed[i] = packed[i]
-  builder.boxed = boxed
+  const written = builder.written
   builder.packed = undefined
+  builder.pages = []
+  builder.written = 0
+  appendBoxed(builder, packed.subarray(0, written) as unknown as ParquetValue[], 0, written)
 }

@@ -1,15 +1,16 @@
 import { readParquetData } from '../../parquet/decode/read'
 import { schemaTreeOf } from '../../parquet/schema'
-import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { AsyncBuffer } from '../../parquet/types'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { appendColumnValues, builtColumn, createColumnBuilder } from './columnBuilder'
 import type { ColumnBuilder } from './columnBuilder'
 import { cachedSourceFor, metadataFor } from './metadataMemo'
+import { PAGE_SIZE } from './paged'
 import type { ColumnArray } from './types'
 
 /**
- * Every value of the named columns, one per file row, read one row group at a
- * time with a yield between groups. When `isCancelled` reports true before a
+ * Every value of the named columns, one per file row (in pages, see Paged),
+ * read one row group at a time with a yield between groups. When `isCancelled` reports true before a
  * group, the lists gathered so far are returned as they are. A name that is
  * not a top-level column gets a list of absent values.
  */
@@ -67,7 +68,16 @@ export async function readWholeColumns(
   const columns = new Map<string, ColumnArray>()
   for (const name of wanted) {
     const builder = builders.get(name)
-    columns.set(name, builder === undefined ? new Array<ParquetValue>(groupStart).fill(undefined) : builtColumn(builder))
+    columns.set(name, builtColumn(builder ?? absentColumn(name, groupStart)))
   }
   return columns
+}
+
+/** A column the file lacks: an absent value for every row. */
+function absentColumn(name: string, rows: number): ColumnBuilder {
+  const builder = createColumnBuilder(name, rows)
+  builder.pages = []
+  for (let start = 0; start < rows; start += PAGE_SIZE) builder.pages.push(new Array(Math.min(PAGE_SIZE, rows - start)).fill(undefined))
+  builder.written = rows
+  return builder
 }

@@ -37,5 +37,4 @@ export interface RowRangeResult {
   rows: RowRecord[]
 }
 
-/** A whole column: one value per file row, packed when every value is one number kind. */
-export type ColumnArray = ArrayLike<ParquetValue>
+export type { ColumnArray, Paged } from './paged'

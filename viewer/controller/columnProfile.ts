@@ -1,4 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
+import type { ColumnArray } from '../access'
 import type { WorkClock } from './workClock'
 
 /**
@@ -19,12 +20,11 @@ export interface ColumnProfile {
 const INT64_MIN = -(2n ** 63n)
 const INT64_LIMIT = 2n ** 63n
 const UINT64_LIMIT = 2n ** 64n
-const SLICE = 1 << 16
 
-const profiles = new WeakMap<ArrayLike<ParquetValue>, ColumnProfile>()
+const profiles = new WeakMap<ColumnArray, ColumnProfile>()
 
 /** The column's profile, worked out once per column array. */
-export async function columnProfile(values: ArrayLike<ParquetValue>, clock: WorkClock): Promise<ColumnProfile> {
+export async function columnProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
   let profile = profiles.get(values)
   if (profile === undefined) {
     profile = await scanProfile(values, clock)
@@ -41,15 +41,15 @@ interface Scan {
   allStrings: boolean
 }
 
-async function scanProfile(values: ArrayLike<ParquetValue>, clock: WorkClock): Promise<ColumnProfile> {
-  if (values instanceof Float64Array || values instanceof Float32Array || values instanceof Int32Array || values instanceof Uint32Array) {
-    return { kind: values.length ? 'float' : 'empty', hasNull: false, allStrings: false }
-  }
-  if (values instanceof BigInt64Array) return { kind: values.length ? 'int64' : 'empty', hasNull: false, allStrings: false }
-  if (values instanceof BigUint64Array) return { kind: values.length ? 'uint64' : 'empty', hasNull: false, allStrings: false }
+async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
+  const { packed } = values
+  if (packed instanceof Float64Array) return { kind: packed.length ? 'float' : 'empty', hasNull: false, allStrings: false }
+  if (packed instanceof BigInt64Array) return { kind: packed.length ? 'int64' : 'empty', hasNull: false, allStrings: false }
+  if (packed instanceof BigUint64Array) return { kind: packed.length ? 'uint64' : 'empty', hasNull: false, allStrings: false }
   const scan: Scan = { kind: 'empty', hasNull: false, negative: false, aboveInt64: false, allStrings: true }
-  for (let start = 0; start < values.length && scan.kind !== 'mixed'; start += SLICE) {
-    scanSlice(values, scan, start, Math.min(values.length, start + SLICE))
+  for (const page of values.pages) {
+    if (scan.kind === 'mixed') break
+    scanSlice(page, scan, 0, page.length)
     if (clock.due()) await clock.pause()
   }
   let kind = scan.kind

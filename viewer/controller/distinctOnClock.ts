@@ -1,16 +1,20 @@
 import type { ParquetValue } from '../../parquet/types'
+import type { Paged } from '../access'
 import { compareForSort, valueKey } from '../pipeline'
 import type { WorkClock } from './workClock'
 
 const SLICE = 1 << 14
 
 /** The pipeline's distinctValues, cut into slices: the first `cap` distinct values met, sorted. */
-export async function distinctOnClock(values: ArrayLike<ParquetValue>, cap: number, clock: WorkClock): Promise<ParquetValue[]> {
+export async function distinctOnClock(values: Paged<ParquetValue>, cap: number, clock: WorkClock): Promise<ParquetValue[]> {
   const seen = new Set<string>()
   const taken: ParquetValue[] = []
-  for (let start = 0; start < values.length && taken.length < cap; start += SLICE) {
-    take(values, cap, seen, taken, start, Math.min(values.length, start + SLICE))
-    if (clock.due()) await clock.pause()
+  for (const page of values.pages) {
+    for (let start = 0; start < page.length && taken.length < cap; start += SLICE) {
+      take(page, cap, seen, taken, start, Math.min(page.length, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    if (taken.length >= cap) break
   }
   return taken.sort(compareForSort)
 }

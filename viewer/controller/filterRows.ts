@@ -1,4 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
+import { PAGE_SIZE } from '../access'
+import type { ColumnArray } from '../access'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
 import type { ColumnLookup } from './sortOrder'
@@ -8,7 +10,7 @@ import type { WorkClock } from './workClock'
 const SLICE = 1 << 15
 
 interface Check {
-  values: ArrayLike<ParquetValue>
+  values: ColumnArray
   passes: ValuePredicate
 }
 
@@ -31,26 +33,27 @@ export async function filterRows(
   }
   const rows = takeScratch(rowCount)
   let kept = 0
-  for (let start = 0; start < rowCount; start += SLICE) {
-    kept = keepPassing(checks, rows, kept, start, Math.min(rowCount, start + SLICE))
+  // A slice is one page of every column, so each check reads one list.
+  for (let start = 0; start < rowCount; start += PAGE_SIZE) {
+    kept = keepPassing(checks, start / PAGE_SIZE, rows, kept, start, Math.min(rowCount, start + PAGE_SIZE))
     if (clock.due()) await clock.pause()
   }
   // A view, not a copy: copying would cost a first write to every page of a new array.
   return kept === rowCount ? rows : rows.subarray(0, kept)
 }
 
-function keepPassing(checks: Check[], rows: Uint32Array, kept: number, start: number, end: number): number {
+function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
+  const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
     const { values, passes } = checks[0] as Check
-    for (let row = start; row < end; row++) if (passes(values[row])) rows[kept++] = row
+    const items = values.pages[page] ?? empty
+    for (let row = start; row < end; row++) if (passes(items[row - start])) rows[kept++] = row
     return kept
   }
+  const pages = checks.map((check) => check.values.pages[page] ?? empty)
   for (let row = start; row < end; row++) {
     let pass = true
-    for (let c = 0; c < checks.length && pass; c++) {
-      const check = checks[c] as Check
-      pass = check.passes(check.values[row])
-    }
+    for (let c = 0; c < checks.length && pass; c++) pass = (checks[c] as Check).passes((pages[c] as ArrayLike<ParquetValue>)[row - start])
     if (pass) rows[kept++] = row
   }
   return kept

@@ -1,4 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
+import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
+import type { ColumnArray } from '../access'
 import { valueKey } from '../pipeline'
 import type { GroupInfo, GroupSpec } from '../pipeline'
 import { allRows } from './filterRows'
@@ -32,22 +34,24 @@ export async function groupRows(
     assign(order, values, byKey, groups, start, Math.min(order.length, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  const keys = groups.map((group) => group.key)
+  const keys = pagedOf(groups.map((group) => group.key))
   const sorted = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: spec.column, direction: 'asc' }], () => keys, clock, isStale)
   return Array.from(sorted, (index) => groups[index] as GroupInfo)
 }
 
 function assign(
   order: ArrayLike<number>,
-  values: ArrayLike<ParquetValue>,
+  values: ColumnArray,
   byKey: Map<string, GroupInfo>,
   groups: GroupInfo[],
   start: number,
   end: number,
 ): void {
   for (let position = start; position < end; position++) {
-    const value: ParquetValue = values[order[position] as number]
-    const label = valueKey(value)
+    const row = order[position] as number
+    const value: ParquetValue = (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+    // A text's key is itself.
+    const label = typeof value === 'string' ? value : valueKey(value)
     let group = byKey.get(label)
     if (group === undefined) {
       group = { key: value, label, count: 0, rowIndices: [], expanded: false }

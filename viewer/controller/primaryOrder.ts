@@ -1,3 +1,5 @@
+import { PAGE_BITS, PAGE_MASK, itemAt } from '../access'
+import type { Paged } from '../access'
 import { allRows } from './filterRows'
 import { radixSortWithWords } from './radixSort'
 import { giveBack, takeScratch } from './scratch'
@@ -17,7 +19,7 @@ export interface PrimaryOrder {
 }
 
 interface Work {
-  texts: readonly string[]
+  texts: Paged<string>
   weights: Uint8Array
   order: Uint32Array
   keys: Uint32Array
@@ -36,14 +38,14 @@ interface Work {
  * are primary classes, left for the collator to order among themselves.
  * Returns null when a text holds a character the weights do not cover.
  */
-export async function primaryOrder(texts: readonly string[], weights: Uint8Array, clock: WorkClock): Promise<PrimaryOrder | null> {
+export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, clock: WorkClock): Promise<PrimaryOrder | null> {
   const n = texts.length
   // The first twelve characters of every text are read in one sweep in list
   // order, which walks memory nearly in sequence; later rounds visit texts in
   // sorted order, all over memory, so as few texts as possible should need them.
   const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
-  for (let start = 0; start < n; start += SLICE) {
-    if (!prefixKeys(texts, weights, prefix, start, Math.min(n, start + SLICE))) {
+  for (const [p, page] of texts.pages.entries()) {
+    if (!prefixKeys(page, p << PAGE_BITS, weights, prefix)) {
       giveBack(...prefix)
       return null
     }
@@ -73,10 +75,12 @@ export async function primaryOrder(texts: readonly string[], weights: Uint8Array
 
 const PREFIX_LENGTH = 12
 
-function prefixKeys(texts: readonly string[], weights: Uint8Array, prefix: Uint32Array[], start: number, end: number): boolean {
+/** Prefix keys of one page of texts, the first being item `first`. */
+function prefixKeys(page: ArrayLike<string>, first: number, weights: Uint8Array, prefix: Uint32Array[]): boolean {
   const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
-  for (let i = start; i < end; i++) {
-    const text = texts[i] as string
+  for (let j = 0; j < page.length; j++) {
+    const text = page[j] as string
+    const i = first + j
     const a = primaryKey(text, 0, weights)
     const b = primaryKey(text, 4, weights)
     const c = primaryKey(text, 8, weights)
@@ -98,7 +102,7 @@ function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number): void 
     while (runEnd < n && sameKey(words, runStart, runEnd)) runEnd++
     classStart[runStart] = 1
     // Equal prefixes of texts shorter than the prefix end at the same place: a class.
-    if (runEnd - runStart > 1 && (texts[order[runStart] as number] as string).length >= depth && !allIdentical(work, runStart, runEnd)) {
+    if (runEnd - runStart > 1 && itemAt(texts, order[runStart] as number).length >= depth && !allIdentical(work, runStart, runEnd)) {
       stack.push(runStart, runEnd, depth)
     }
     runStart = runEnd
@@ -148,9 +152,11 @@ function primaryKey(text: string, depth: number, weights: Uint8Array): number {
 }
 
 function computeKeys(work: Work, start: number, end: number, depth: number): boolean {
-  const { texts, weights, order, keys } = work
+  const { weights, order, keys } = work
+  const pages = work.texts.pages
   for (let i = start; i < end; i++) {
-    const key = primaryKey(texts[order[i] as number] as string, depth, weights)
+    const index = order[i] as number
+    const key = primaryKey((pages[index >>> PAGE_BITS] as ArrayLike<string>)[index & PAGE_MASK] as string, depth, weights)
     if (key < 0) return false
     keys[i] = key
   }
@@ -191,8 +197,8 @@ function finishSmall(work: Work, start: number, end: number, depth: number): boo
 
 function allIdentical(work: Work, start: number, end: number): boolean {
   const { texts, order } = work
-  const first = texts[order[start] as number]
-  for (let i = start + 1; i < end; i++) if (texts[order[i] as number] !== first) return false
+  const first = itemAt(texts, order[start] as number)
+  for (let i = start + 1; i < end; i++) if (itemAt(texts, order[i] as number) !== first) return false
   return true
 }
 

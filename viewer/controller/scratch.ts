@@ -7,7 +7,7 @@
 
 /** Smaller arrays are cheap to make and not kept. */
 const MIN_POOLED = 1 << 16
-const MAX_POOLED = 6
+const MAX_POOLED = 8
 
 const pool: Uint32Array[] = []
 

@@ -1,4 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
+import { PAGE_BITS, PAGE_MASK } from '../access'
+import type { ColumnArray } from '../access'
 import type { ColumnProfile } from './columnProfile'
 import { textRanksFor } from './textRanks'
 import { takeScratch } from './scratch'
@@ -31,7 +33,7 @@ async function fillInSlices(n: number, clock: WorkClock, fill: FillSlice): Promi
  * that a stable sort still keeps equal rows in file order.
  */
 export async function keyWords(
-  values: ArrayLike<ParquetValue>,
+  values: ColumnArray,
   profile: ColumnProfile,
   rows: Uint32Array,
   descending: boolean,
@@ -49,7 +51,7 @@ function complement(word: Uint32Array, start: number, end: number): void {
 }
 
 async function ascendingWords(
-  values: ArrayLike<ParquetValue>,
+  values: ColumnArray,
   profile: ColumnProfile,
   rows: Uint32Array,
   clock: WorkClock,
@@ -62,14 +64,15 @@ async function ascendingWords(
     case 'date': {
       const hi = takeScratch(n)
       const lo = takeScratch(n)
-      if (values instanceof Float64Array) {
-        const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
+      const { packed } = values
+      if (packed instanceof Float64Array) {
+        const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
         await fillInSlices(n, clock, (start, end) => packedFloatWords(bits, rows, hi, lo, start, end))
       } else {
         const scratch = new Float64Array(SLICE)
         const scratchBits = new Uint32Array(scratch.buffer)
         const dates = profile.kind === 'date'
-        await fillInSlices(n, clock, (start, end) => boxedFloatWords(values, rows, dates, scratch, scratchBits, hi, lo, start, end))
+        await fillInSlices(n, clock, (start, end) => boxedFloatWords(values.pages, rows, dates, scratch, scratchBits, hi, lo, start, end))
       }
       return [hi, lo]
     }
@@ -78,8 +81,9 @@ async function ascendingWords(
       const flip = profile.kind === 'int64' ? SIGN_BIT : 0
       const hi = takeScratch(n)
       const lo = takeScratch(n)
-      if (values instanceof BigInt64Array || values instanceof BigUint64Array) {
-        const bits = new Uint32Array(values.buffer, values.byteOffset, values.length * 2)
+      const { packed } = values
+      if (packed instanceof BigInt64Array || packed instanceof BigUint64Array) {
+        const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
         await fillInSlices(n, clock, (start, end) => packedIntWords(bits, rows, flip, hi, lo, start, end))
         return [hi, lo]
       }
@@ -87,12 +91,12 @@ async function ascendingWords(
       const nulls = profile.hasNull ? takeScratch(n) : new Uint32Array(0)
       const scratch = profile.kind === 'int64' ? new BigInt64Array(SLICE) : new BigUint64Array(SLICE)
       const scratchBits = new Uint32Array(scratch.buffer)
-      await fillInSlices(n, clock, (start, end) => boxedIntWords(values, rows, flip, scratch, scratchBits, nulls, hi, lo, start, end))
+      await fillInSlices(n, clock, (start, end) => boxedIntWords(values.pages, rows, flip, scratch, scratchBits, nulls, hi, lo, start, end))
       return profile.hasNull ? [nulls, hi, lo] : [hi, lo]
     }
     case 'boolean': {
       const word = takeScratch(n)
-      await fillInSlices(n, clock, (start, end) => booleanWords(values, rows, word, start, end))
+      await fillInSlices(n, clock, (start, end) => booleanWords(values.pages, rows, word, start, end))
       return [word]
     }
     case 'text': {
@@ -132,8 +136,14 @@ function packedFloatWords(bits: Uint32Array, rows: Uint32Array, hi: Uint32Array,
   }
 }
 
+type Pages = readonly ArrayLike<ParquetValue>[]
+
+function valueAt(pages: Pages, row: number): ParquetValue {
+  return (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+}
+
 function boxedFloatWords(
-  values: ArrayLike<ParquetValue>,
+  pages: Pages,
   rows: Uint32Array,
   dates: boolean,
   scratch: Float64Array,
@@ -144,7 +154,7 @@ function boxedFloatWords(
   end: number,
 ): void {
   for (let i = start; i < end; i++) {
-    const value = values[rows[i] as number]
+    const value = valueAt(pages, rows[i] as number)
     if (value === null || value === undefined) {
       hi[i] = ALL_ONES
       lo[i] = ALL_ONES
@@ -164,7 +174,7 @@ function packedIntWords(bits: Uint32Array, rows: Uint32Array, flip: number, hi: 
 }
 
 function boxedIntWords(
-  values: ArrayLike<ParquetValue>,
+  pages: Pages,
   rows: Uint32Array,
   flip: number,
   scratch: BigInt64Array | BigUint64Array,
@@ -176,7 +186,7 @@ function boxedIntWords(
   end: number,
 ): void {
   for (let i = start; i < end; i++) {
-    const value = values[rows[i] as number]
+    const value = valueAt(pages, rows[i] as number)
     const j = i - start
     if (typeof value === 'bigint') {
       scratch[j] = value
@@ -193,9 +203,9 @@ function boxedIntWords(
   }
 }
 
-function booleanWords(values: ArrayLike<ParquetValue>, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+function booleanWords(pages: Pages, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
-    const value = values[rows[i] as number]
+    const value = valueAt(pages, rows[i] as number)
     word[i] = value === true ? 1 : value === false ? 0 : 2
   }
 }

@@ -1,4 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
+import { pagedToArray } from '../access'
+import type { ColumnArray } from '../access'
 import { sortRowComparator } from '../pipeline'
 import type { SortSpec } from '../pipeline'
 import { columnProfile } from './columnProfile'
@@ -11,7 +13,7 @@ import type { WorkClock } from './workClock'
 /** Orders longer than this go through the asynchronous merge sort when no key sort applies. */
 export const SYNC_SORT_LIMIT = 100000
 
-export type ColumnLookup = (name: string) => ArrayLike<ParquetValue> | undefined
+export type ColumnLookup = (name: string) => ColumnArray | undefined
 
 /**
  * Sorts file rows by the sorts in priority order (each by the one value
@@ -28,7 +30,7 @@ export async function sortDisplayOrder(
   clock: WorkClock,
   isStale: () => boolean,
 ): Promise<Uint32Array> {
-  const keys: { values: ArrayLike<ParquetValue>; profile: ColumnProfile; descending: boolean }[] = []
+  const keys: { values: ColumnArray; profile: ColumnProfile; descending: boolean }[] = []
   for (const sort of sorts) {
     const values = columnOf(sort.column)
     if (values === undefined) continue
@@ -54,7 +56,7 @@ async function compareSort(
   const columns = new Map<string, ArrayLike<ParquetValue>>()
   for (const sort of sorts) {
     const values = columnOf(sort.column)
-    if (values !== undefined) columns.set(sort.column, values)
+    if (values !== undefined) columns.set(sort.column, pagedToArray(values))
   }
   const compare = sortRowComparator(sorts, columns)
   const rows = Array.from(order)

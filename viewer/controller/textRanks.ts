@@ -1,4 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
+import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, itemAt, pagedOf } from '../access'
+import type { ColumnArray, Paged } from '../access'
 import { compareValues, plainTextOf } from '../pipeline'
 import { primaryWeights } from './collationTable'
 import { sortOnClock } from './mergeSort'
@@ -21,7 +23,7 @@ export interface TextRanks {
   perRow: boolean
 }
 
-const wholeColumnRanks = new WeakMap<ArrayLike<ParquetValue>, { ranks: Uint32Array; nullRank: number }>()
+const wholeColumnRanks = new WeakMap<ColumnArray, { ranks: Uint32Array; nullRank: number }>()
 
 /**
  * Collation ranks of a text column's values, so that sorting compares small
@@ -30,7 +32,7 @@ const wholeColumnRanks = new WeakMap<ArrayLike<ParquetValue>, { ranks: Uint32Arr
  * ranking); when only a small part of the rows is wanted, only those are ranked.
  */
 export async function textRanksFor(
-  values: ArrayLike<ParquetValue>,
+  values: ColumnArray,
   profile: ColumnProfile,
   rows: Uint32Array,
   clock: WorkClock,
@@ -48,7 +50,7 @@ function textOf(value: ParquetValue): string {
 }
 
 interface Numbering {
-  values: ArrayLike<ParquetValue>
+  values: Paged<ParquetValue>
   rows: Uint32Array | null
   ids: Uint32Array
   idOf: Map<string, number>
@@ -58,8 +60,10 @@ interface Numbering {
 /** Numbers the distinct texts of items start … end−1; returns where it stopped (at the probe limit). */
 function numberSlice(numbering: Numbering, limit: number, start: number, end: number): number {
   const { values, rows, ids, idOf, distinct } = numbering
+  const pages = values.pages
   for (let i = start; i < end; i++) {
-    const value = values[rows === null ? i : (rows[i] as number)]
+    const row = rows === null ? i : (rows[i] as number)
+    const value = (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
     if (value === null || value === undefined) {
       ids[i] = NO_ID
       continue
@@ -79,7 +83,7 @@ function numberSlice(numbering: Numbering, limit: number, start: number, end: nu
 
 /** Ranks of the listed rows (all rows when `rows` is null), aligned with them. */
 export async function rankTexts(
-  values: ArrayLike<ParquetValue>,
+  values: ColumnArray,
   rows: Uint32Array | null,
   clock: WorkClock,
   allStrings = false,
@@ -94,7 +98,7 @@ export async function rankTexts(
     if (clock.due()) await clock.pause()
   }
   if (reached === n) {
-    const { ranks, count } = await rankStrings(numbering.distinct, clock)
+    const { ranks, count } = await rankStrings(pagedOf(numbering.distinct), clock)
     const ids = numbering.ids
     for (let start = 0; start < n; start += SLICE) {
       idsToRanks(ids, ranks, count, start, Math.min(n, start + SLICE))
@@ -107,21 +111,21 @@ export async function rankTexts(
   numbering.idOf.clear()
   if (rows === null && allStrings) {
     // The column itself is the list of texts: no copy of millions of references.
-    const { ranks, count } = await rankStrings(values as readonly string[], clock)
+    const { ranks, count } = await rankStrings(values as Paged<string>, clock)
     return { ranks, nullRank: count }
   }
   const positions = new Uint32Array(n)
-  // Made at full length at once: appending millions would copy the list as it grows.
-  const texts = new Array<string>(n)
+  const texts: string[][] = []
   const collected = { count: 0 }
   for (let start = 0; start < n; start += SLICE) {
-    collectTexts(values, rows, positions, texts, collected, start, Math.min(n, start + SLICE))
+    collectTexts(values.pages, rows, positions, texts, collected, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  texts.length = collected.count
-  const { ranks: textRanks, count } = await rankStrings(texts, clock)
+  const last = texts[texts.length - 1]
+  if (last !== undefined) last.length = collected.count - (texts.length - 1) * PAGE_SIZE
+  const { ranks: textRanks, count } = await rankStrings({ length: collected.count, pages: texts }, clock)
   const ranks = new Uint32Array(n).fill(count)
-  for (let k = 0; k < texts.length; k++) ranks[positions[k] as number] = textRanks[k] as number
+  for (let k = 0; k < collected.count; k++) ranks[positions[k] as number] = textRanks[k] as number
   return { ranks, nullRank: count }
 }
 
@@ -132,21 +136,25 @@ function idsToRanks(ids: Uint32Array, ranks: Uint32Array, nullRank: number, star
   }
 }
 
+/** Appends the texts of non-null items, in pages, and where each came from. */
 function collectTexts(
-  values: ArrayLike<ParquetValue>,
+  pages: readonly ArrayLike<ParquetValue>[],
   rows: Uint32Array | null,
   positions: Uint32Array,
-  texts: string[],
+  texts: string[][],
   collected: { count: number },
   start: number,
   end: number,
 ): void {
   let count = collected.count
   for (let i = start; i < end; i++) {
-    const value = values[rows === null ? i : (rows[i] as number)]
+    const row = rows === null ? i : (rows[i] as number)
+    const value = (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
     if (value === null || value === undefined) continue
     positions[count] = i
-    texts[count++] = textOf(value)
+    if ((count & PAGE_MASK) === 0) texts.push(new Array<string>(PAGE_SIZE))
+    ;(texts[count >>> PAGE_BITS] as string[])[count & PAGE_MASK] = textOf(value)
+    count++
   }
   collected.count = count
 }
@@ -157,7 +165,7 @@ function collectTexts(
  * equal at the primary level meet the collator; otherwise every distinct
  * text is sorted with the collator.
  */
-export async function rankStrings(texts: readonly string[], clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
+export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
   const weights = primaryWeights()
   const primary = weights === null ? null : await primaryOrder(texts, weights, clock)
   if (primary === null) return collatorRanks(texts, clock)
@@ -170,7 +178,7 @@ export async function rankStrings(texts: readonly string[], clock: WorkClock): P
     if (mixed !== null) {
       // Equal at the primary level, apart in accents or case: the collator decides.
       const members = Array.from(order.subarray(mixed[0], mixed[1]))
-      const { ranks: local, count } = await collatorRanks(members.map((index) => texts[index] as string), clock)
+      const { ranks: local, count } = await collatorRanks(pagedOf(members.map((index) => itemAt(texts, index))), clock)
       for (let i = 0; i < members.length; i++) ranks[members[i] as number] = state.rank + (local[i] as number)
       state.rank += count
       state.at = mixed[1]
@@ -186,7 +194,7 @@ export async function rankStrings(texts: readonly string[], clock: WorkClock): P
  * until `stop`; returns the bounds of the first class of differing texts met.
  */
 function rankPlainClasses(
-  texts: readonly string[],
+  texts: Paged<string>,
   order: Uint32Array,
   classStart: Uint8Array,
   ranks: Uint32Array,
@@ -198,8 +206,8 @@ function rankPlainClasses(
     const start = state.at
     let end = start + 1
     while (end < n && classStart[end] === 0) end++
-    const first = texts[order[start] as number]
-    for (let i = start + 1; i < end; i++) if (texts[order[i] as number] !== first) return [start, end]
+    const first = itemAt(texts, order[start] as number)
+    for (let i = start + 1; i < end; i++) if (itemAt(texts, order[i] as number) !== first) return [start, end]
     for (let i = start; i < end; i++) ranks[order[i] as number] = state.rank
     state.rank++
     state.at = end
@@ -208,7 +216,7 @@ function rankPlainClasses(
 }
 
 /** Dense ranks by sorting the distinct texts with the collator. */
-async function collatorRanks(texts: readonly string[], clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
+async function collatorRanks(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
   const numbering: Numbering = { values: texts, rows: null, ids: new Uint32Array(texts.length), idOf: new Map(), distinct: [] }
   for (let start = 0; start < texts.length; start += SLICE) {
     numberSlice(numbering, Infinity, start, Math.min(texts.length, start + SLICE))

@@ -21,7 +21,7 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   let values = columnCache.get(column)
   if (values === undefined) {
     const read = await readWholeColumns(source, [column])
-    values = read.get(column) ?? []
+    values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }
   const distinct = await distinctOnClock(values, DISTINCT_VALUE_CAP, workClock())

@@ -4,12 +4,13 @@ import type { TableDataController, TableDataInputs, TableDataStore } from './typ
 
 /**
  * The data controller of one viewer as a React hook: one store for the
- * component's life, fed the inputs after every render (a changed source
- * starts a new load) and discarded on unmount. The returned record is new
- * whenever the state changes; its actions stay the same functions.
+ * component's life, created with the first inputs (so the first render
+ * already shows the load under way), fed the inputs after every render (a
+ * changed source starts a new load) and discarded on unmount. The returned
+ * record is new whenever the state changes; its actions stay the same functions.
  */
 export function useTableDataController(inputs: TableDataInputs): TableDataController {
-  const [store] = useState<TableDataStore>(() => createTableDataStore())
+  const [store] = useState<TableDataStore>(() => createTableDataStore(inputs))
   const { file, data, url, source, columns } = inputs
   useEffect(() => {
     store.setInputs({ file, data, url, source, columns })

@@ -3,8 +3,9 @@
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { memoryByteSource } from '../../parquet/source'
-import type { FileMetaData, ParquetValue } from '../../parquet/types'
-import { loadTableMetadata, metadataFor, readRowRange, readWholeColumns, summarizeMetadata } from '../access'
+import type { FileMetaData } from '../../parquet/types'
+import { loadTableMetadata, metadataFor, pagedToArray, readRowRange, readWholeColumns, summarizeMetadata } from '../access'
+import type { ColumnArray } from '../access'
 import { countingSource, duckFiles } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -12,6 +13,7 @@ let duck: DuckFiles
 let small: Uint8Array // 5,000 rows in row groups of 2048, 2048 and 904
 let nested: Uint8Array
 let large: Uint8Array // over 512 KiB, so the caching wrapper reads ranges
+let paged: Uint8Array // more rows than one page of a whole column, nulls only after the first row group
 
 beforeAll(async () => {
   duck = await duckFiles()
@@ -19,6 +21,8 @@ beforeAll(async () => {
     CASE WHEN i % 3 = 0 THEN NULL ELSE i END AS maybe FROM range(5000) r(i)`, 2048)).bytes
   nested = (await duck.write('nested', `SELECT i AS id, {'lat': (i * 1.5)::DOUBLE, 'lon': (-i)::DOUBLE} AS location FROM range(10) r(i)`)).bytes
   large = (await duck.write('large', `SELECT md5(i::VARCHAR) AS h FROM range(100000) r(i)`)).bytes
+  paged = (await duck.write('paged', `SELECT CASE WHEN i > 70000 AND i % 5 = 0 THEN NULL ELSE i END AS late,
+    CASE WHEN i > 3000 AND i % 7 = 0 THEN 'x' ELSE (i * 0.5)::DOUBLE::VARCHAR END AS label FROM range(140000) r(i)`, 65536)).bytes
 })
 
 afterAll(() => duck.close())
@@ -87,7 +91,7 @@ describe('readWholeColumns', () => {
     const columns = await readWholeColumns(memoryByteSource(small), ['maybe', 'half', 'label', 'location'])
     const reader = await duck.connection.runAndReadAll(`SELECT maybe, half, label FROM read_parquet('${duck.dir}/small.parquet') ORDER BY id`)
     const expected = reader.getRows()
-    const rowsOf = (name: string) => Array.from(columns.get(name) as ArrayLike<ParquetValue>)
+    const rowsOf = (name: string) => pagedToArray(columns.get(name) as ColumnArray)
     expect(rowsOf('maybe')).toEqual(expected.map((row) => row[0]))
     expect(rowsOf('half')).toEqual(expected.map((row) => row[1]))
     expect(rowsOf('label')).toEqual(expected.map((row) => row[2]))
@@ -95,12 +99,21 @@ describe('readWholeColumns', () => {
     expect(rowsOf('location')).toEqual(new Array(5000).fill(undefined))
   })
 
+  it('keeps values across pages and across a switch from packed to boxed values', async () => {
+    const columns = await readWholeColumns(memoryByteSource(paged), ['late', 'label'])
+    const reader = await duck.connection.runAndReadAll(`SELECT late, label FROM read_parquet('${duck.dir}/paged.parquet')`)
+    const expected = reader.getRows()
+    expect(pagedToArray(columns.get('late') as ColumnArray)).toEqual(expected.map((row) => row[0]))
+    expect(pagedToArray(columns.get('label') as ColumnArray)).toEqual(expected.map((row) => row[1]))
+    expect(columns.get('late')?.pages.length).toBe(3)
+  })
+
   it('stops between row groups when cancelled, returning what it has', async () => {
     let groupsStarted = 0
     const source = memoryByteSource(small)
     const columns = await readWholeColumns(source, ['id', 'label'], () => groupsStarted++ >= 1)
-    expect(Array.from(columns.get('id') as ArrayLike<ParquetValue>)).toEqual(Array.from({ length: 2048 }, (_, i) => BigInt(i)))
-    expect((columns.get('label') as ArrayLike<ParquetValue>).length).toBe(2048)
+    expect(pagedToArray(columns.get('id') as ColumnArray)).toEqual(Array.from({ length: 2048 }, (_, i) => BigInt(i)))
+    expect(pagedToArray(columns.get('label') as ColumnArray)).toEqual(Array.from({ length: 2048 }, (_, i) => (i % 4 === 0 ? null : `r${i}`)))
   })
 })
 

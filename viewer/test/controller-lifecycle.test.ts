@@ -176,6 +176,31 @@ describe('pipeline computation', () => {
     await vi.waitFor(() => expect(store.getRow(39)).toEqual({ x: 39n }))
   })
 
+  it.each([
+    ['plain', false],
+    ['ordered', true],
+  ])('a source change during a %s chunk read stores none of the old rows', async (_, ordered) => {
+    const source = gatedSource(rowsFile)
+    source.open = true
+    const store = storeWith({ source, columns: ['id'] })
+    await waitForState(store, ready)
+    if (ordered) {
+      store.toggleSort('n')
+      await waitForState(store, computed)
+    }
+    source.open = false
+    store.ensureRange(0, 30)
+    await vi.waitFor(() => expect(source.waiting).toBeGreaterThan(0))
+    store.setInputs({ data: otherFile, columns: ['x'] })
+    await waitForState(store, ready)
+    source.open = true
+    source.release()
+    await settle(20)
+    expect(store.getRow(0)).toBeUndefined()
+    store.ensureRange(0, 30)
+    await vi.waitFor(() => expect(store.getRow(0)).toEqual({ x: 0n }))
+  })
+
   it('a computation failure is dropped: computing ends, the previous order stays', async () => {
     const source = gatedSource(rowsFile)
     source.open = true

@@ -6,6 +6,8 @@
 
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
+import { packedColumn, pagedOf } from '../access'
+import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
 import { distinctOnClock } from '../controller/distinctOnClock'
 import { workClock } from '../controller/workClock'
@@ -39,7 +41,15 @@ const columns: Record<string, ArrayLike<ParquetValue>> = {
 
 const rowCount = 16
 const names = Object.keys(columns)
-const columnOf = (name: string) => columns[name]
+
+/** A whole column as the controller holds it: packed number arrays kept packed. */
+function asColumn(values: ArrayLike<ParquetValue>): ColumnArray {
+  if (values instanceof Float64Array || values instanceof BigInt64Array || values instanceof BigUint64Array) return packedColumn(values)
+  return pagedOf(values)
+}
+
+const held = new Map(names.map((name) => [name, asColumn(columns[name] as ArrayLike<ParquetValue>)]))
+const columnOf = (name: string) => held.get(name)
 const clock = () => workClock()
 
 async function ours(sorts: SortSpec[]): Promise<number[]> {
@@ -80,7 +90,9 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
     const prefixes = ['', 'É', 'é', 'e', 'E', 'ss', 'Ø', 'ø', 'o', 'O']
     const values = Array.from({ length: count }, (_, i) => `${prefixes[i % prefixes.length]}${(i * 7919) % 100003}${i % 3 === 0 ? 'a' : 'A'}`)
     const sorts: SortSpec[] = [{ column: 'v', direction: 'asc' }]
-    const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => values, clock(), () => false)
+    // Two pages of values: reads cross a page boundary.
+    const column = asColumn(values)
+    const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
     const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
     expect(Array.from(sorted)).toEqual(expected)
   })
@@ -116,8 +128,9 @@ describe('filters and groups match the pipeline', () => {
 
   it.each(names.filter((name) => name !== 'date'))('distinct values of %s', async (column) => {
     const values = columns[column] as ArrayLike<ParquetValue>
-    expect(await distinctOnClock(values, 5, clock())).toEqual(distinctValues(values, 5))
-    expect(await distinctOnClock(values, 500, clock())).toEqual(distinctValues(values, 500))
+    const column_ = held.get(column) as ColumnArray
+    expect(await distinctOnClock(column_, 5, clock())).toEqual(distinctValues(values, 5))
+    expect(await distinctOnClock(column_, 500, clock())).toEqual(distinctValues(values, 500))
   })
 })
 

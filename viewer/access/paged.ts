@@ -1,0 +1,51 @@
+import type { ParquetValue } from '../../parquet/types'
+
+/**
+ * A long list kept in pages of 65,536 items. One array of ten million values
+ * costs a single step of a few hundred milliseconds just to be made (every
+ * slot is written before use); pages are made one at a time as values arrive.
+ * Item i is pages[i >>> 16][i & 0xffff].
+ */
+export interface Paged<T> {
+  readonly length: number
+  readonly pages: readonly ArrayLike<T>[]
+}
+
+export const PAGE_BITS = 16
+export const PAGE_SIZE = 1 << PAGE_BITS
+export const PAGE_MASK = PAGE_SIZE - 1
+
+/** One column's values for every row; `packed` is set when they all are one number kind. */
+export interface ColumnArray extends Paged<ParquetValue> {
+  readonly packed?: Float64Array | BigInt64Array | BigUint64Array
+}
+
+export function itemAt<T>(list: Paged<T>, i: number): T {
+  return (list.pages[i >>> PAGE_BITS] as ArrayLike<T>)[i & PAGE_MASK] as T
+}
+
+/** Pages over a list: views of a typed array, copies of a plain list's pieces (itself when it fits one page). */
+export function pagedOf<T>(items: ArrayLike<T>): Paged<T> {
+  const pages: ArrayLike<T>[] = []
+  if (items.length <= PAGE_SIZE) {
+    if (items.length > 0) pages.push(items)
+  } else if (ArrayBuffer.isView(items)) {
+    const typed = items as unknown as Float64Array
+    for (let start = 0; start < items.length; start += PAGE_SIZE) pages.push(typed.subarray(start, start + PAGE_SIZE) as unknown as ArrayLike<T>)
+  } else {
+    for (let start = 0; start < items.length; start += PAGE_SIZE) pages.push(Array.prototype.slice.call(items, start, start + PAGE_SIZE) as T[])
+  }
+  return { length: items.length, pages }
+}
+
+/** A column over a packed array, its pages being views of it. */
+export function packedColumn(packed: Float64Array | BigInt64Array | BigUint64Array): ColumnArray {
+  return { ...pagedOf<ParquetValue>(packed as unknown as ArrayLike<ParquetValue>), packed }
+}
+
+/** The items as one plain list (for small lists and tests). */
+export function pagedToArray<T>(list: Paged<T>): T[] {
+  const out: T[] = []
+  for (const page of list.pages) for (let i = 0; i < page.length; i++) out.push(page[i] as T)
+  return out
+}
