@@ -8,8 +8,8 @@
 
 import { convertPageValues, convertValues } from '../convert'
 import type { ConvertContext } from '../convert'
-import { isFlatLeafPath } from '../schema'
-import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue } from '../types'
+import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
+import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
 import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
@@ -28,6 +28,13 @@ export interface ColumnDecodeContext extends ConvertContext {
    * is refused before its levels are allocated.
    */
   numValues?: number
+  /**
+   * Set when nobody sees whole pages (no page or chunk callbacks): rows of a
+   * page outside the window are then left out before conversion and assembly.
+   * DuckDB writes pages of up to a whole row group, so a 500-row window would
+   * otherwise convert a million values per column.
+   */
+  windowOnly?: boolean
 }
 
 /** The wanted rows of one row group; select bounds count rows within the group. */
@@ -48,8 +55,19 @@ export interface PageEvent {
 /** A page's outcome: rows skipped undecoded, rows decoded, or a dictionary. */
 export type PageResult =
   | { skip: number }
-  | { data: DecodedArray }
+  | { data: DecodedArray; dropped?: number; endsWindow?: boolean }
   | { dictionary: DecodedArray }
+
+/**
+ * The rows of a page to keep, counted from the page's first row: `lead` rows
+ * before the window are dropped, at most `rows` after them are kept.
+ */
+export interface PageCut {
+  lead: number
+  rows: number
+  /** Rows of earlier pages were dropped: entries continuing the last of them are dropped too. */
+  continues: boolean
+}
 
 /** Decodes the chunk's pages that the window needs; runs to completion without waiting. */
 export function decodeColumnChunk(
@@ -71,6 +89,10 @@ export function walkChunk(
 ): DecodedChunk {
   const { groupStart, selectStart, selectEnd } = window
   const flat = isFlatLeafPath(context.schemaPath)
+  // A nested column is cut only when it is its group's one leaf: the leaves
+  // of one group must cover the same rows for assembly.
+  const cuttable = context.windowOnly === true && (flat || leafCount(context.schemaPath[1]) === 1)
+  let ended = false
   const end = cursor.view.byteLength
   const data: DecodedArray[] = []
   let current: DecodedArray | undefined
@@ -81,10 +103,19 @@ export function walkChunk(
     onPage?.({ pathInSchema: context.pathInSchema, columnData: array, rowStart: groupStart + rowsRead - array.length, rowEnd: groupStart + rowsRead })
   }
 
-  while (end - cursor.offset >= 2 && (!flat || rowsRead < selectEnd)) {
+  while (end - cursor.offset >= 2 && (!flat || rowsRead < selectEnd) && !ended) {
     const header = decodePageHeader(cursor)
     const lengthBefore = current?.length ?? 0
-    const result = decodePage(cursor, header, context, dictionary, current, selectStart - rowsRead)
+    // Nested pages may continue the last row: cut only before any row is kept.
+    const cut = cuttable && (flat || !current)
+      ? { lead: Math.max(selectStart - rowsRead, 0), rows: Math.max(selectEnd - Math.max(selectStart, rowsRead), 0), continues: rowsRead > 0 }
+      : undefined
+    const result = decodePage(cursor, header, context, dictionary, current, selectStart - rowsRead, cut)
+    if ('data' in result && result.dropped) {
+      rowsRead += result.dropped
+      if (!current) skipped += result.dropped
+    }
+    if ('data' in result && result.endsWindow) ended = true
     if ('dictionary' in result) {
       dictionary = convertValues(result.dictionary, context)
     } else if ('skip' in result) {
@@ -115,6 +146,7 @@ export function decodePage(
   dictionary: DecodedArray | undefined,
   previous: DecodedArray | undefined,
   rowsToSkip: number,
+  cut?: PageCut,
 ): PageResult {
   const { view } = cursor
   const size = header.compressed_page_size
@@ -133,7 +165,7 @@ export function decodePage(
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
       const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
       const page = decodeDataPageV1(bytes, header, context)
-      return { data: assemblePage(page, dph.encoding, context, dictionary, previous) }
+      return assembleCutPage(page, dph.encoding, context, dictionary, previous, cut)
     }
     case 'DATA_PAGE_V2': {
       const dph = header.data_page_header_v2
@@ -141,7 +173,7 @@ export function decodePage(
       checkValueCount(dph.num_values, context)
       if (rowsToSkip > dph.num_rows) return { skip: dph.num_rows }
       const page = decodeDataPageV2(body, header, context)
-      return { data: assemblePage(page, dph.encoding, context, dictionary, previous) }
+      return assembleCutPage(page, dph.encoding, context, dictionary, previous, cut)
     }
     case 'DICTIONARY_PAGE': {
       const dph = header.dictionary_page_header
@@ -162,6 +194,110 @@ function checkValueCount(count: number, context: ColumnDecodeContext): void {
   }
 }
 
+function assembleCutPage(
+  page: DecodedPage,
+  encoding: string | undefined,
+  context: ColumnDecodeContext,
+  dictionary: DecodedArray | undefined,
+  previous: DecodedArray | undefined,
+  cut: PageCut | undefined,
+): PageResult {
+  // Checked over the whole page, kept rows or not: a bad file fails the same
+  // whatever the window.
+  const indices = isIndexPage(page, encoding) ? page.dataPage as Uint32Array : undefined
+  if (indices) {
+    if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
+    checkDictionaryIndices(indices, dictionary)
+  }
+  const kept = cut ? cutPage(page, cut, context.schemaPath) : undefined
+  if (!kept) return { data: assemblePage(page, encoding, context, dictionary, previous) }
+  return { data: assemblePage(kept.page, encoding, context, dictionary, previous), dropped: kept.dropped, endsWindow: kept.endsWindow }
+}
+
+/** Only pages decoded to indices look values up; a dictionary-encoded boolean page already holds its values. */
+function isIndexPage(page: DecodedPage, encoding: string | undefined): boolean {
+  return encoding?.endsWith('_DICTIONARY') === true && page.dataPage instanceof Uint32Array
+}
+
+/**
+ * The page's entries of the kept rows, with the count of rows dropped before
+ * them and whether rows after them were dropped. Undefined where the page
+ * can't be cut at a row start (it continues an earlier page's row).
+ */
+function cutPage(
+  page: DecodedPage,
+  cut: PageCut,
+  schemaPath: ColumnDecodeContext['schemaPath'],
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const { definitionLevels: defs, repetitionLevels: reps, dataPage: values } = page
+  const maxDefinition = maxDefinitionLevel(schemaPath)
+  const maxRepetition = maxRepetitionLevel(schemaPath)
+  // Levels outside the kept rows are range-checked here, as assembly would.
+  checkLevels(defs, maxDefinition, 'definition')
+  checkLevels(reps, maxRepetition, 'repetition')
+  const entries = defs.length ? defs.length : reps.length ? reps.length : values.length
+  let entryStart: number
+  let entryEnd: number
+  let dropped: number
+  if (!reps.length) {
+    entryStart = Math.min(cut.lead, entries)
+    entryEnd = Math.min(cut.lead + cut.rows, entries)
+    dropped = entryStart
+  } else {
+    if (reps[0] !== 0 && !cut.continues) return undefined
+    // Row k of the page starts at its k-th entry of repetition level 0.
+    entryStart = entries
+    entryEnd = entries
+    let row = 0
+    for (let i = 0; i < entries; i++) {
+      if (reps[i] !== 0) continue
+      if (row === cut.lead) entryStart = i
+      if (row === cut.lead + cut.rows) { entryEnd = i; break }
+      row++
+    }
+    dropped = Math.min(cut.lead, row)
+    if (entryStart === entries) entryEnd = entries
+  }
+  if (entryStart === 0 && entryEnd === entries) return { page, dropped: 0, endsWindow: false }
+  let valueStart = entryStart
+  let valueEnd = entryEnd
+  if (defs.length) {
+    valueStart = countLevel(defs, maxDefinition, 0, entryStart)
+    valueEnd = valueStart + countLevel(defs, maxDefinition, entryStart, entryEnd)
+  }
+  const kept: DecodedPage = {
+    definitionLevels: defs.length ? sliceOf(defs, entryStart, entryEnd) : defs,
+    repetitionLevels: reps.length ? sliceOf(reps, entryStart, entryEnd) : reps,
+    dataPage: sliceOf(values, valueStart, valueEnd) as DecodedPage['dataPage'],
+  }
+  return { page: kept, dropped, endsWindow: entryEnd < entries }
+}
+
+function checkLevels(levels: ArrayLike<number>, max: number, kind: string): void {
+  for (let i = 0; i < levels.length; i++) {
+    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${i}: ${kind} ${levels[i]} (max ${max})`)
+  }
+}
+
+function countLevel(levels: ArrayLike<number>, level: number, start: number, end: number): number {
+  let n = 0
+  for (let i = start; i < end; i++) if (levels[i] === level) n++
+  return n
+}
+
+function sliceOf<T extends ArrayLike<unknown>>(values: T, start: number, end: number): T {
+  const sliced = Array.isArray(values) ? values.slice(start, end) : (values as unknown as Uint8Array).subarray(start, end)
+  return sliced as unknown as T
+}
+
+function leafCount(node: SchemaTree | undefined): number {
+  if (!node) return 0
+  if (!node.children.length) return 1
+  let n = 0
+  for (const child of node.children) n += leafCount(child)
+  return n
+}
+
 function assemblePage(
   page: DecodedPage,
   encoding: string | undefined,
@@ -169,13 +305,10 @@ function assemblePage(
   dictionary: DecodedArray | undefined,
   previous: DecodedArray | undefined,
 ): DecodedArray {
-  // Only pages decoded to indices look values up; a dictionary-encoded
-  // boolean page already holds its values.
-  const indices = encoding?.endsWith('_DICTIONARY') && page.dataPage instanceof Uint32Array ? page.dataPage : undefined
+  const indices = isIndexPage(page, encoding) ? page.dataPage as Uint32Array : undefined
   let values: DecodedArray
   if (indices) {
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
-    checkDictionaryIndices(indices, dictionary)
     values = convertPageValues(indices, dictionary, encoding, context)
   } else {
     values = convertValues(page.dataPage, context)

@@ -183,6 +183,7 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
     compressors: options.compressors,
     utf8: options.utf8,
     numValues: meta.num_values === undefined ? undefined : Number(meta.num_values),
+    windowOnly: !options.onPage && !options.onChunk,
   }
 }
 
