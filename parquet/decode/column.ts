@@ -164,16 +164,16 @@ export function decodePage(
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
       const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
-      const page = decodeDataPageV1(bytes, header, context)
-      return assembleCutPage(page, dph.encoding, context, dictionary, previous, cut)
+      const page = decodeDataPageV1(bytes, header, context, cut)
+      return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
     }
     case 'DATA_PAGE_V2': {
       const dph = header.data_page_header_v2
       if (!dph) throw new Error('parquet data page header v2 is undefined')
       checkValueCount(dph.num_values, context)
       if (rowsToSkip > dph.num_rows) return { skip: dph.num_rows }
-      const page = decodeDataPageV2(body, header, context)
-      return assembleCutPage(page, dph.encoding, context, dictionary, previous, cut)
+      const page = decodeDataPageV2(body, header, context, cut)
+      return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
     }
     case 'DICTIONARY_PAGE': {
       const dph = header.dictionary_page_header
@@ -196,6 +196,7 @@ function checkValueCount(count: number, context: ColumnDecodeContext): void {
 
 function assembleCutPage(
   page: DecodedPage,
+  entries: number,
   encoding: string | undefined,
   context: ColumnDecodeContext,
   dictionary: DecodedArray | undefined,
@@ -209,7 +210,8 @@ function assembleCutPage(
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
     checkDictionaryIndices(indices, dictionary)
   }
-  const kept = cut ? cutPage(page, cut, context.schemaPath) : undefined
+  const kept = cut ? cutPage(page, entries, cut, context.schemaPath) : undefined
+  if (!kept && page.valueOffset) throw new Error('parquet page values were cut but its rows were not')
   if (!kept) return { data: assemblePage(page, encoding, context, dictionary, previous) }
   return { data: assemblePage(kept.page, encoding, context, dictionary, previous), dropped: kept.dropped, endsWindow: kept.endsWindow }
 }
@@ -226,6 +228,7 @@ function isIndexPage(page: DecodedPage, encoding: string | undefined): boolean {
  */
 function cutPage(
   page: DecodedPage,
+  entries: number,
   cut: PageCut,
   schemaPath: ColumnDecodeContext['schemaPath'],
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
@@ -235,7 +238,6 @@ function cutPage(
   // Levels outside the kept rows are range-checked here, as assembly would.
   checkLevels(defs, maxDefinition, 'definition')
   checkLevels(reps, maxRepetition, 'repetition')
-  const entries = defs.length ? defs.length : reps.length ? reps.length : values.length
   let entryStart: number
   let entryEnd: number
   let dropped: number
@@ -258,7 +260,8 @@ function cutPage(
     dropped = Math.min(cut.lead, row)
     if (entryStart === entries) entryEnd = entries
   }
-  if (entryStart === 0 && entryEnd === entries) return { page, dropped: 0, endsWindow: false }
+  const offset = page.valueOffset ?? 0
+  if (entryStart === 0 && entryEnd === entries && !offset) return { page, dropped: 0, endsWindow: false }
   let valueStart = entryStart
   let valueEnd = entryEnd
   if (defs.length) {
@@ -268,7 +271,7 @@ function cutPage(
   const kept: DecodedPage = {
     definitionLevels: defs.length ? sliceOf(defs, entryStart, entryEnd) : defs,
     repetitionLevels: reps.length ? sliceOf(reps, entryStart, entryEnd) : reps,
-    dataPage: sliceOf(values, valueStart, valueEnd) as DecodedPage['dataPage'],
+    dataPage: sliceOf(values, valueStart - offset, valueEnd - offset) as DecodedPage['dataPage'],
   }
   return { page: kept, dropped, endsWindow: entryEnd < entries }
 }

@@ -17,6 +17,7 @@ import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
+import type { PlainRange } from './plain'
 
 /** What a data page body decoding needs of the column. */
 export interface PageContext {
@@ -36,6 +37,17 @@ export interface DecodedPage {
   repetitionLevels: ArrayLike<number>
   /** The non-null values, or dictionary indices for dictionary encodings. */
   dataPage: PageValues
+  /**
+   * Index of the first value `dataPage` holds, when only the values of some
+   * rows were built (the rest are absent); 0 or absent otherwise.
+   */
+  valueOffset?: number
+}
+
+/** Rows of a flat column's page to build values for: `lead` rows dropped, at most `rows` kept. */
+export interface RowCut {
+  lead: number
+  rows: number
 }
 
 const NO_LEVELS = new Uint8Array(0)
@@ -56,7 +68,7 @@ function countEqual(levels: ArrayLike<number>, level: number): number {
 }
 
 /** Decodes a version-1 page body, already decompressed. */
-export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context: PageContext): DecodedPage {
+export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context: PageContext, cut?: RowCut): DecodedPage {
   const dph = header.data_page_header
   if (!dph) throw new Error('parquet data page header is undefined')
   const cursor = cursorOver(bytes)
@@ -72,19 +84,22 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   }
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   let valueCount = count
+  let levels: ArrayLike<number> | undefined
   if (maxDefinition > 0) {
-    const levels = levelArray(count, maxDefinition)
-    decodeHybridRuns(cursor, bitWidthOf(maxDefinition), levels)
-    valueCount = countEqual(levels, maxDefinition)
+    const decoded = levelArray(count, maxDefinition)
+    decodeHybridRuns(cursor, bitWidthOf(maxDefinition), decoded)
+    levels = decoded
+    valueCount = countEqual(decoded, maxDefinition)
     // all present: assembly reads missing levels as "every value present"
-    if (valueCount < count) definitionLevels = levels
+    if (valueCount < count) definitionLevels = decoded
   }
-  const dataPage = decodeValues(cursor, dph.encoding, valueCount, context, 1, bytes.length)
-  return { definitionLevels, repetitionLevels, dataPage }
+  const keep = maxRepetition === 0 && cut ? keptValues(cut, count, levels, maxDefinition) : undefined
+  const dataPage = decodeValues(cursor, dph.encoding, valueCount, context, 1, bytes.length, keep)
+  return { definitionLevels, repetitionLevels, dataPage, valueOffset: valuesFrom(keep, dph.encoding, context.type) }
 }
 
 /** Decodes a version-2 page body as stored; only its value section is decompressed. */
-export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context: PageContext): DecodedPage {
+export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context: PageContext, cut?: RowCut): DecodedPage {
   const dph = header.data_page_header_v2
   if (!dph) throw new Error('parquet data page header v2 is undefined')
   const repetitionBytes = dph.repetition_levels_byte_length
@@ -123,8 +138,27 @@ export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context:
     }
     values = decompressPageBytes(values, expected, context.codec, context.compressors)
   }
-  const dataPage = decodeValues(cursorOver(values), dph.encoding, valueCount, context, 2, values.length)
-  return { definitionLevels, repetitionLevels, dataPage }
+  const keep = maxRepetition === 0 && cut ? keptValues(cut, count, definitionLevels.length ? definitionLevels : undefined, maxDefinition) : undefined
+  const dataPage = decodeValues(cursorOver(values), dph.encoding, valueCount, context, 2, values.length, keep)
+  return { definitionLevels, repetitionLevels, dataPage, valueOffset: valuesFrom(keep, dph.encoding, context.type) }
+}
+
+/** The values of the cut's rows in a page of `count` rows (one level entry each). */
+function keptValues(cut: RowCut, count: number, levels: ArrayLike<number> | undefined, maxDefinition: number): PlainRange {
+  const first = Math.min(cut.lead, count)
+  const last = Math.min(cut.lead + cut.rows, count)
+  if (!levels) return { start: first, end: last }
+  let start = 0
+  for (let i = 0; i < first; i++) if (levels[i] === maxDefinition) start++
+  let end = start
+  for (let i = first; i < last; i++) if (levels[i] === maxDefinition) end++
+  return { start, end }
+}
+
+/** Where the built values begin: only PLAIN decoding honours a kept range. */
+function valuesFrom(keep: PlainRange | undefined, encoding: Encoding | undefined, type: ParquetType | undefined): number | undefined {
+  const honoured = keep && encoding === 'PLAIN' && (type === 'BOOLEAN' || type === 'BYTE_ARRAY')
+  return honoured && keep.start ? keep.start : undefined
 }
 
 /** Value section by encoding; `sectionEnd` is where the section's bytes end. */
@@ -135,12 +169,14 @@ function decodeValues(
   context: PageContext,
   version: 1 | 2,
   sectionEnd: number,
+  keep?: PlainRange,
 ): PageValues {
   const { type } = context
   const typeLength = context.element.type_length
   switch (encoding) {
     case 'PLAIN':
-      return decodePlain(cursor, type, count, typeLength)
+      // Only booleans and byte strings honour the range; numbers are views anyway.
+      return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)
     case 'RLE':
       if (version === 2 || type === 'BOOLEAN') return decodeRleBooleans(cursor, count)
       return decodeIndices(cursor, count, sectionEnd, true)

@@ -13,12 +13,23 @@
 
 import type { ByteCursor, DecodedArray, ParquetType } from '../types'
 
-/** Decodes `count` PLAIN values of the physical type; the cursor moves past them. */
+/** Values [start, end) of a page's values, the only ones a caller will read. */
+export interface PlainRange {
+  start: number
+  end: number
+}
+
+/**
+ * Decodes `count` PLAIN values of the physical type; the cursor moves past
+ * them. With `keep`, booleans and byte strings are built only for that range
+ * (all lengths are still checked) and the result holds just those values.
+ */
 export function decodePlain(
   cursor: ByteCursor,
   physicalType: ParquetType | undefined,
   count: number,
   typeLength?: number,
+  keep?: PlainRange,
 ): DecodedArray {
   if (count === 0) return []
   if (!Number.isSafeInteger(count) || count < 0) {
@@ -26,7 +37,7 @@ export function decodePlain(
   }
   switch (physicalType) {
     case 'BOOLEAN':
-      return decodeBooleans(cursor, count)
+      return decodeBooleans(cursor, count, keep)
     case 'INT32': {
       const at = numericBytes(cursor, count, 4, physicalType)
       return new Int32Array(at.buffer, at.byteOffset, count)
@@ -46,7 +57,7 @@ export function decodePlain(
     case 'INT96':
       return decodeInt96(cursor, count)
     case 'BYTE_ARRAY':
-      return decodeByteArrays(cursor, count)
+      return decodeByteArrays(cursor, count, keep)
     case 'FIXED_LEN_BYTE_ARRAY':
       return decodeFixedLength(cursor, count, typeLength)
     default:
@@ -85,12 +96,14 @@ function numericBytes(
   return { buffer: copy.buffer, byteOffset: 0 }
 }
 
-function decodeBooleans(cursor: ByteCursor, count: number): boolean[] {
+function decodeBooleans(cursor: ByteCursor, count: number, keep?: PlainRange): boolean[] {
   const byteCount = Math.ceil(count / 8)
   requireBytes(cursor, byteCount, `${count} BOOLEAN values`)
   const bytes = new Uint8Array(cursor.view.buffer, cursor.view.byteOffset + cursor.offset, byteCount)
-  const values = new Array<boolean>(count)
-  for (let i = 0; i < count; i++) values[i] = ((bytes[i >>> 3]! >>> (i & 7)) & 1) === 1
+  const start = keep ? Math.min(keep.start, count) : 0
+  const end = keep ? Math.min(Math.max(keep.end, start), count) : count
+  const values = new Array<boolean>(end - start)
+  for (let i = start; i < end; i++) values[i - start] = ((bytes[i >>> 3]! >>> (i & 7)) & 1) === 1
   cursor.offset += byteCount
   return values
 }
@@ -111,12 +124,16 @@ function decodeInt96(cursor: ByteCursor, count: number): bigint[] {
   return values
 }
 
-function decodeByteArrays(cursor: ByteCursor, count: number): Uint8Array[] {
+function decodeByteArrays(cursor: ByteCursor, count: number, keep?: PlainRange): Uint8Array[] {
   // Each value takes at least its 4-byte length: a forged count fails here,
   // before anything of its size is allocated.
   requireBytes(cursor, count * 4, `${count} BYTE_ARRAY values`)
   const { view } = cursor
-  const values = new Array<Uint8Array>(count)
+  // Views outside the kept range are not made: a million of them cost more
+  // in garbage collection than the walk itself.
+  const first = keep ? Math.min(keep.start, count) : 0
+  const last = keep ? Math.min(Math.max(keep.end, first), count) : count
+  const values = new Array<Uint8Array>(last - first)
   const end = view.byteLength
   let offset = cursor.offset
   for (let i = 0; i < count; i++) {
@@ -130,7 +147,7 @@ function decodeByteArrays(cursor: ByteCursor, count: number): Uint8Array[] {
         `parquet BYTE_ARRAY value ${i} of ${length} bytes at offset ${offset} exceeds ${end - offset} remaining`,
       )
     }
-    values[i] = new Uint8Array(view.buffer, view.byteOffset + offset, length)
+    if (i >= first && i < last) values[i - first] = new Uint8Array(view.buffer, view.byteOffset + offset, length)
     offset += length
   }
   cursor.offset = offset
