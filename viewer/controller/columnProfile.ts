@@ -15,7 +15,22 @@ export interface ColumnProfile {
   hasNull: boolean
   /** Every value is a text (no null, bytes, list or record). */
   allStrings: boolean
+  /**
+   * For numbers and date-times: every value v (as a number of milliseconds
+   * for date-times) is min + k × unit for a whole k below 2^32 − 1, so that k
+   * alone orders them. Integer columns and days.
+   */
+  span?: Span
 }
+
+export interface Span {
+  min: number
+  max: number
+  unit: number
+}
+
+const DAY_MS = 86400000
+const WORD_LIMIT = 0xffffffff
 
 const INT64_MIN = -(2n ** 63n)
 const INT64_LIMIT = 2n ** 63n
@@ -39,14 +54,62 @@ interface Scan {
   negative: boolean
   aboveInt64: boolean
   allStrings: boolean
+  range: Range
+}
+
+/** Bounds of the numbers seen, whether all are whole, and whether all are whole days. */
+interface Range {
+  min: number
+  max: number
+  whole: boolean
+  days: boolean
+}
+
+const SLICE = 1 << 16
+
+function spanOf(range: Range): Span | undefined {
+  if (!range.whole) return undefined
+  if (range.min > range.max) return { min: 0, max: 0, unit: 1 }
+  const unit = range.days ? DAY_MS : 1
+  return (range.max - range.min) / unit < WORD_LIMIT ? { min: range.min, max: range.max, unit } : undefined
+}
+
+function widen(range: Range, value: number, date: boolean): void {
+  // NaN, infinities and fractions have no place on a whole-number scale.
+  if (!Number.isInteger(value)) {
+    range.whole = false
+    return
+  }
+  if (value < range.min) range.min = value
+  if (value > range.max) range.max = value
+  if (!date || value % DAY_MS !== 0) range.days = false
+}
+
+function packedRange(packed: Float64Array, range: Range, start: number, end: number): void {
+  for (let i = start; i < end && range.whole; i++) widen(range, packed[i] as number, false)
 }
 
 async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
   const { packed } = values
-  if (packed instanceof Float64Array) return { kind: packed.length ? 'float' : 'empty', hasNull: false, allStrings: false }
+  if (packed instanceof Float64Array) {
+    if (packed.length === 0) return { kind: 'empty', hasNull: false, allStrings: false }
+    const range: Range = { min: Infinity, max: -Infinity, whole: true, days: false }
+    for (let start = 0; start < packed.length && range.whole; start += SLICE) {
+      packedRange(packed, range, start, Math.min(packed.length, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    return { kind: 'float', hasNull: false, allStrings: false, span: spanOf(range) }
+  }
   if (packed instanceof BigInt64Array) return { kind: packed.length ? 'int64' : 'empty', hasNull: false, allStrings: false }
   if (packed instanceof BigUint64Array) return { kind: packed.length ? 'uint64' : 'empty', hasNull: false, allStrings: false }
-  const scan: Scan = { kind: 'empty', hasNull: false, negative: false, aboveInt64: false, allStrings: true }
+  const scan: Scan = {
+    kind: 'empty',
+    hasNull: false,
+    negative: false,
+    aboveInt64: false,
+    allStrings: true,
+    range: { min: Infinity, max: -Infinity, whole: true, days: true },
+  }
   for (const page of values.pages) {
     if (scan.kind === 'mixed') break
     scanSlice(page, scan, 0, page.length)
@@ -54,7 +117,8 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
   }
   let kind = scan.kind
   if (kind === 'int64' && scan.aboveInt64) kind = scan.negative ? 'mixed' : 'uint64'
-  return { kind, hasNull: scan.hasNull, allStrings: kind === 'text' && scan.allStrings && !scan.hasNull }
+  const span = kind === 'float' || kind === 'date' ? spanOf(scan.range) : undefined
+  return { kind, hasNull: scan.hasNull, allStrings: kind === 'text' && scan.allStrings && !scan.hasNull, span }
 }
 
 function scanSlice(values: ArrayLike<ParquetValue>, scan: Scan, start: number, end: number): void {
@@ -64,6 +128,7 @@ function scanSlice(values: ArrayLike<ParquetValue>, scan: Scan, start: number, e
     switch (typeof value) {
       case 'number':
         own = 'float'
+        if (scan.range.whole) widen(scan.range, value, false)
         break
       case 'bigint':
         own = 'int64'
@@ -89,7 +154,12 @@ function scanSlice(values: ArrayLike<ParquetValue>, scan: Scan, start: number, e
           scan.hasNull = true
           continue
         }
-        own = value instanceof Date ? 'date' : 'text'
+        if (value instanceof Date) {
+          own = 'date'
+          if (scan.range.whole) widen(scan.range, value.getTime(), true)
+        } else {
+          own = 'text'
+        }
         scan.allStrings = false
     }
     if (scan.kind === 'empty') scan.kind = own

@@ -75,19 +75,34 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
 
 const PREFIX_LENGTH = 12
 
-/** Prefix keys of one page of texts, the first being item `first`. */
+/** Prefix keys of one page of texts, the first being item `first`; false when a text holds a character not covered. */
 function prefixKeys(page: ArrayLike<string>, first: number, weights: Uint8Array, prefix: Uint32Array[]): boolean {
   const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
   for (let j = 0; j < page.length; j++) {
     const text = page[j] as string
+    const length = Math.min(text.length, PREFIX_LENGTH)
+    // Twelve weights, 0 past the end, packed four to a word, first character highest.
+    let a = 0
+    let b = 0
+    let c = 0
+    for (let at = 0; at < length; at++) {
+      const code = text.charCodeAt(at)
+      const weight = code < 256 ? (weights[code] as number) : 0
+      if (weight === 0) return false
+      if (at < 4) a |= weight << (24 - 8 * at)
+      else if (at < 8) b |= weight << (56 - 8 * at)
+      else c |= weight << (88 - 8 * at)
+    }
+    // Every character must be covered, not only those the order turns on:
+    // one that is not might join the character before it.
+    for (let at = PREFIX_LENGTH; at < text.length; at++) {
+      const code = text.charCodeAt(at)
+      if (code >= 256 || weights[code] === 0) return false
+    }
     const i = first + j
-    const a = primaryKey(text, 0, weights)
-    const b = primaryKey(text, 4, weights)
-    const c = primaryKey(text, 8, weights)
-    if (a < 0 || b < 0 || c < 0) return false
-    k0[i] = a
-    k1[i] = b
-    k2[i] = c
+    k0[i] = a >>> 0
+    k1[i] = b >>> 0
+    k2[i] = c >>> 0
   }
   return true
 }

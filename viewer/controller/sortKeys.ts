@@ -62,6 +62,14 @@ async function ascendingWords(
       return []
     case 'float':
     case 'date': {
+      const { span } = profile
+      if (span !== undefined) {
+        // Whole numbers (or days) within 2^32 of each other: their offset is the key.
+        const word = takeScratch(n)
+        const dates = profile.kind === 'date'
+        await fillInSlices(n, clock, (start, end) => spanWords(values.pages, rows, dates, span.min, span.unit, word, start, end))
+        return [word]
+      }
       const hi = takeScratch(n)
       const lo = takeScratch(n)
       const { packed } = values
@@ -140,6 +148,14 @@ type Pages = readonly ArrayLike<ParquetValue>[]
 
 function valueAt(pages: Pages, row: number): ParquetValue {
   return (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+}
+
+function spanWords(pages: Pages, rows: Uint32Array, dates: boolean, min: number, unit: number, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const value = valueAt(pages, rows[i] as number)
+    if (value === null || value === undefined) word[i] = ALL_ONES
+    else word[i] = ((dates ? (value as Date).getTime() : (value as number)) - min) / unit
+  }
 }
 
 function boxedFloatWords(

@@ -206,6 +206,12 @@ function rankPlainClasses(
     const start = state.at
     let end = start + 1
     while (end < n && classStart[end] === 0) end++
+    if (end === start + 1) {
+      // A class of one text: its rank needs no look at the text.
+      ranks[order[start] as number] = state.rank++
+      state.at = end
+      continue
+    }
     const first = itemAt(texts, order[start] as number)
     for (let i = start + 1; i < end; i++) if (itemAt(texts, order[i] as number) !== first) return [start, end]
     for (let i = start; i < end; i++) ranks[order[i] as number] = state.rank

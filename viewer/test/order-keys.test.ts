@@ -33,6 +33,9 @@ const columns: Record<string, ArrayLike<ParquetValue>> = {
   textLike: ['1,2', new Uint8Array([1, 2]), [1, 2], { a: 1 }, 'b', [null, 'a'], ',a', new Uint8Array([]), '', null, { z: 2 }, [], 'B', 'a', [[1], 2], '[record]'],
   mixed: [1, '1', 2n, '10', 9, 'a', true, null, new Date(0), 0.5, '0.5', false, 'true', 10, 2, '2'],
   empty: new Array(16).fill(null),
+  // Whole days, and whole numbers too far apart for one 32-bit offset.
+  days: [3, null, -2, 0, 3, 19000, -25000, undefined, 1, 1, 2, 40000, -1, 0, 5, 7].map((d) => (typeof d === 'number' ? new Date(d * 86400000) : d)),
+  wideWhole: [0, 2 ** 40, -5, null, 2 ** 32, -(2 ** 33), 7, 7, -0, 1e15, 3, undefined, 2, 1, -1, 0],
   // Already ordered (with ties), strictly reversed, and reversed with ties.
   rising: Float64Array.from([1, 1, 2, 3, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11]),
   falling: BigInt64Array.from(Array.from({ length: 16 }, (_, i) => BigInt(100 - i))),
