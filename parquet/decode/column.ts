@@ -11,7 +11,7 @@ import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
 import { assembleLevels } from './assemble'
-import { decodePageHeader, decompressPageBytes } from './page'
+import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pageData'
 import type { DecodedPage } from './pageData'
@@ -163,6 +163,13 @@ export function decodePage(
       if (!dph) throw new Error('parquet data page header is undefined')
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
+      const prefix = cut ? valuePrefix(body, header, context, cut) : undefined
+      if (prefix) {
+        // Only the rows up to the window's end are decompressed and decoded.
+        const { bytes } = prefix
+        const page = decodeDataPageV1(bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } }, context, cut)
+        return assembleCutPage(page, prefix.rows, dph.encoding, context, dictionary, previous, cut)
+      }
       const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
       const page = decodeDataPageV1(bytes, header, context, cut)
       return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
@@ -184,6 +191,31 @@ export function decodePage(
     }
   }
   throw new Error(`parquet unsupported page type: ${header.type}`)
+}
+
+const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8 }
+
+/**
+ * For a Snappy version-1 PLAIN page of a flat fixed-width column, the
+ * decompressed start of the page that holds the rows up to the cut's end,
+ * when that is short of the whole page: the definition levels (a 4-byte
+ * length, then runs) and at most one value of `width` bytes per row.
+ */
+function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
+  const dph = header.data_page_header
+  const width = context.type ? FIXED_WIDTHS[context.type] : undefined
+  if (!dph || !width || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  if (!isFlatLeafPath(context.schemaPath)) return undefined
+  const size = header.uncompressed_page_size
+  const rows = Math.min(cut.lead + cut.rows, dph.num_values)
+  let levelBytes = 0
+  if (maxDefinitionLevel(context.schemaPath) > 0) {
+    if (size < 4) return undefined
+    const head = decompressPagePrefix(body, 4, size)
+    levelBytes = 4 + (head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000
+  }
+  const length = levelBytes + rows * width
+  return length < size ? { rows, bytes: decompressPagePrefix(body, length, size) } : undefined
 }
 
 /** Levels are allocated by the page's value count: it may not exceed the chunk's. */

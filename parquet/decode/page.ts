@@ -9,7 +9,7 @@
 // with a message instead of reaching a decoder as a wrong-typed value.
 
 import { encodingNames, pageTypeNames } from '../metadata'
-import { snappyDecompress } from './snappy'
+import { snappyDecompress, snappyDecompressPrefix } from './snappy'
 import { decodeThriftStruct } from '../thrift'
 import type { ByteCursor, CompressionCodec, Encoding, PageType, ThriftRecord, ThriftValue } from '../types'
 
@@ -123,6 +123,16 @@ function encodingOf(value: ThriftValue | undefined): Encoding | undefined {
 // A Snappy element of 3 input bytes writes at most 64 output bytes (a copy
 // with a 2-byte offset); no valid stream expands further.
 const SNAPPY_MAX_RATIO = 64 / 3
+
+/** The first `length` bytes of a Snappy page body whose whole is `pageLength` bytes. */
+export function decompressPagePrefix(bytes: Uint8Array, length: number, pageLength: number): Uint8Array {
+  if (pageLength > bytes.length * SNAPPY_MAX_RATIO + 16) {
+    throw new Error(`parquet snappy page of ${bytes.length} bytes cannot expand to ${pageLength} bytes`)
+  }
+  const result = new Uint8Array(length)
+  snappyDecompressPrefix(bytes, result)
+  return result
+}
 
 /** Decompresses one page body (or version-2 value section) to exactly `expectedLength` bytes. */
 export function decompressPageBytes(

@@ -20,6 +20,18 @@ const SHORT_COPY = 16
 
 /** Decodes `input` into `output`, whose length is the expected decompressed length. */
 export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
+  decode(input, output, false)
+}
+
+/**
+ * Decodes the first `output.length` bytes of `input` and stops there: a
+ * window that needs the start of a page decompresses only that start.
+ */
+export function snappyDecompressPrefix(input: Uint8Array, output: Uint8Array): void {
+  decode(input, output, true)
+}
+
+function decode(input: Uint8Array, output: Uint8Array, prefix: boolean): void {
   const inputLength = input.length
   const outputLength = output.length
   let pos = 0
@@ -32,7 +44,7 @@ export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
     throw new Error('invalid snappy length header')
   }
 
-  while (pos < inputLength) {
+  while (pos < inputLength && !(prefix && outPos === outputLength)) {
     const tag = input[pos]!
     pos++
     if (pos >= inputLength) throw new Error('missing eof marker')
@@ -56,7 +68,10 @@ export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
       if (pos + length > inputLength) {
         throw new Error('snappy error literal exceeds input length')
       }
-      if (outPos + length > outputLength) throw new Error('premature end of input')
+      if (outPos + length > outputLength) {
+        if (!prefix) throw new Error('premature end of input')
+        length = outputLength - outPos
+      }
       if (length < SHORT_COPY) {
         for (let i = 0; i < length; i++) output[outPos + i] = input[pos + i]!
       } else {
@@ -92,7 +107,10 @@ export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
       throw new Error(`invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
     }
     if (offset > outPos) throw new Error('cannot copy from before start of buffer')
-    if (outPos + length > outputLength) throw new Error('premature end of input')
+    if (outPos + length > outputLength) {
+      if (!prefix) throw new Error('premature end of input')
+      length = outputLength - outPos
+    }
     if (offset >= length && length >= SHORT_COPY) {
       // No overlap: the block copy gives the same bytes as the one-at-a-time copy.
       output.copyWithin(outPos, outPos - offset, outPos - offset + length)
