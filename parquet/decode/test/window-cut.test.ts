@@ -1,0 +1,75 @@
+// A read that delivers rows only through onComplete leaves page rows outside
+// the window undecoded; its rows must match a read that decodes whole pages
+// (an onPage listener sees whole pages, so it turns the cutting off).
+import { DuckDBInstance } from '@duckdb/node-api'
+import { mkdtempSync, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { describe, expect, it } from 'vitest'
+import { readFileMetadata } from '../../metadata'
+import { memoryByteSource } from '../../source'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
+import { readParquetData } from '../read'
+import type { ParquetRow } from '../read'
+
+async function rowsOf(bytes: Uint8Array, rowStart: number, rowEnd: number, wholePages: boolean): Promise<ParquetRow[] | string> {
+  const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
+  let rows: ParquetRow[] = []
+  try {
+    await readParquetData({ file, rowStart, rowEnd, onPage: wholePages ? () => {} : undefined, onComplete: r => { rows = r } })
+  } catch (error) {
+    return (error as Error).message
+  }
+  return rows
+}
+
+async function expectSameWindows(bytes: Uint8Array): Promise<void> {
+  const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
+  const n = Number((await readFileMetadata(file)).num_rows)
+  const third = Math.floor(n / 3)
+  const windows = [[0, 1], [0, Math.min(n, 500)], [third, third + 37], [Math.max(n - 5, 0), n], [third + 1, third + 1], [n - 1, n + 10]]
+  for (const [start, end] of windows) {
+    expect(await rowsOf(bytes, start!, end!, false), `rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
+  }
+}
+
+describe('window reads match whole-page reads', () => {
+  it.each([
+    'alltypes_tiny_pages.parquet',
+    'alltypes_tiny_pages_plain.parquet',
+    'datapage_v2.snappy.parquet',
+    'int32_with_null_pages.parquet',
+    'list_columns.parquet',
+    'nested_lists.snappy.parquet',
+    'nested_maps.snappy.parquet',
+    'nested_structs.rust.parquet',
+    'nullable.impala.parquet',
+    'null_list.parquet',
+    'repeated_no_annotation.parquet',
+    'repeated_primitive_no_list.parquet',
+    'old_list_structure.parquet',
+  ])('%s', async name => {
+    await expectSameWindows(readFileSync(PARQUET_TESTING_DATA + name))
+  })
+
+  // DuckDB writes a row group's column as one large page: windows cut it at
+  // the front and back, in flat, optional, text, boolean and list columns.
+  it('a DuckDB file of single-page chunks', async () => {
+    const path = join(mkdtempSync(join(tmpdir(), 'window-cut-')), 'rows.parquet')
+    const db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    await con.run(`COPY (SELECT
+        i AS id, i * 0.5 AS value, 'city-' || (i % 7) AS city, 'name-' || i AS name,
+        TIMESTAMP '2001-02-03' + to_seconds(i) AS ts, i % 3 = 0 AS flag,
+        CASE WHEN i % 5 = 0 THEN NULL ELSE i::INTEGER END AS score,
+        CASE WHEN i % 11 = 0 THEN NULL ELSE [j::INTEGER FOR j IN range(i % 4)] END AS tags,
+        {'a': i, 'b': [i, i + 1]} AS record
+      FROM range(3000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 2048)`)
+    con.closeSync()
+    await expectSameWindows(readFileSync(path))
+    const bytes = readFileSync(path)
+    for (const [start, end] of [[2040, 2060], [1, 2], [2047, 2049], [2999, 3000]]) {
+      expect(await rowsOf(bytes, start!, end!, false)).toEqual(await rowsOf(bytes, start!, end!, true))
+    }
+  })
+})
