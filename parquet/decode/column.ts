@@ -15,6 +15,7 @@ import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './p
 import type { DecompressorTable, PageHeader } from './page'
 import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pageData'
 import type { DecodedPage } from './pageData'
+import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
@@ -204,18 +205,51 @@ const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4,
 function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
   const width = context.type ? FIXED_WIDTHS[context.type] : undefined
-  if (!dph || !width || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  if (!dph || (!width && context.type !== 'BYTE_ARRAY') || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
   if (!isFlatLeafPath(context.schemaPath)) return undefined
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
   let levelBytes = 0
-  if (maxDefinitionLevel(context.schemaPath) > 0) {
+  if (maxDefinition > 0) {
     if (size < 4) return undefined
     const head = decompressPagePrefix(body, 4, size)
     levelBytes = 4 + (head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000
   }
-  const length = levelBytes + rows * width
-  return length < size ? { rows, bytes: decompressPagePrefix(body, length, size) } : undefined
+  if (width) {
+    const length = levelBytes + rows * width
+    return length < size ? { rows, bytes: decompressPagePrefix(body, length, size) } : undefined
+  }
+  // Byte strings: grow the start until it holds the values of those rows.
+  let length = levelBytes + rows * 64 + 4096
+  while (length < size) {
+    const bytes = decompressPagePrefix(body, length, size)
+    const end = byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
+    if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
+    length *= 2
+  }
+  return undefined
+}
+
+/**
+ * Where the values of a page's first `rows` rows end within `bytes` (the
+ * page's start), or undefined when they run past it.
+ */
+function byteArraysEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
+  let values = rows
+  if (maxDefinition > 0) {
+    const levels = new Uint8Array(rows)
+    decodeHybridRuns({ view, offset: 0 }, bitWidthOf(maxDefinition), levels)
+    values = 0
+    for (let i = 0; i < rows; i++) if (levels[i] === maxDefinition) values++
+  }
+  let offset = levelBytes
+  for (let i = 0; i < values; i++) {
+    if (offset + 4 > bytes.length) return undefined
+    offset += 4 + view.getUint32(offset, true)
+  }
+  return offset <= bytes.length ? offset : undefined
 }
 
 /** Levels are allocated by the page's value count: it may not exceed the chunk's. */
