@@ -70,7 +70,8 @@ const file: AsyncBuffer = {
   async slice(start, end = size) {
     const buffer = new Uint8Array(end - start)
     const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
-    return buffer.buffer.slice(0, bytesRead)
+    // a full read is handed over as is: copying 30 MB of chunks would cost more than decoding a window
+    return bytesRead === buffer.length ? buffer.buffer : buffer.buffer.slice(0, bytesRead)
   },
 }
 
