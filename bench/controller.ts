@@ -6,6 +6,8 @@
 // (through a positioned-read file source, as the host serves files) and then
 // sorted, filtered or grouped: "total" is from the pipeline change to the
 // publication. "compute" is the same task with the column already read.
+// "again" is the same sort in the other direction right after (the column,
+// its ranks and the sort's buffers are then at hand).
 // Figures are wall-clock milliseconds with the process's CPU milliseconds in
 // brackets (the machine may be shared; DuckDB's CPU time sums its threads).
 // "longest step" is the longest time the event loop was kept from running
@@ -108,6 +110,7 @@ interface Task {
   run: (store: TableDataStore) => void | Promise<unknown>
   duck: string
   scroll?: boolean
+  again?: (store: TableDataStore) => void
 }
 
 const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
@@ -117,15 +120,15 @@ const byCity: GroupSpec[] = [{ column: 'city' }]
 const parquet = `read_parquet('${path}', file_row_number = true)`
 
 const tasks: Task[] = [
-  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')), scroll: true,
+  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')), scroll: true, again: (s) => s.setSort(sort('id', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id, file_row_number` },
-  { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')), scroll: true,
+  { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')), scroll: true, again: (s) => s.setSort(sort('id')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id DESC NULLS FIRST, file_row_number` },
-  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')),
+  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')), again: (s) => s.setSort(sort('score', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY score NULLS LAST, file_row_number` },
-  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')),
+  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')), again: (s) => s.setSort(sort('value', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY value, file_row_number` },
-  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')),
+  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')), again: (s) => s.setSort(sort('name', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY name, file_row_number` },
   { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE city IN (${cities.map((c) => `'${c}'`).join(', ')})` },
@@ -160,7 +163,7 @@ async function duckMs(select: string, threads: number): Promise<Timing> {
   return { ms: performance.now() - start, cpu: cpuMs() - cpu }
 }
 
-async function measure(task: Task, preload: boolean): Promise<{ time: Timing; longest: number; rows: number }> {
+async function measure(task: Task, preload: boolean): Promise<{ time: Timing; longest: number; rows: number; again?: Timing }> {
   const { store, core } = await freshController()
   // Reading the columns first through the value list leaves them in the column cache.
   if (preload) for (const column of task.columns) await store.getUniqueValues(column)
@@ -171,20 +174,31 @@ async function measure(task: Task, preload: boolean): Promise<{ time: Timing; lo
   if (result instanceof Promise) await result
   else await until(store, (s) => !s.computing)
   const time = { ms: performance.now() - start, cpu: cpuMs() - cpu }
-  const longest = done()
+  let longest = done()
   const rows = store.getState().filteredRowCount
+  let again: Timing | undefined
+  if (task.again !== undefined && preload) {
+    const doneAgain = stepProbe()
+    const startAgain = performance.now()
+    const cpuAgain = cpuMs()
+    task.again(store)
+    await until(store, (s) => !s.computing)
+    again = { ms: performance.now() - startAgain, cpu: cpuMs() - cpuAgain }
+    longest = Math.max(longest, doneAgain())
+  }
   if (task.scroll === true && !preload) await scroll(store, core, rows)
   store.dispose()
-  return { time, longest, rows }
+  return { time, longest, rows, again }
 }
 
-const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
+const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'again ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
 for (const task of tasks) {
   const cold = await measure(task, false)
   const warm = await measure(task, true)
   const one = await duckMs(task.duck, 1)
   const many = await duckMs(task.duck, defaultThreads)
-  const row = [task.name, shown(cold.time), shown(warm.time), Math.max(cold.longest, warm.longest).toFixed(0), shown(one), shown(many), String(cold.rows)]
+  const row = [task.name, shown(cold.time), shown(warm.time), warm.again === undefined ? '-' : shown(warm.again),
+    Math.max(cold.longest, warm.longest).toFixed(0), shown(one), shown(many), String(cold.rows)]
   table.push(row)
   console.log(row.join(' | '))
 }

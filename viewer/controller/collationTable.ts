@@ -1,3 +1,5 @@
+import { yieldToEventLoop } from '../yieldToEventLoop'
+
 /**
  * Primary collation weights of single characters U+0000 … U+00FF, taken from
  * the user's collation itself, so texts made of them can be ordered at the
@@ -21,11 +23,15 @@ interface Probe {
   key: number
 }
 
-let table: Uint8Array | null | undefined
+let table: Promise<Uint8Array | null> | undefined
 
-/** Weights 1 … 255 per character code, 0 for characters not covered; null when unusable. */
-export function primaryWeights(): Uint8Array | null {
-  if (table === undefined) table = buildTable()
+/**
+ * Weights 1 … 255 per character code, 0 for characters not covered; null
+ * when unusable. Worked out once, with yields between its checks (tens of
+ * thousands of collator calls, and the collator's own start-up, the first time).
+ */
+export function primaryWeights(): Promise<Uint8Array | null> {
+  table ??= buildTable()
   return table
 }
 
@@ -36,7 +42,8 @@ function baseCollator(): Intl.Collator {
   return new Intl.Collator(locale, { usage: 'sort', sensitivity: 'base', numeric, caseFirst, ignorePunctuation, collation } as Intl.CollatorOptions)
 }
 
-function buildTable(): Uint8Array | null {
+async function buildTable(): Promise<Uint8Array | null> {
+  await yieldToEventLoop()
   const collator = baseCollator()
   const candidates: number[] = []
   for (let code = 0; code < COVERED_CODES; code++) {
@@ -44,17 +51,23 @@ function buildTable(): Uint8Array | null {
   }
   const weights = weightsOf(candidates, collator)
   if (weights === null) return null
+  await yieldToEventLoop()
   const basic = candidates.filter((code) => code < 0x80)
   const basicProbes = probesOf(basic, weights)
   if (!consistent(basicProbes, collator)) return null
+  await yieldToEventLoop()
   // Each wider character is checked against the basic probes alone, so one
   // bad character (an expansion such as "ß") cannot take good ones with it.
   const accepted = basic.slice()
-  for (const code of candidates) {
+  for (const [i, code] of candidates.entries()) {
     if (code >= 0x80 && fitsAmong(code, basic, basicProbes, weights, collator)) accepted.push(code)
+    if (i % 32 === 31) await yieldToEventLoop()
   }
   // Pairs of two wider characters were not looked at yet.
-  if (accepted.length > basic.length && !consistent(probesOf(accepted, weights), collator)) return keepOnly(weights, basic)
+  if (accepted.length > basic.length) {
+    await yieldToEventLoop()
+    if (!consistent(probesOf(accepted, weights), collator)) return keepOnly(weights, basic)
+  }
   return keepOnly(weights, accepted)
 }
 

@@ -10,6 +10,8 @@ const BUCKETS = 2048
 const DIGIT_MASK = BUCKETS - 1
 /** Items per slice between looks at the clock. */
 const SLICE = 1 << 16
+/** Texts per slice where each costs a walk over its characters. */
+const TEXT_SLICE = 1 << 13
 
 export interface PrimaryOrder {
   /** Indices into the texts, ordered by primary weights. */
@@ -45,11 +47,14 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
   // sorted order, all over memory, so as few texts as possible should need them.
   const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
   for (const [p, page] of texts.pages.entries()) {
-    if (!prefixKeys(page, p << PAGE_BITS, weights, prefix)) {
-      giveBack(...prefix)
-      return null
+    // Small slices: the first ones run before the engine has optimised the loop.
+    for (let from = 0; from < page.length; from += TEXT_SLICE) {
+      if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix)) {
+        giveBack(...prefix)
+        return null
+      }
+      if (clock.due()) await clock.pause()
     }
-    if (clock.due()) await clock.pause()
   }
   const sorted = await radixSortWithWords(await allRows(n, clock), prefix, clock)
   const work: Work = {
@@ -62,7 +67,10 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     classStart: new Uint8Array(n),
     stack: [],
   }
-  splitPrefixRuns(work, sorted.words, PREFIX_LENGTH)
+  for (let at = 0; at < n; ) {
+    at = splitPrefixRuns(work, sorted.words, PREFIX_LENGTH, at, Math.min(n, at + SLICE))
+    if (clock.due()) await clock.pause()
+  }
   giveBack(...sorted.words)
   let ordered = false
   try {
@@ -76,9 +84,9 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
 const PREFIX_LENGTH = 12
 
 /** Prefix keys of one page of texts, the first being item `first`; false when a text holds a character not covered. */
-function prefixKeys(page: ArrayLike<string>, first: number, weights: Uint8Array, prefix: Uint32Array[]): boolean {
+function prefixKeys(page: ArrayLike<string>, first: number, from: number, to: number, weights: Uint8Array, prefix: Uint32Array[]): boolean {
   const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
-  for (let j = 0; j < page.length; j++) {
+  for (let j = from; j < to; j++) {
     const text = page[j] as string
     const length = Math.min(text.length, PREFIX_LENGTH)
     // Twelve weights, 0 past the end, packed four to a word, first character highest.
@@ -107,12 +115,15 @@ function prefixKeys(page: ArrayLike<string>, first: number, weights: Uint8Array,
   return true
 }
 
-/** Marks runs of equal prefixes; queues those whose texts go on past the prefix. */
-function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number): void {
+/**
+ * Marks runs of equal prefixes starting from `from` up to about `stop`;
+ * queues those whose texts go on past the prefix. Returns where the next run starts.
+ */
+function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number, from: number, stop: number): number {
   const { texts, order, classStart, stack } = work
   const n = order.length
-  let runStart = 0
-  while (runStart < n) {
+  let runStart = from
+  while (runStart < stop) {
     let runEnd = runStart + 1
     while (runEnd < n && sameKey(words, runStart, runEnd)) runEnd++
     classStart[runStart] = 1
@@ -122,6 +133,7 @@ function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number): void 
     }
     runStart = runEnd
   }
+  return runStart
 }
 
 function sameKey(words: Uint32Array[], a: number, b: number): boolean {
@@ -138,8 +150,8 @@ async function orderSegments(work: Work, clock: WorkClock): Promise<boolean> {
       // Small segments are finished at once, with their small ones below them.
       if (!finishSmall(work, start, end, depth)) return false
     } else {
-      for (let from = start; from < end; from += SLICE) {
-        if (!computeKeys(work, from, Math.min(end, from + SLICE), depth)) return false
+      for (let from = start; from < end; from += TEXT_SLICE) {
+        if (!computeKeys(work, from, Math.min(end, from + TEXT_SLICE), depth)) return false
         if (clock.due()) await clock.pause()
       }
       await radixSegment(work, start, end, clock)

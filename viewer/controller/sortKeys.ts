@@ -67,7 +67,9 @@ async function ascendingWords(
         // Whole numbers (or days) within 2^32 of each other: their offset is the key.
         const word = takeScratch(n)
         const dates = profile.kind === 'date'
-        await fillInSlices(n, clock, (start, end) => spanWords(values.pages, rows, dates, span.min, span.unit, word, start, end))
+        // Nulls just above the largest offset, so the key has no more bits than the values need.
+        const nullKey = (span.max - span.min) / span.unit + 1
+        await fillInSlices(n, clock, (start, end) => spanWords(values.pages, rows, dates, span.min, span.unit, nullKey, word, start, end))
         return [word]
       }
       const hi = takeScratch(n)
@@ -150,10 +152,20 @@ function valueAt(pages: Pages, row: number): ParquetValue {
   return (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
 }
 
-function spanWords(pages: Pages, rows: Uint32Array, dates: boolean, min: number, unit: number, word: Uint32Array, start: number, end: number): void {
+function spanWords(
+  pages: Pages,
+  rows: Uint32Array,
+  dates: boolean,
+  min: number,
+  unit: number,
+  nullKey: number,
+  word: Uint32Array,
+  start: number,
+  end: number,
+): void {
   for (let i = start; i < end; i++) {
     const value = valueAt(pages, rows[i] as number)
-    if (value === null || value === undefined) word[i] = ALL_ONES
+    if (value === null || value === undefined) word[i] = nullKey
     else word[i] = ((dates ? (value as Date).getTime() : (value as number)) - min) / unit
   }
 }

@@ -13,7 +13,7 @@ import type { WorkClock } from './workClock'
 const DISTINCT_PROBE_LIMIT = 100000
 const NO_ID = 0xffffffff
 /** Items per slice between looks at the clock. */
-const SLICE = 1 << 15
+const SLICE = 1 << 13
 
 export interface TextRanks {
   /** Dense collation rank per row: equal texts (by the collator) share a rank; null rows get `nullRank`. */
@@ -124,9 +124,20 @@ export async function rankTexts(
   const last = texts[texts.length - 1]
   if (last !== undefined) last.length = collected.count - (texts.length - 1) * PAGE_SIZE
   const { ranks: textRanks, count } = await rankStrings({ length: collected.count, pages: texts }, clock)
-  const ranks = new Uint32Array(n).fill(count)
-  for (let k = 0; k < collected.count; k++) ranks[positions[k] as number] = textRanks[k] as number
+  const ranks = new Uint32Array(n)
+  for (let start = 0; start < n; start += SLICE) {
+    ranks.fill(count, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  for (let start = 0; start < collected.count; start += SLICE) {
+    spread(textRanks, positions, ranks, start, Math.min(collected.count, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
   return { ranks, nullRank: count }
+}
+
+function spread(textRanks: Uint32Array, positions: Uint32Array, ranks: Uint32Array, start: number, end: number): void {
+  for (let k = start; k < end; k++) ranks[positions[k] as number] = textRanks[k] as number
 }
 
 function idsToRanks(ids: Uint32Array, ranks: Uint32Array, nullRank: number, start: number, end: number): void {
@@ -166,7 +177,7 @@ function collectTexts(
  * text is sorted with the collator.
  */
 export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
-  const weights = primaryWeights()
+  const weights = await primaryWeights()
   const primary = weights === null ? null : await primaryOrder(texts, weights, clock)
   if (primary === null) return collatorRanks(texts, clock)
   const { order, classStart } = primary
