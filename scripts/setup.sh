@@ -30,6 +30,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' ||
+  { echo "Node.js 20.19 or later is needed to build the page (found $(node --version))" >&2; exit 1; }
+
 # npm ci empties node_modules first; skip it when the lock file is unchanged since the last install.
 stamp=node_modules/.lock-sha256
 lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
