@@ -5,8 +5,8 @@ import { mkdirSync } from 'node:fs'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium, type Browser, type Page } from 'playwright-core'
-import { build } from 'vite'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { bundleHarness, settle as settleHarness } from './bundleHarness'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const root = resolve(here, '../..')
@@ -16,30 +16,8 @@ let browser: Browser
 let page: Page
 let bundle: string
 
-async function bundleHarness(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root,
-    logLevel: 'warn',
-    // React's development build JSON-encodes changed props for its performance
-    // track and throws on a list holding a bigint (the value list does).
-    define: { 'process.env.NODE_ENV': '"production"' },
-    oxc: { jsx: { runtime: 'automatic', development: false } },
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: join(here, 'header-harness.tsx'), formats: ['iife'], name: 'headerHarness' },
-    },
-  })
-  const outputs = Array.isArray(result) ? result : [result]
-  for (const output of outputs) {
-    if ('output' in output) {
-      const chunk = output.output.find((item) => item.type === 'chunk')
-      if (chunk !== undefined && chunk.type === 'chunk') return chunk.code
-    }
-  }
-  throw new Error('harness bundle has no code')
-}
+/** Pending tasks and two frames: events handled and renders landed. */
+const settle = () => settleHarness(page)
 
 async function freshPage(): Promise<void> {
   await page?.context().close()
@@ -48,13 +26,6 @@ async function freshPage(): Promise<void> {
   await page.setContent('<body style="margin:0"><div id="root"></div></body>')
   await page.addScriptTag({ content: bundle })
   await page.waitForFunction(() => window.headerHarness !== undefined)
-}
-
-/** Pending tasks and two frames: events handled and renders landed. */
-async function settle(): Promise<void> {
-  await page.evaluate(
-    () => new Promise<void>((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0))), 0)),
-  )
 }
 
 const cell = (key: string) => page.locator(`[data-column-key="${key}"]`)
@@ -103,7 +74,7 @@ async function clickItem(label: string): Promise<void> {
 }
 
 beforeAll(async () => {
-  bundle = await bundleHarness()
+  bundle = await bundleHarness(join(here, 'header-harness.tsx'), 'headerHarness', 'production')
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,

@@ -1,39 +1,17 @@
 // The scroller and navigation hooks in Chromium, driving a bare grid that
 // wires them as the grid view does (scroller-harness.tsx).
 
-import { dirname, join, resolve } from 'node:path'
+import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium, type Browser, type Page } from 'playwright-core'
-import { build } from 'vite'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { bundleHarness, settle as settleHarness } from './bundleHarness'
 
 const here = dirname(fileURLToPath(import.meta.url))
 
 let browser: Browser
 let page: Page
 let bundle: string
-
-async function bundleHarness(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root: resolve(here, '../..'),
-    logLevel: 'warn',
-    define: { 'process.env.NODE_ENV': '"development"' },
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: join(here, 'scroller-harness.tsx'), formats: ['iife'], name: 'scrollerHarness' },
-    },
-  })
-  const outputs = Array.isArray(result) ? result : [result]
-  for (const output of outputs) {
-    if ('output' in output) {
-      const chunk = output.output.find((item) => item.type === 'chunk')
-      if (chunk !== undefined && chunk.type === 'chunk') return chunk.code
-    }
-  }
-  throw new Error('harness bundle has no code')
-}
 
 async function freshPage(width = 960, height = 600): Promise<void> {
   await page?.context().close()
@@ -44,12 +22,7 @@ async function freshPage(width = 960, height = 600): Promise<void> {
   await page.waitForFunction(() => window.harness !== undefined)
 }
 
-/** Pending tasks, then two frames: scroll events, size observations and renders have landed. */
-async function settle(): Promise<void> {
-  await page.evaluate(
-    () => new Promise<void>((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0))), 0)),
-  )
-}
+const settle = () => settleHarness(page)
 
 async function scrollTo(top: number): Promise<void> {
   await page.evaluate((t) => {
@@ -77,7 +50,7 @@ async function scrollToRow(row: number) {
 }
 
 beforeAll(async () => {
-  bundle = await bundleHarness()
+  bundle = await bundleHarness(join(here, 'scroller-harness.tsx'), 'scrollerHarness', 'development')
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] })
 })
 
