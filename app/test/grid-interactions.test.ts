@@ -4,9 +4,9 @@
 
 import type { Browser, Page } from 'playwright-core'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { ensurePageBuilt, launchChromium, openPage, screenshot, settle, standInHost, waitForCalls, type OpenedPage } from './harness'
+import { ensurePageBuilt, launchChromium, screenshot, settle, type OpenedPage } from './harness'
 import { fixtureWriter, PEOPLE_SQL, type FixtureWriter } from './gridFixtures'
-import { activeCell, computedStyles, drawnRowIndices, gridSelector, headerKeys, rowTexts, waitForRows } from './gridView'
+import { activeCell, computedStyles, drawnRowIndices, gridSelector, headerKeys, rowTexts, waitForRows, openCliFile } from './gridView'
 
 const PEOPLE = '/data/people.parquet'
 const CITIES = ['Berlin', 'Lima', 'Oslo', 'Quito']
@@ -36,10 +36,7 @@ afterAll(async () => {
 })
 
 async function openPeople(): Promise<Page> {
-  const host = standInHost({ files: { [PEOPLE]: people }, cliFilePath: PEOPLE })
-  opened = await openPage(browser, host)
-  await waitForCalls(host, 'get_cli_file_path')
-  await waitForRows(opened.page)
+  opened = await openCliFile(browser, PEOPLE, people)
   return opened.page
 }
 

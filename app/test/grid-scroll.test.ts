@@ -3,9 +3,9 @@
 
 import type { Browser, Page } from 'playwright-core'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { ensurePageBuilt, launchChromium, openPage, screenshot, settle, standInHost, waitForCalls, type OpenedPage } from './harness'
+import { ensurePageBuilt, launchChromium, screenshot, settle, type OpenedPage } from './harness'
 import { fixtureWriter, type FixtureWriter } from './gridFixtures'
-import { computedStyles, drawnRowIndices, gridSelector, holdCommand, rowTexts, waitForRows } from './gridView'
+import { computedStyles, drawnRowIndices, gridSelector, holdCommand, rowTexts, waitForRows, openCliFile } from './gridView'
 
 const BIG = '/data/big.parquet'
 const ROWS = 2_000_000
@@ -31,10 +31,7 @@ afterAll(async () => {
 })
 
 async function openBig(): Promise<Page> {
-  const host = standInHost({ files: { [BIG]: big }, cliFilePath: BIG })
-  opened = await openPage(browser, host)
-  await waitForCalls(host, 'get_cli_file_path')
-  await waitForRows(opened.page)
+  opened = await openCliFile(browser, BIG, big)
   return opened.page
 }
 

@@ -1,6 +1,7 @@
 // Reading the grid in the page, the way a user sees it.
 
-import type { Page } from 'playwright-core'
+import type { Browser, Page } from 'playwright-core'
+import { openPage, standInHost, waitForCalls, type OpenedPage } from './harness'
 
 export const gridSelector = '[role="grid"]'
 
@@ -87,4 +88,13 @@ export function activeCell(page: Page): Promise<{ row: number; col: number; text
 /** The 1-based display positions of the data rows drawn now. */
 export function drawnRowIndices(page: Page): Promise<number[]> {
   return page.$$eval('[role="row"][aria-rowindex]', (rows) => rows.map((row) => Number(row.getAttribute('aria-rowindex'))))
+}
+
+/** The built page started with `path` (holding `bytes`) on the command line, its first rows drawn. */
+export async function openCliFile(browser: Browser, path: string, bytes: Uint8Array): Promise<OpenedPage> {
+  const host = standInHost({ files: { [path]: bytes }, cliFilePath: path })
+  const opened = await openPage(browser, host)
+  await waitForCalls(host, 'get_cli_file_path')
+  await waitForRows(opened.page)
+  return opened
 }
