@@ -61,6 +61,13 @@ function levelArray(count: number, maxLevel: number): Uint8Array | Uint16Array |
   return maxLevel < 65536 ? new Uint16Array(count) : new Uint32Array(count)
 }
 
+/** One level section: `count` hybrid-encoded levels up to `maxLevel`. */
+function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number, byteLength?: number): Uint8Array | Uint16Array | Uint32Array {
+  const levels = levelArray(count, maxLevel)
+  decodeHybridRuns(cursor, bitWidthOf(maxLevel), levels, byteLength)
+  return levels
+}
+
 function countEqual(levels: ArrayLike<number>, level: number): number {
   let n = 0
   for (let i = 0; i < levels.length; i++) if (levels[i] === level) n++
@@ -77,17 +84,12 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxRepetition > 0) {
-    const levels = levelArray(count, maxRepetition)
-    decodeHybridRuns(cursor, bitWidthOf(maxRepetition), levels)
-    repetitionLevels = levels
-  }
+  if (maxRepetition > 0) repetitionLevels = decodeLevels(cursor, count, maxRepetition)
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   let valueCount = count
   let levels: ArrayLike<number> | undefined
   if (maxDefinition > 0) {
-    const decoded = levelArray(count, maxDefinition)
-    decodeHybridRuns(cursor, bitWidthOf(maxDefinition), decoded)
+    const decoded = decodeLevels(cursor, count, maxDefinition)
     levels = decoded
     valueCount = countEqual(decoded, maxDefinition)
     // all present: assembly reads missing levels as "every value present"
@@ -114,17 +116,14 @@ export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context:
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
   if (maxRepetition > 0) {
-    const levels = levelArray(count, maxRepetition)
-    decodeHybridRuns(cursorOver(bytes.subarray(0, repetitionBytes)), bitWidthOf(maxRepetition), levels, repetitionBytes)
-    repetitionLevels = levels
+    repetitionLevels = decodeLevels(cursorOver(bytes.subarray(0, repetitionBytes)), count, maxRepetition, repetitionBytes)
   }
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   // The header's null count should agree with the levels; the levels decide,
   // so that assembly never runs out of values.
   let valueCount = count - dph.num_nulls
   if (maxDefinition > 0) {
-    const levels = levelArray(count, maxDefinition)
-    decodeHybridRuns(cursorOver(bytes.subarray(repetitionBytes, levelBytes)), bitWidthOf(maxDefinition), levels, definitionBytes)
+    const levels = decodeLevels(cursorOver(bytes.subarray(repetitionBytes, levelBytes)), count, maxDefinition, definitionBytes)
     definitionLevels = levels
     valueCount = countEqual(levels, maxDefinition)
   }
