@@ -1,13 +1,43 @@
-// The page's only door to the host. Every command is a POST to
-// /__bridge/<command> on the page's own origin (the host's internal scheme):
-// arguments travel as a JSON body; a reply is JSON, except file_read whose
-// reply body is the raw bytes read. A refused or failed command answers with a
-// non-2xx status and the error text as its body.
+// The page's only door to the host. Two transports carry the same commands
+// and the same replies; the page uses the first one present:
 //
-// Tests serve the built page over HTTP and answer /__bridge/* themselves,
-// which puts a stand-in host behind this same module.
+// - The program's web-process extension gives the main window's page a
+//   global `tabrixHost`: call(command, jsonArgs, done) sends the command as a
+//   WebKit user message and calls done(errorText | null, result), where the
+//   result is the reply's JSON text, or for file_read an ArrayBuffer holding
+//   the raw bytes read. Each reply crosses into the page in one piece.
+// - Otherwise every command is a POST to /__bridge/<command> on the page's
+//   own origin (the host's internal scheme): arguments travel as a JSON body;
+//   a reply is JSON, except file_read whose reply body is the raw bytes read.
+//   A refused or failed command answers with a non-2xx status and the error
+//   text as its body. WebKit hands such replies over 8 KiB at a time, which
+//   caps file reads near 40-80 MB/s: this path is the fallback when the
+//   extension is missing.
+//
+// Either way a refused or failed command raises an Error carrying the host's
+// text. Tests serve the built page over HTTP and answer /__bridge/* themselves,
+// which puts a stand-in host behind the fetch path of this same module.
 
 const BRIDGE_PATH = '/__bridge/'
+
+interface NativeChannel {
+  call(command: string, jsonArgs: string, done: (error: string | null, result: unknown) => void): void
+}
+
+// Looked up on every call: a property read, and the page never holds on to a
+// channel its document no longer has.
+function nativeChannel(): NativeChannel | undefined {
+  return (globalThis as { tabrixHost?: NativeChannel }).tabrixHost
+}
+
+function callNative(channel: NativeChannel, command: string, args: unknown): Promise<unknown> {
+  return new Promise((resolve, reject) => {
+    channel.call(command, JSON.stringify(args ?? {}), (error, result) => {
+      if (error === null) resolve(result)
+      else reject(new Error(error || `${command} failed`))
+    })
+  })
+}
 
 async function post(command: string, args: unknown): Promise<Response> {
   const response = await fetch(BRIDGE_PATH + command, {
@@ -24,12 +54,20 @@ async function post(command: string, args: unknown): Promise<Response> {
 
 /** Runs a host command whose reply is a JSON value. */
 export async function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+  const channel = nativeChannel()
+  if (channel) return JSON.parse((await callNative(channel, command, args)) as string) as T
   const response = await post(command, args)
   return (await response.json()) as T
 }
 
 /** Runs a host command whose reply is raw bytes. */
 export async function invokeBytes(command: string, args?: Record<string, unknown>): Promise<Uint8Array> {
+  const channel = nativeChannel()
+  if (channel) {
+    const result = await callNative(channel, command, args)
+    if (!(result instanceof ArrayBuffer)) throw new Error(`${command} replied without bytes`)
+    return new Uint8Array(result)
+  }
   const response = await post(command, args)
   return new Uint8Array(await response.arrayBuffer())
 }

@@ -5,8 +5,9 @@ import { readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
 import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
+import { injectPageModules } from './inject'
 import { callBridge, invokeJson } from './pageBridge'
-import { currentUrl, execute, findElements, title, windowRect } from './webdriver'
+import { currentUrl, execute, executeAsync, findElements, title, windowRect } from './webdriver'
 import { PARQUET_TESTING_DATA } from '../parquet/test/parquetTestingDir'
 
 const TIMEOUT = 120_000
@@ -39,7 +40,7 @@ describe('tabrix-desktop', () => {
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
 
-  it('gives the page the command-line file and its bytes, and nothing else', async () => {
+  it('gives the page the command-line file and its bytes over the internal scheme, and nothing else', async () => {
     program = await startProgram([parquetFile])
     const { session } = program
     const expected = readFileSync(parquetFile)
@@ -68,6 +69,48 @@ describe('tabrix-desktop', () => {
     expect(notGranted).toMatchObject({ ok: false, text: 'command is not allowed: file_write' })
     const closedHandle = await callBridge(session, 'file_read', { handle, length: 1 })
     expect(closedHandle).toMatchObject({ ok: false, text: `unknown handle ${handle}` })
+
+    expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it('carries the page bridge over the web-process extension\'s channel', async () => {
+    program = await startProgram([parquetFile])
+    const { session } = program
+    const expected = readFileSync(parquetFile)
+
+    // Present in the main frame only, and counted, so the reads below are known to use it.
+    const present = await execute<boolean[]>(session, `const host = window.tabrixHost
+      const frame = document.body.appendChild(document.createElement('iframe'))
+      const inFrame = frame.contentWindow.tabrixHost !== undefined
+      frame.remove()
+      window.nativeCalls = 0
+      const call = host?.call
+      if (call) host.call = (...args) => (window.nativeCalls++, call(...args))
+      return [typeof call === 'function', inFrame]`)
+    expect(present).toEqual([true, false])
+
+    await injectPageModules(session)
+    const result = await executeAsync<Record<string, unknown> & { error?: string }>(session, readThroughBridge, [
+      parquetFile,
+      otherParquetFile,
+    ])
+    expect(result.error).toBeUndefined()
+    expect(result).toMatchObject({
+      cli: parquetFile,
+      size: expected.length,
+      position: 0,
+      refused: `path is not readable: ${otherParquetFile}`,
+      notGranted: 'command is not allowed: file_write',
+      closed: null,
+    })
+    const reads = result.reads as number[]
+    // 700-byte reads up to the end of the file, then 0 bytes at its end, also when asked again.
+    expect(reads.slice(0, -3).every((n) => n === 700)).toBe(true)
+    expect(reads.slice(-3)).toEqual([expected.length % 700, 0, 0])
+    expect(Buffer.from(result.read as string, 'base64').equals(expected)).toBe(true)
+    expect(Buffer.from(result.slice as string, 'base64').equals(expected)).toBe(true)
+    expect(result.closedHandle).toBe(`unknown handle ${result.handle}`)
+    expect(result.nativeCalls).toBeGreaterThan(reads.length)
 
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
@@ -118,3 +161,44 @@ describe('tabrix-desktop', () => {
     expect(run.stderr).toContain('error while running the application: cannot open display')
   }, TIMEOUT)
 })
+
+// Runs in the page with the injected app/bridge.ts and app/hostFileByteSource.ts.
+const readThroughBridge = `
+const [path, otherPath, done] = arguments
+const { invoke, invokeBytes, hostFileByteSource } = window.tabrixModules
+const base64 = (bytes) => {
+  let binary = ''
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000))
+  return btoa(binary)
+}
+const failure = (promise) => promise.then(() => 'no error', (e) => (e instanceof Error ? e.message : 'not an Error: ' + e))
+;(async () => {
+  const cli = await invoke('get_cli_file_path')
+  const { size } = await invoke('file_stat', { path })
+  const handle = await invoke('file_open', { path, options: { read: true } })
+  const position = await invoke('file_seek', { handle, offset: 0, whence: 0 })
+  const chunks = []
+  const reads = []
+  for (;;) {
+    const bytes = await invokeBytes('file_read', { handle, length: 700 })
+    if (!(bytes.buffer instanceof ArrayBuffer)) throw new Error('file_read gave no ArrayBuffer')
+    reads.push(bytes.length)
+    if (bytes.length === 0) break
+    chunks.push(bytes)
+  }
+  reads.push((await invokeBytes('file_read', { handle, length: 700 })).length)
+  const closed = await invoke('handle_close', { handle })
+  const read = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0))
+  chunks.reduce((at, c) => (read.set(c, at), at + c.length), 0)
+  const slice = new Uint8Array(await (await hostFileByteSource(path)).slice(0))
+  return {
+    cli, size, handle, position, reads, closed,
+    read: base64(read),
+    slice: base64(slice),
+    refused: await failure(invoke('file_stat', { path: otherPath })),
+    notGranted: await failure(invoke('file_write', { path, data: [1] })),
+    closedHandle: await failure(invokeBytes('file_read', { handle, length: 1 })),
+    nativeCalls: window.nativeCalls,
+  }
+})().then(done, (error) => done({ error: String(error) }))
+`

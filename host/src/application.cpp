@@ -9,6 +9,7 @@
 #include "automation.hpp"
 #include "config.hpp"
 #include "gobject_ref.hpp"
+#include "page_messages.hpp"
 #include "scheme.hpp"
 #include "window.hpp"
 
@@ -25,10 +26,24 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto& activation = *static_cast<Activation*>(data);
   MainWindow window = create_main_window(app, activation.web_context);
   // Weak pointers: both fall back to null once the window is gone.
+  connect_page_messages(window.view, activation.scheme);
   activation.scheme.main_view = window.view;
   g_object_add_weak_pointer(G_OBJECT(window.view), reinterpret_cast<gpointer*>(&activation.scheme.main_view));
   activation.dialogs.parent = window.window;
   g_object_add_weak_pointer(G_OBJECT(window.window), reinterpret_cast<gpointer*>(&activation.dialogs.parent));
+}
+
+// The web-process extension lies next to the program. Without it the page
+// still works, over the internal scheme alone.
+void use_web_extension(WebKitWebContext* context) {
+  char* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (!program) return;
+  char* directory = g_path_get_dirname(program);
+  char* extensions = g_build_filename(directory, config::kWebExtensionDirectory, nullptr);
+  webkit_web_context_set_web_extensions_directory(context, extensions);
+  g_free(extensions);
+  g_free(directory);
+  g_free(program);
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ Result<bool> run_application(const AppContext& context, BridgeState& bridge, con
   // handing its file to a running instance that would ignore it.
   auto app = Ref<GtkApplication>::adopt(gtk_application_new(config::kIdentifier, G_APPLICATION_NON_UNIQUE));
   auto web_context = Ref<WebKitWebContext>::adopt(webkit_web_context_new());
+  use_web_extension(web_context.get());
   Scheme scheme{bridge, services};
   register_scheme(web_context.get(), scheme);
   allow_automation(web_context.get(), &scheme.main_view);

@@ -23,4 +23,8 @@ inline constexpr const char* kScheme = "tabrix";
 inline constexpr const char* kOrigin = "tabrix://localhost";
 inline constexpr const char* kBridgePrefix = "/__bridge/";
 
+// Beside the program binary: the web-process extension that gives the page a
+// faster channel to the host than the scheme.
+inline constexpr const char* kWebExtensionDirectory = "web-extension";
+
 }  // namespace tabrix::config

@@ -45,17 +45,9 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-// Only the main window's locally served page may command the host.
-bool from_main_page(const Scheme& scheme, WebKitURISchemeRequest* request) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (!view || view != scheme.main_view) return false;
-  const char* uri = webkit_web_view_get_uri(view);  // null before anything has loaded
-  return uri && is_page_uri(uri);
-}
-
 void serve_command(Scheme& scheme, WebKitURISchemeRequest* request, std::string_view command) {
-  if (!from_main_page(scheme, request)) {
-    return finish(request, error_reply(kStatusForbidden, "commands are taken only from the main window's page"));
+  if (!is_main_page(scheme, webkit_uri_scheme_request_get_web_view(request))) {
+    return finish(request, error_reply(kStatusForbidden, kNotMainPage));
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (!method || std::string_view(method) != "POST") {
@@ -87,6 +79,12 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+bool is_main_page(const Scheme& scheme, WebKitWebView* view) {
+  if (!view || view != scheme.main_view) return false;
+  const char* uri = webkit_web_view_get_uri(view);  // null before anything has loaded
+  return uri && is_page_uri(uri);
+}
 
 void register_scheme(WebKitWebContext* context, Scheme& scheme) {
   webkit_web_context_register_uri_scheme(context, config::kScheme, on_request, &scheme, nullptr);

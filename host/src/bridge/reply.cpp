@@ -21,7 +21,7 @@ Reply json_reply(std::string_view json) {
 }
 
 Reply bytes_reply(ByteBuffer bytes) {
-  return Reply{kStatusOk, "application/octet-stream", std::move(bytes)};
+  return Reply{kStatusOk, kBytesContentType, std::move(bytes)};
 }
 
 Reply error_reply(int status, std::string_view text) {

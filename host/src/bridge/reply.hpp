@@ -14,6 +14,9 @@ inline constexpr int kStatusForbidden = 403;   // not granted, path not readable
 inline constexpr int kStatusNotFound = 404;    // no such page file
 inline constexpr int kStatusFailed = 500;      // the operation itself failed
 
+// The content type of a reply that is raw bytes (file_read's).
+inline constexpr std::string_view kBytesContentType = "application/octet-stream";
+
 struct Reply {
   int status = kStatusOk;
   std::string_view content_type;  // always a static string

@@ -1,0 +1,37 @@
+// Puts the page's real bridge and host file source (e2e/pageModules.ts) into
+// the running program's page as `window.tabrixModules`, bundled by Vite.
+//
+//   await injectPageModules(program.session)
+//   await executeAsync(session, 'tabrixModules.invoke("get_cli_file_path").then(arguments[0])')
+import { join } from 'node:path'
+import { build } from 'vite'
+import { repoRoot } from './harness'
+import { execute, type Session } from './webdriver'
+
+let bundle: Promise<string> | undefined
+
+async function bundlePageModules(): Promise<string> {
+  const result = await build({
+    configFile: false,
+    root: repoRoot,
+    logLevel: 'warn',
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: join(repoRoot, 'e2e/pageModules.ts'), formats: ['iife'], name: 'tabrixModules' },
+    },
+  })
+  for (const output of Array.isArray(result) ? result : [result]) {
+    if (!('output' in output)) continue
+    const chunk = output.output.find((item) => item.type === 'chunk')
+    if (chunk?.type === 'chunk') return chunk.code
+  }
+  throw new Error('the page modules bundle has no code')
+}
+
+/** Injects the bundle (built once per process); it lasts as long as the page's document. */
+export async function injectPageModules(session: Session): Promise<void> {
+  bundle ??= bundlePageModules()
+  // The script runs as a function body: its top-level `var` is local until handed to window.
+  await execute(session, `${await bundle}\nwindow.tabrixModules = tabrixModules`)
+}
