@@ -39,6 +39,9 @@ export function assembleLevels(
   const items = values as ArrayLike<ParquetValue>
 
   if (leaf === 1 && !repeated[1] && !repetitions) {
+    // A page without nulls that starts the chunk's rows keeps its values as
+    // they are: a packed array stays packed instead of becoming a list.
+    if (output.length === 0 && values.length === entries && allAt(definitions, maxDefinition)) return values
     return assembleFlatOptional(output, definitions, entries, maxDefinition, items)
   }
 
@@ -145,4 +148,10 @@ function assembleFlatOptional(
     }
   }
   return output
+}
+
+function allAt(levels: ArrayLike<number> | undefined, level: number): boolean {
+  if (!levels) return true
+  for (let i = 0; i < levels.length; i++) if (levels[i] !== level) return false
+  return true
 }

@@ -45,6 +45,10 @@ export function unpackBits(
   output: NumberOutput,
   outOffset: number,
 ): void {
+  if (bitWidth === 1 || bitWidth === 2 || bitWidth === 4 || bitWidth === 8) {
+    unpackWholeBytes(bytes, byteOffset, bitWidth, count, output, outOffset)
+    return
+  }
   if (bitWidth <= 24) {
     // A 32-bit accumulator: fewer than 24 bits wait when a byte is added, so
     // nothing spills past bit 31.
@@ -70,5 +74,62 @@ export function unpackBits(
     shift += bitWidth
     byte += shift >>> 3
     shift &= 7
+  }
+}
+
+/**
+ * Widths that divide a byte: levels and small dictionaries mostly. Each byte
+ * is read once and split, without an accumulator.
+ */
+function unpackWholeBytes(
+  bytes: Uint8Array,
+  byteOffset: number,
+  bitWidth: 1 | 2 | 4 | 8,
+  count: number,
+  output: NumberOutput,
+  outOffset: number,
+): void {
+  const perByte = 8 / bitWidth
+  const mask = (1 << bitWidth) - 1
+  const whole = Math.floor(count / perByte)
+  let out = outOffset
+  let pos = byteOffset
+  if (bitWidth === 1) {
+    for (let b = 0; b < whole; b++) {
+      const v = bytes[pos++]!
+      output[out] = v & 1
+      output[out + 1] = (v >>> 1) & 1
+      output[out + 2] = (v >>> 2) & 1
+      output[out + 3] = (v >>> 3) & 1
+      output[out + 4] = (v >>> 4) & 1
+      output[out + 5] = (v >>> 5) & 1
+      output[out + 6] = (v >>> 6) & 1
+      output[out + 7] = v >>> 7
+      out += 8
+    }
+  } else if (bitWidth === 2) {
+    for (let b = 0; b < whole; b++) {
+      const v = bytes[pos++]!
+      output[out] = v & 3
+      output[out + 1] = (v >>> 2) & 3
+      output[out + 2] = (v >>> 4) & 3
+      output[out + 3] = v >>> 6
+      out += 4
+    }
+  } else if (bitWidth === 4) {
+    for (let b = 0; b < whole; b++) {
+      const v = bytes[pos++]!
+      output[out] = v & 15
+      output[out + 1] = v >>> 4
+      out += 2
+    }
+  } else {
+    for (let b = 0; b < whole; b++) output[out++] = bytes[pos++]!
+  }
+  // The last, partly used byte.
+  const rest = count - whole * perByte
+  if (rest > 0) {
+    const v = bytes[pos]!
+    for (let i = 0; i < rest; i++) output[out + i] = (v >>> (i * bitWidth)) & mask
   }
 }

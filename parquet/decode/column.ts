@@ -36,6 +36,12 @@ export interface ColumnDecodeContext extends ConvertContext {
    * otherwise convert a million values per column.
    */
   windowOnly?: boolean
+  /**
+   * The cursor holds only the start of the chunk: a page body cut short by
+   * its end is decoded as far as its bytes go, and any failure may just mean
+   * that more bytes are needed.
+   */
+  chunkStartOnly?: boolean
 }
 
 /** The wanted rows of one row group; select bounds count rows within the group. */
@@ -70,6 +76,11 @@ export interface PageCut {
   continues: boolean
 }
 
+/** A chunk walk's outcome and whether it got as far as the window's end. */
+export interface WalkedChunk extends DecodedChunk {
+  reachedWindowEnd: boolean
+}
+
 /** Decodes the chunk's pages that the window needs; runs to completion without waiting. */
 export function decodeColumnChunk(
   cursor: ByteCursor,
@@ -77,7 +88,8 @@ export function decodeColumnChunk(
   context: ColumnDecodeContext,
   onPage?: (event: PageEvent) => void,
 ): DecodedChunk {
-  return walkChunk(cursor, window, context, onPage, undefined)
+  const { data, skipped } = walkChunk(cursor, window, context, onPage, undefined)
+  return { data, skipped }
 }
 
 /** The chunk walk, optionally starting with a dictionary read elsewhere (offset-index reads). */
@@ -87,7 +99,7 @@ export function walkChunk(
   context: ColumnDecodeContext,
   onPage: ((event: PageEvent) => void) | undefined,
   dictionary: DecodedArray | undefined,
-): DecodedChunk {
+): WalkedChunk {
   const { groupStart, selectStart, selectEnd } = window
   const flat = isFlatLeafPath(context.schemaPath)
   // A nested column is cut only when it is its group's one leaf: the leaves
@@ -132,7 +144,7 @@ export function walkChunk(
     }
   }
   if (current) report(current)
-  return { data, skipped }
+  return { data, skipped, reachedWindowEnd: ended || (flat && rowsRead >= selectEnd) }
 }
 
 /**
@@ -152,10 +164,10 @@ export function decodePage(
   const { view } = cursor
   const size = header.compressed_page_size
   const left = view.byteLength - cursor.offset
-  if (size > left) {
+  if (size > left && !context.chunkStartOnly) {
     throw new Error(`parquet page of ${size} bytes at offset ${cursor.offset} exceeds the ${left} bytes left in the column chunk`)
   }
-  const body = new Uint8Array(view.buffer, view.byteOffset + cursor.offset, size)
+  const body = new Uint8Array(view.buffer, view.byteOffset + cursor.offset, Math.min(size, left))
   cursor.offset += size
 
   switch (header.type) {
@@ -194,7 +206,16 @@ export function decodePage(
   throw new Error(`parquet unsupported page type: ${header.type}`)
 }
 
-const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8 }
+const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
+
+/** Bytes of one plain value of the column's type, when all values take the same. */
+function fixedWidthOf(context: ColumnDecodeContext): number | undefined {
+  if (context.type === 'FIXED_LEN_BYTE_ARRAY') {
+    const length = context.element.type_length
+    return length !== undefined && length > 0 ? length : undefined
+  }
+  return context.type ? FIXED_WIDTHS[context.type] : undefined
+}
 
 /**
  * For a Snappy version-1 PLAIN page of a flat fixed-width column, the
@@ -204,8 +225,10 @@ const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4,
  */
 function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
-  const width = context.type ? FIXED_WIDTHS[context.type] : undefined
-  if (!dph || (!width && context.type !== 'BYTE_ARRAY') || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  const width = fixedWidthOf(context)
+  const indexed = (dph?.encoding === 'PLAIN_DICTIONARY' || dph?.encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
+  const plain = dph?.encoding === 'PLAIN' && (width !== undefined || context.type === 'BYTE_ARRAY')
+  if (!dph || !(plain || indexed) || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
   if (!isFlatLeafPath(context.schemaPath)) return undefined
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
@@ -213,22 +236,67 @@ function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecode
   let levelBytes = 0
   if (maxDefinition > 0) {
     if (size < 4) return undefined
-    const head = decompressPagePrefix(body, 4, size)
+    const head = decompressPagePrefix(body, 4, size, header.compressed_page_size)
     levelBytes = 4 + (head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000
   }
-  if (width) {
+  if (width && !indexed) {
     const length = levelBytes + rows * width
-    return length < size ? { rows, bytes: decompressPagePrefix(body, length, size) } : undefined
+    return length < size ? { rows, bytes: decompressPagePrefix(body, length, size, header.compressed_page_size) } : undefined
   }
-  // Byte strings: grow the start until it holds the values of those rows.
-  let length = levelBytes + rows * 64 + 4096
+  // Byte strings and dictionary indices: grow the start until it holds the values of those rows.
+  let length = levelBytes + rows * (indexed ? 2 : 64) + 4096
   while (length < size) {
-    const bytes = decompressPagePrefix(body, length, size)
-    const end = byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
+    const bytes = decompressPagePrefix(body, length, size, header.compressed_page_size)
+    const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
     if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
     length *= 2
   }
   return undefined
+}
+
+/** How many of a page's first `rows` rows hold a value, from the levels at the start of `bytes`. */
+function valuesInRows(bytes: Uint8Array, rows: number, maxDefinition: number): number {
+  if (maxDefinition === 0) return rows
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
+  const levels = new Uint8Array(rows)
+  decodeHybridRuns({ view, offset: 0 }, bitWidthOf(maxDefinition), levels)
+  let values = 0
+  for (let i = 0; i < rows; i++) if (levels[i] === maxDefinition) values++
+  return values
+}
+
+/**
+ * Where the dictionary indices of a page's first `rows` rows end within
+ * `bytes` (the page's start): after the width byte, whole runs up to the one
+ * holding the last wanted index. Undefined when they run past `bytes`.
+ */
+function indexRunsEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
+  const values = valuesInRows(bytes, rows, maxDefinition)
+  if (levelBytes >= bytes.length) return undefined
+  const bitWidth = bytes[levelBytes]!
+  let offset = levelBytes + 1
+  if (values === 0 || bitWidth === 0) return offset
+  let found = 0
+  while (found < values) {
+    let header = 0
+    let shift = 0
+    let byte: number
+    do {
+      if (offset >= bytes.length || shift > 28) return undefined
+      byte = bytes[offset++]!
+      header += (byte & 0x7f) * 2 ** shift
+      shift += 7
+    } while (byte & 0x80)
+    if (header % 2 === 0) {
+      offset += (bitWidth + 7) >>> 3
+      found += Math.floor(header / 2)
+    } else {
+      offset += Math.floor(header / 2) * bitWidth
+      found += Math.floor(header / 2) * 8
+    }
+    if (offset > bytes.length) return undefined
+  }
+  return offset
 }
 
 /**
@@ -237,13 +305,7 @@ function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecode
  */
 function byteArraysEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
-  let values = rows
-  if (maxDefinition > 0) {
-    const levels = new Uint8Array(rows)
-    decodeHybridRuns({ view, offset: 0 }, bitWidthOf(maxDefinition), levels)
-    values = 0
-    for (let i = 0; i < rows; i++) if (levels[i] === maxDefinition) values++
-  }
+  const values = valuesInRows(bytes, rows, maxDefinition)
   let offset = levelBytes
   for (let i = 0; i < values; i++) {
     if (offset + 4 > bytes.length) return undefined

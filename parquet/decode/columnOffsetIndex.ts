@@ -39,7 +39,8 @@ export async function readChunkWithOffsetIndex(
 ): Promise<DecodedChunk> {
   if (!isFlatLeafPath(context.schemaPath)) {
     const bytes = await fetchBytes(file, chunk.bounds)
-    return walkChunk(cursorOver(bytes), window, context, onPage, undefined)
+    const { data, skipped } = walkChunk(cursorOver(bytes), window, context, onPage, undefined)
+    return { data, skipped }
   }
   const index = decodeOffsetIndex(cursorOver(await fetchBytes(file, chunk.offsetIndex)))
   const pages = index.page_locations

@@ -124,10 +124,13 @@ function encodingOf(value: ThriftValue | undefined): Encoding | undefined {
 // with a 2-byte offset); no valid stream expands further.
 const SNAPPY_MAX_RATIO = 64 / 3
 
-/** The first `length` bytes of a Snappy page body whose whole is `pageLength` bytes. */
-export function decompressPagePrefix(bytes: Uint8Array, length: number, pageLength: number): Uint8Array {
-  if (pageLength > bytes.length * SNAPPY_MAX_RATIO + 16) {
-    throw new Error(`parquet snappy page of ${bytes.length} bytes cannot expand to ${pageLength} bytes`)
+/**
+ * The first `length` bytes of a Snappy page body whose whole is `pageLength`
+ * bytes; `bytes` may be only the start of a body of `compressedLength` bytes.
+ */
+export function decompressPagePrefix(bytes: Uint8Array, length: number, pageLength: number, compressedLength = bytes.length): Uint8Array {
+  if (pageLength > compressedLength * SNAPPY_MAX_RATIO + 16) {
+    throw new Error(`parquet snappy page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
   }
   const result = new Uint8Array(length)
   snappyDecompressPrefix(bytes, result)

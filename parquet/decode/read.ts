@@ -18,6 +18,7 @@ import { assembleRowGroup } from './assemble'
 import { decodeColumnChunk } from './column'
 import type { ColumnDecodeContext, PageEvent } from './column'
 import { readChunkWithOffsetIndex } from './columnOffsetIndex'
+import { readChunkStart, readsChunkStart } from './columnStart'
 import type { DecompressorTable } from './page'
 
 /** One decoded run of a top-level column and the file rows it covers. */
@@ -146,7 +147,13 @@ function firstFailure(promises: Promise<unknown>[]): Promise<never> {
 /** Plans the read, starts every planned fetch, and starts each row group's chunks. */
 export function planAndPrefetch(options: PlannedOptions, root: SchemaTree = schemaTreeOf(options.metadata)): { plan: QueryPlan; groups: PendingRowGroup[] } {
   const plan = parquetPlan(options)
-  const file = prefetchingByteSource(options.file, plan)
+  // Chunks read from their start fetch for themselves: prefetching them whole would defeat that.
+  const startRead = plan.groups.flatMap(group => group.chunks.flatMap(chunk =>
+    chunk.range && readsChunkStart(chunk.range, decodeContext(chunk, root, resolveParsers(options.parsers), options)) ? [chunk.range] : []))
+  const fetches = startRead.length
+    ? plan.fetches.filter(fetch => !startRead.some(range => range.startByte >= fetch.startByte && range.endByte <= fetch.endByte))
+    : plan.fetches
+  const file = prefetchingByteSource(options.file, { fetches })
   const groups = plan.groups.map(groupPlan => beginRowGroupRead({ ...options, file }, root, groupPlan))
   return { plan, groups }
 }
@@ -164,6 +171,7 @@ export function beginRowGroupRead(options: PlannedOptions, root: SchemaTree, gro
 
 async function readChunk(options: PlannedOptions, chunk: ChunkPlan, groupPlan: GroupPlan, context: ColumnDecodeContext): Promise<DecodedChunk> {
   if (chunk.offsetIndex) return readChunkWithOffsetIndex(options.file, chunk, groupPlan, context, options.onPage)
+  if (readsChunkStart(chunk.range, context)) return readChunkStart(options.file, chunk.range, chunk.columnMetadata, groupPlan, context)
   const { startByte, endByte } = chunk.range
   const buffer = await options.file.slice(startByte, endByte)
   return decodeColumnChunk({ view: new DataView(buffer), offset: 0 }, groupPlan, context, options.onPage)

@@ -87,9 +87,12 @@ describe('decodeColumnChunk', () => {
     expect(events.map(e => [e.rowStart, e.rowEnd, e.columnData])).toEqual([[100, 105, [1, null, 3, null, 5]]])
   })
 
-  it('reads an optional page without nulls as one value per row', () => {
-    const bytes = dataPageV1({ numValues: 3, body: [...withLength(rleRun(3, 1)), ...int32s(7, 8, 9)] })
-    expect(decodeColumnChunk(chunkCursor(bytes), whole, contextFor(['o'])).data).toEqual([[7, 8, 9]])
+  it('reads an optional page without nulls as one value per row, still packed; a later page with nulls as a list', () => {
+    const full = dataPageV1({ numValues: 3, body: [...withLength(rleRun(3, 1)), ...int32s(7, 8, 9)] })
+    // levels 1, 0: one bit-packed group (0b01)
+    const withNull = dataPageV1({ numValues: 2, body: [...withLength([0x03, 0x01]), ...int32s(4)] })
+    const { data } = decodeColumnChunk(chunkCursor([...full, ...withNull]), whole, contextFor(['o']))
+    expect(data).toEqual([new Int32Array([7, 8, 9]), [4, null]])
   })
 
   it('gives every row dictionary entry 0 at bit width 0', () => {

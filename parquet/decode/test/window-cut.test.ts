@@ -73,3 +73,61 @@ describe('window reads match whole-page reads', () => {
     }
   })
 })
+
+// Large chunks are read from their start: a window near the start fetches a
+// small part of the file, and any window gives the rows (or the error) that a
+// read of whole chunks gives.
+describe('reads of a chunk start', () => {
+  async function bigFile(): Promise<Uint8Array> {
+    const path = join(mkdtempSync(join(tmpdir(), 'chunk-start-')), 'rows.parquet')
+    const db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    await con.run(`COPY (SELECT
+        i AS id, (hash(i) % 100000 * 0.25)::DOUBLE AS value, (hash(i) % 100000 * 0.25) AS amount, 'city-' || (hash(i) % 50) AS city,
+        'name-' || hash(i) AS name, CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 1000)::INTEGER END AS score,
+        i % 3 = 0 AS flag
+      FROM range(200000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 200000)`)
+    con.closeSync()
+    return readFileSync(path)
+  }
+
+  function countingSource(bytes: Uint8Array) {
+    const inner = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
+    const counter = { fetched: 0 }
+    return {
+      counter,
+      file: { byteLength: inner.byteLength, slice: (start: number, end?: number) => {
+        counter.fetched += (end ?? inner.byteLength) - start
+        return inner.slice(start, end)
+      } },
+    }
+  }
+
+  it('fetches a small start for a first window and matches whole-page reads anywhere', async () => {
+    const bytes = await bigFile()
+    const { file, counter } = countingSource(bytes)
+    const metadata = await readFileMetadata(file)
+    const chunkSizes = metadata.row_groups[0]!.columns.map(c => Number(c.meta_data!.total_compressed_size))
+    expect(chunkSizes.filter(size => size >= 256 * 1024).length).toBeGreaterThanOrEqual(3)
+    counter.fetched = 0
+    let rows: ParquetRow[] = []
+    await readParquetData({ file, metadata, rowStart: 0, rowEnd: 500, onComplete: r => { rows = r } })
+    expect(rows).toHaveLength(500)
+    expect(counter.fetched).toBeLessThan(bytes.length / 10)
+    for (const [start, end] of [[0, 500], [1000, 1500], [99_000, 100_000], [199_500, 200_000], [150_000, 150_001]]) {
+      expect(await rowsOf(bytes, start!, end!, false), `rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
+    }
+  })
+
+  it('fails like a whole-chunk read when the chunk is damaged before the window', async () => {
+    const bytes = await bigFile()
+    const metadata = await readFileMetadata(memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer))
+    const id = metadata.row_groups[0]!.columns[0]!.meta_data!
+    const damaged = bytes.slice()
+    const middle = Number(id.data_page_offset) + Math.floor(Number(id.total_compressed_size) / 2)
+    damaged.fill(0xff, middle, middle + 64)
+    const windowRead = await rowsOf(damaged, 199_000, 199_010, false)
+    expect(typeof windowRead).toBe('string')
+    expect(windowRead).toEqual(await rowsOf(damaged, 199_000, 199_010, true))
+  })
+})

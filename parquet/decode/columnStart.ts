@@ -1,0 +1,57 @@
+// Reading only the start of a column chunk. A window near the start of a
+// large page needs a few kilobytes of it, yet a chunk can hold a whole row
+// group in one page of megabytes. Without an offset index the window's pages
+// can't be located, so the chunk's start is fetched and walked; when its
+// bytes run out before the window's end, a longer start is fetched, up to
+// the whole chunk, whose walk then behaves (and fails) exactly like a read
+// of the whole chunk.
+
+import { isFlatLeafPath } from '../schema'
+import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../types'
+import { walkChunk } from './column'
+import type { ChunkWindow, ColumnDecodeContext } from './column'
+
+/** Below this a chunk is fetched whole: a second fetch would cost more than the bytes saved. */
+const WHOLE_CHUNK_BELOW = 256 * 1024
+/** Room for page headers on top of the bytes the window's rows are expected to take. */
+const HEADER_ROOM = 16 * 1024
+
+/** Whether a window-only read of this chunk may start with the chunk's start alone. */
+export function readsChunkStart(range: ByteRange, context: ColumnDecodeContext): boolean {
+  return context.windowOnly === true && isFlatLeafPath(context.schemaPath) && range.endByte - range.startByte >= WHOLE_CHUNK_BELOW
+}
+
+export async function readChunkStart(
+  file: AsyncBuffer,
+  range: ByteRange,
+  meta: ColumnMetaData,
+  window: ChunkWindow & { groupRows: number },
+  context: ColumnDecodeContext,
+): Promise<DecodedChunk> {
+  const size = range.endByte - range.startByte
+  // The rows before the window's end take about their share of the chunk;
+  // a dictionary page before the data pages is needed whole.
+  const dictionaryBytes = meta.dictionary_page_offset !== undefined
+    ? Math.max(Number(meta.data_page_offset) - Number(meta.dictionary_page_offset), 0)
+    : 0
+  const share = window.groupRows > 0 ? window.selectEnd / window.groupRows : 1
+  let length = Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
+  const partial = { ...context, chunkStartOnly: true }
+  while (length < size / 2) {
+    const bytes = new Uint8Array(await file.slice(range.startByte, range.startByte + length))
+    try {
+      const walked = walkChunk(cursorOver(bytes), window, partial, undefined, undefined)
+      if (walked.reachedWindowEnd) return { data: walked.data, skipped: walked.skipped }
+    } catch {
+      // the start was too short for some page; the longer one decides
+    }
+    length *= 4
+  }
+  const bytes = new Uint8Array(await file.slice(range.startByte, range.endByte))
+  const walked = walkChunk(cursorOver(bytes), window, context, undefined, undefined)
+  return { data: walked.data, skipped: walked.skipped }
+}
+
+function cursorOver(bytes: Uint8Array) {
+  return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
+}
