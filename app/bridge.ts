@@ -5,14 +5,15 @@
 //   global `tabrixHost`: call(command, jsonArgs, done) sends the command as a
 //   WebKit user message and calls done(errorText | null, result), where the
 //   result is the reply's JSON text, or for file_read an ArrayBuffer holding
-//   the raw bytes read. Each reply crosses into the page in one piece.
+//   the raw bytes read. Each reply crosses into the page in one piece, and
+//   the bytes of file reads through memory the host shares with the page's
+//   process: about 1 GB/s against 40-80 MB/s over the scheme.
 // - Otherwise every command is a POST to /__bridge/<command> on the page's
 //   own origin (the host's internal scheme): arguments travel as a JSON body;
 //   a reply is JSON, except file_read whose reply body is the raw bytes read.
 //   A refused or failed command answers with a non-2xx status and the error
-//   text as its body. WebKit hands such replies over 8 KiB at a time, which
-//   caps file reads near 40-80 MB/s: this path is the fallback when the
-//   extension is missing.
+//   text as its body. WebKit hands such replies over 8 KiB at a time: this
+//   path is the fallback when the extension is missing.
 //
 // Either way a refused or failed command raises an Error carrying the host's
 // text. Tests serve the built page over HTTP and answer /__bridge/* themselves,

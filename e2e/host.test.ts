@@ -1,7 +1,9 @@
 // The real program in its real window: start-up, the page, the bridge, and a
 // normal exit when the window is closed.
 import { spawnSync } from 'node:child_process'
-import { readFileSync, statSync } from 'node:fs'
+import { createHash, randomBytes } from 'node:crypto'
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
 import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
@@ -113,6 +115,36 @@ describe('tabrix-desktop', () => {
     expect(result.nativeCalls).toBeGreaterThan(reads.length)
 
     expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it('reads a file larger than a transfer slot whole and in slices in flight together', async () => {
+    // 9 MiB and a bit: more than two 4 MiB slots, so reads come back short and the page asks again.
+    const dir = mkdtempSync(join(tmpdir(), 'tabrix-e2e-big-'))
+    const path = join(dir, 'big.parquet')
+    const bytes = randomBytes(9 * 2 ** 20 + 1234)
+    writeFileSync(path, bytes)
+    try {
+      program = await startProgram([path])
+      const { session } = program
+      await injectPageModules(session)
+      const cuts = [0, 1, 4 * 2 ** 20 - 1, 4 * 2 ** 20 + 7, 8 * 2 ** 20, bytes.length]
+      const digests = await executeAsync<string[] | { error: string }>(session, `
+        const [path, cuts, done] = arguments
+        const { invoke, hostFileByteSource } = window.tabrixModules
+        const hex = async (buffer) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', buffer)), (b) => b.toString(16).padStart(2, '0')).join('')
+        ;(async () => {
+          await invoke('get_cli_file_path')
+          const source = await hostFileByteSource(path)
+          const whole = await source.slice(0)
+          const parts = await Promise.all(cuts.slice(1).map((end, i) => source.slice(cuts[i], end)))
+          return Promise.all([whole, ...parts].map(hex))
+        })().then(done, (error) => done({ error: String(error) }))`, [path, cuts])
+      const sha = (b: Uint8Array) => createHash('sha256').update(b).digest('hex')
+      expect(digests).toEqual([sha(bytes), ...cuts.slice(1).map((end, i) => sha(bytes.subarray(cuts[i], end)))])
+      expect(await program.close()).toBe(0)
+    } finally {
+      rmSync(dir, { recursive: true, force: true })
+    }
   }, TIMEOUT)
 
   it.each([

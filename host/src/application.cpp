@@ -19,6 +19,7 @@ namespace {
 struct Activation {
   WebKitWebContext* web_context;
   Scheme& scheme;
+  PageChannel& channel;
   DialogService& dialogs;
 };
 
@@ -26,7 +27,7 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto& activation = *static_cast<Activation*>(data);
   MainWindow window = create_main_window(app, activation.web_context);
   // Weak pointers: both fall back to null once the window is gone.
-  connect_page_messages(window.view, activation.scheme);
+  connect_page_messages(window.view, activation.channel);
   activation.scheme.main_view = window.view;
   g_object_add_weak_pointer(G_OBJECT(window.view), reinterpret_cast<gpointer*>(&activation.scheme.main_view));
   activation.dialogs.parent = window.window;
@@ -68,7 +69,8 @@ Result<bool> run_application(const AppContext& context, BridgeState& bridge, con
   register_scheme(web_context.get(), scheme);
   allow_automation(web_context.get(), &scheme.main_view);
 
-  Activation activation{web_context.get(), scheme, dialogs};
+  PageChannel channel{scheme, nullptr};
+  Activation activation{web_context.get(), scheme, channel, dialogs};
   g_signal_connect(app.get(), "activate", G_CALLBACK(on_activate), &activation);
   // The file argument is the page's business, not GApplication's.
   char* argv[] = {const_cast<char*>(config::kPackageName), nullptr};

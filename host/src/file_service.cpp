@@ -60,17 +60,25 @@ Result<std::int64_t> file_seek(FileService& files, Handle handle, std::int64_t o
   return success(static_cast<std::int64_t>(position));
 }
 
-Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t length) {
+Result<std::size_t> file_read_into(FileService& files, Handle handle, std::uint8_t* target, std::uint32_t length) {
   auto file = find(files, handle);
   if (!file) return failure(unknown_handle(handle));
-  ByteBuffer buffer = allocate_bytes(std::min(length, kMaxReadBytes));
   std::lock_guard guard(file->lock);
   ssize_t n;
   do {
-    n = ::read(file->fd, buffer.data.get(), std::min(length, kMaxReadBytes));
+    n = ::read(file->fd, target, std::min(length, kMaxReadBytes));
   } while (n < 0 && errno == EINTR);
   if (n < 0) return failure(os_error("file_read", "handle " + std::to_string(handle), errno));
-  buffer.size = static_cast<std::size_t>(n);
+  return success(static_cast<std::size_t>(n));
+}
+
+Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t length) {
+  // Checked before allocating: an unknown handle costs no buffer.
+  if (!find(files, handle)) return failure(unknown_handle(handle));
+  ByteBuffer buffer = allocate_bytes(std::min(length, kMaxReadBytes));
+  Result<std::size_t> n = file_read_into(files, handle, buffer.data.get(), length);
+  if (!n.ok()) return failure(std::move(n.error));
+  buffer.size = *n.value;
   return success(std::move(buffer));
 }
 

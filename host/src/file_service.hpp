@@ -51,6 +51,8 @@ Result<Handle> file_open(FileService& files, const std::string& path);
 Result<std::int64_t> file_seek(FileService& files, Handle handle, std::int64_t offset, int whence);
 // One read from the current position; an empty buffer means end of file.
 Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t length);
+// The same read into memory the caller provides; the count read, 0 at end of file.
+Result<std::size_t> file_read_into(FileService& files, Handle handle, std::uint8_t* target, std::uint32_t length);
 Result<bool> handle_close(FileService& files, Handle handle);
 std::size_t open_handle_count(FileService& files);
 

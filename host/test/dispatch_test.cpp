@@ -24,9 +24,9 @@ struct Host {
       },
   };
 
-  Reply call(std::string_view command, std::string_view body) {
+  Reply call(std::string_view command, std::string_view body, ReadTarget target = {}) {
     std::optional<Reply> reply;
-    dispatch(state, services, command, body, [&](Reply r) { reply = std::move(r); });
+    dispatch(state, services, command, body, [&](Reply r) { reply = std::move(r); }, std::move(target));
     EXPECT_TRUE(reply.has_value()) << command;
     return reply ? std::move(*reply) : Reply{};
   }
@@ -85,6 +85,33 @@ TEST(Dispatch, FileOperationsOnAReadablePath) {
   EXPECT_EQ(body_text(host.call("handle_close", R"({"handle":)" + handle + "}")), "null");
   EXPECT_EQ(open_handle_count(*host.state.files), 0u);
   EXPECT_EQ(host.call("file_read", R"({"handle":)" + handle + R"(,"length":1})").status, kStatusFailed);
+}
+
+TEST(Dispatch, FileReadIntoATargetAnswersTheCount) {
+  TempFile file("0123456789");
+  Host host;
+  host.state.cli_path = file.path;
+  host.call("get_cli_file_path", "{}");
+  const std::string handle = body_text(host.call("file_open", R"({"path":")" + file.path + R"(","options":{}})"));
+  const std::string read = R"({"handle":)" + handle + R"(,"length":)";
+
+  char target[] = "........";
+  auto into = [&](std::uint32_t size) { return ReadTarget{reinterpret_cast<std::uint8_t*>(target), size, nullptr}; };
+  Reply first = host.call("file_read", read + "3}", into(8));  // asks for less than the target holds
+  EXPECT_EQ(first.content_type, "application/json");
+  EXPECT_EQ(body_text(first), "3");
+  EXPECT_STREQ(target, "012.....");
+  EXPECT_EQ(body_text(host.call("file_read", read + "100}", into(6))), "6");  // no more than the target holds
+  EXPECT_STREQ(target, "345678..");
+  EXPECT_EQ(body_text(host.call("file_read", read + "100}", into(8))), "1");
+  EXPECT_EQ(body_text(host.call("file_read", read + "100}", into(8))), "0");  // end of file
+  EXPECT_STREQ(target, "945678..");
+
+  Reply unknown = host.call("file_read", R"({"handle":999,"length":4})", into(8));
+  EXPECT_EQ(unknown.status, kStatusFailed);
+  EXPECT_EQ(body_text(unknown), "unknown handle 999");
+  EXPECT_EQ(host.call("file_read", read + "-1}", into(8)).status, kStatusBadRequest);
+  EXPECT_STREQ(target, "945678..");
 }
 
 struct Refusal {

@@ -28,16 +28,31 @@ std::string bytes_text(GBytes* bytes) {
   return std::string(static_cast<const char*>(data), size);
 }
 
-TEST(Message, ArgumentsAreTheJsonText) {
-  GVariant* json = g_variant_ref_sink(g_variant_new_string(R"({"handle":3})"));
-  Result<std::string_view> body = message_arguments(json);
-  ASSERT_TRUE(body.ok());
-  EXPECT_EQ(*body.value, R"({"handle":3})");
-  g_variant_unref(json);
+TEST(Message, CommandsCarryTheirJsonAndMaybeASlot) {
+  GVariant* plain = g_variant_ref_sink(command_parameters(R"({"handle":3})", std::nullopt));
+  Result<CommandMessage> read = read_command_parameters(plain);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value->arguments, R"({"handle":3})");
+  EXPECT_FALSE(read.value->slot.has_value());
+  g_variant_unref(plain);
 
+  GVariant* into = g_variant_ref_sink(command_parameters(R"({"handle":3,"length":9})", 5));
+  read = read_command_parameters(into);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value->arguments, R"({"handle":3,"length":9})");
+  EXPECT_EQ(read.value->slot, 5u);
+  g_variant_unref(into);
+
+  // A lone surrogate in the page's text, as converted to bytes.
+  GVariant* bad = g_variant_ref_sink(command_parameters("{\"path\":\"\xed\xa0\x80\"}", std::nullopt));
+  EXPECT_TRUE(g_utf8_validate(g_variant_get_string(bad, nullptr), -1, nullptr));
+  g_variant_unref(bad);
+}
+
+TEST(Message, OtherCommandShapesAreRefused) {
   GVariant* number = g_variant_ref_sink(g_variant_new_uint32(3));
-  EXPECT_EQ(message_arguments(number).error, "arguments must be sent as JSON text");
-  EXPECT_EQ(message_arguments(nullptr).error, "arguments must be sent as JSON text");
+  EXPECT_EQ(read_command_parameters(number).error, "arguments must be sent as JSON text");
+  EXPECT_EQ(read_command_parameters(nullptr).error, "arguments must be sent as JSON text");
   g_variant_unref(number);
 }
 

@@ -1,5 +1,6 @@
 #include "dispatch.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tabrix {
@@ -13,6 +14,7 @@ struct Call {
   const BridgeServices& services;
   const Args& args;
   Respond& respond;
+  const ReadTarget& target;
 };
 
 Reply failed(const std::string& error) { return error_reply(kStatusFailed, error); }
@@ -111,6 +113,14 @@ void file_read_command(Call& call) {
   if (!handle) return;
   Result<std::int64_t> length = integer_arg(call.args, "length", 0, kMaxLength);
   if (!length.ok()) return call.respond(error_reply(kStatusBadRequest, length.error));
+  if (call.target.data) {
+    call.services.run_off_main([files = call.state.files, handle = *handle, target = call.target,
+                                length = std::min(static_cast<std::uint32_t>(*length.value), call.target.size)] {
+      Result<std::size_t> n = file_read_into(*files, handle, target.data, length);
+      return n.ok() ? json_reply(std::to_string(*n.value)) : failed(n.error);
+    }, call.respond);
+    return;
+  }
   call.services.run_off_main([files = call.state.files, handle = *handle,
                               length = static_cast<std::uint32_t>(*length.value)] {
     Result<ByteBuffer> bytes = file_read(*files, handle, length);
@@ -145,7 +155,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 void dispatch(BridgeState& state, const BridgeServices& services, std::string_view command,
-              std::string_view body, Respond respond) {
+              std::string_view body, Respond respond, ReadTarget target) {
   if (!is_allowed(state.grant, command)) {
     return respond(error_reply(kStatusForbidden, "command is not allowed: " + std::string(command)));
   }
@@ -153,7 +163,7 @@ void dispatch(BridgeState& state, const BridgeServices& services, std::string_vi
   if (!args.ok()) return respond(error_reply(kStatusBadRequest, args.error));
   for (const Command& c : kCommands) {
     if (c.name == command) {
-      Call call{state, services, *args.value, respond};
+      Call call{state, services, *args.value, respond, target};
       return c.run(call);
     }
   }

@@ -38,9 +38,18 @@ struct BridgeState {
   std::shared_ptr<FileService> files = std::make_shared<FileService>();
 };
 
+// Where file_read may put its bytes instead of a reply buffer: then it reads
+// at most `size` bytes there and answers with their count as JSON. `keep`
+// holds the memory until the read has ended.
+struct ReadTarget {
+  std::uint8_t* data = nullptr;
+  std::uint32_t size = 0;
+  std::shared_ptr<const void> keep;
+};
+
 // Answers exactly once through `respond`, now or later, always on the main
 // thread. A refused command changes nothing.
 void dispatch(BridgeState& state, const BridgeServices& services, std::string_view command,
-              std::string_view body, Respond respond);
+              std::string_view body, Respond respond, ReadTarget target = {});
 
 }  // namespace tabrix

@@ -4,11 +4,13 @@ namespace tabrix {
 namespace {
 
 constexpr const char* kTextReplyType = "(us)";
+constexpr const char* kSlotCommandType = "(su)";
 
 void free_bytes(gpointer data) { delete[] static_cast<std::uint8_t*>(data); }
 
-// GVariant strings must be UTF-8; a path named on the command line need not
-// be. Bad sequences become U+FFFD, as the page's own UTF-8 decoding would do.
+// GVariant strings must be UTF-8. A path named on the command line need not
+// be, nor is a JavaScript string with a lone surrogate once converted. Bad
+// sequences become U+FFFD, as the page's own UTF-8 decoding would do.
 GVariant* text_variant(std::string_view text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     return g_variant_new_take_string(g_strndup(text.data(), text.size()));
@@ -16,15 +18,31 @@ GVariant* text_variant(std::string_view text) {
   return g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
 }
 
+std::string_view string_of(GVariant* text) {
+  gsize size = 0;
+  const char* data = g_variant_get_string(text, &size);
+  return std::string_view(data, size);
+}
+
 }  // namespace
 
-Result<std::string_view> message_arguments(GVariant* parameters) {
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-    return failure("arguments must be sent as JSON text");
+GVariant* command_parameters(std::string_view arguments, std::optional<std::uint32_t> slot) {
+  if (!slot) return text_variant(arguments);
+  GVariant* fields[] = {text_variant(arguments), g_variant_new_uint32(*slot)};
+  return g_variant_new_tuple(fields, 2);
+}
+
+Result<CommandMessage> read_command_parameters(GVariant* parameters) {
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    return success(CommandMessage{string_of(parameters), std::nullopt});
   }
-  gsize size = 0;
-  const char* text = g_variant_get_string(parameters, &size);
-  return success(std::string_view(text, size));
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kSlotCommandType))) {
+    const char* arguments = nullptr;  // points into the parameters' own data
+    guint32 slot = 0;
+    g_variant_get(parameters, "(&su)", &arguments, &slot);
+    return success(CommandMessage{std::string_view(arguments), slot});
+  }
+  return failure("arguments must be sent as JSON text");
 }
 
 GVariant* reply_parameters(Reply reply) {

@@ -1,14 +1,23 @@
 // Loaded by WebKit into the web process. It gives the main window's page one
 // global, tabrixHost.call(command, jsonArgs, done), that sends the command to
 // the host as a user message and calls done(errorText | null, result) with
-// the reply: JSON text, or for file_read an ArrayBuffer of the bytes read. The scheme moves replies in 8 KiB IPC messages; this moves each
-// reply in one.
+// the reply: JSON text, or for file_read an ArrayBuffer of the bytes read.
+// The scheme moves replies in 8 KiB IPC messages; this moves each reply in
+// one. The bytes of a file read skip even that when they can: the host reads
+// them into its transfer area (transfer_area.hpp), mapped here too, and the
+// messages only name the slot and the count.
 //
 // Only the main frame showing the page's own origin gets the global; other
 // frames and other origins see nothing. The host checks the sender again.
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include "bridge/message.hpp"
@@ -38,19 +47,85 @@ void free_channel(gpointer data) {
   delete channel;
 }
 
+// The host's transfer area, mapped read-only; one per web process, as the
+// host has one. Until it is mapped (or when that fails) reads travel in the
+// replies themselves.
+struct Area {
+  const std::uint8_t* base = nullptr;
+  std::uint32_t slots = 0;
+  gsize slot_bytes = 0;
+  std::vector<bool> busy;
+  bool asked = false;
+};
+Area area;
+
+// Bounds on what the host may announce, so a bad reply cannot make a huge mapping.
+constexpr std::uint32_t kMaxSlots = 64;
+constexpr guint64 kMaxSlotBytes = 64 * 1024 * 1024;
+
+std::optional<std::uint32_t> take_free_slot() {
+  if (!area.base) return std::nullopt;
+  for (std::uint32_t slot = 0; slot < area.slots; ++slot) {
+    if (!area.busy[slot]) {
+      area.busy[slot] = true;
+      return slot;
+    }
+  }
+  return std::nullopt;  // all in use: this read travels in its reply
+}
+
+void map_area(WebKitUserMessage* reply) {
+  GVariant* shape = webkit_user_message_get_parameters(reply);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  if (!shape || !g_variant_is_of_type(shape, G_VARIANT_TYPE("(ut)")) || !fds || g_unix_fd_list_get_length(fds) != 1) {
+    return;
+  }
+  guint32 slots = 0;
+  guint64 slot_bytes = 0;
+  g_variant_get(shape, "(ut)", &slots, &slot_bytes);
+  if (slots == 0 || slots > kMaxSlots || slot_bytes == 0 || slot_bytes > kMaxSlotBytes) return;
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate of our own
+  if (fd < 0) return;
+  const gsize size = slots * slot_bytes;
+  struct stat st {};
+  void* base = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && static_cast<guint64>(st.st_size) >= size) {
+    base = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (base == MAP_FAILED) return;
+  area.base = static_cast<const std::uint8_t*>(base);
+  area.slots = slots;
+  area.slot_bytes = slot_bytes;
+  area.busy.assign(slots, false);
+}
+
+void on_area(GObject* source, GAsyncResult* result, gpointer) {
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  if (!reply) return;
+  map_area(reply);
+  g_object_unref(reply);
+}
+
+void ask_for_area(WebKitWebPage* page) {
+  if (area.asked) return;
+  area.asked = true;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kTransferAreaMessage, nullptr), nullptr,
+                                       on_area, nullptr);
+}
+
 struct Pending {
   std::string command;
   guint document;
   JSCValue* done;  // one reference, dropped once the reply is handled
+  std::optional<std::uint32_t> slot;  // the read's place in the area
 };
 
 // One copy into memory of JavaScriptCore's own. An ArrayBuffer over the
 // received bytes (jsc_value_new_array_buffer) would save it, but JSC then
 // turns off its Gigacage, whose settings are read-only in a web process by
 // then: the process dies with SIGSEGV (seen with WebKitGTK 2.50.6).
-JSCValue* array_buffer_of(JSCContext* context, GBytes* bytes) {
-  gsize size = 0;
-  const void* data = g_bytes_get_data(bytes, &size);
+JSCValue* array_buffer_of(JSCContext* context, const void* data, gsize size) {
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
   gsize length = 0;
   void* target = jsc_value_typed_array_get_data(array, &length);
@@ -58,6 +133,17 @@ JSCValue* array_buffer_of(JSCContext* context, GBytes* bytes) {
   JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
   g_object_unref(array);
   return buffer;
+}
+
+// A read into the area answers with the count; the bytes wait in the slot.
+ReplyContent slot_content(const Pending& pending, ReplyContent content) {
+  if (content.kind != ReplyContent::Kind::Json) return content;
+  guint64 count = 0;
+  if (!g_ascii_string_to_unsigned(content.text.c_str(), 10, 0, area.slot_bytes, &count, nullptr)) {
+    return ReplyContent{ReplyContent::Kind::Error, pending.command + " got a reply it cannot read", nullptr};
+  }
+  GBytes* bytes = g_bytes_new_static(area.base + *pending.slot * area.slot_bytes, count);
+  return ReplyContent{ReplyContent::Kind::Bytes, {}, bytes};
 }
 
 void answer(JSCValue* done, ReplyContent content) {
@@ -71,7 +157,7 @@ void answer(JSCValue* done, ReplyContent content) {
       break;
     case ReplyContent::Kind::Bytes:
       error = jsc_value_new_null(context);
-      result = array_buffer_of(context, content.bytes);
+      result = array_buffer_of(context, g_bytes_get_data(content.bytes, nullptr), g_bytes_get_size(content.bytes));
       g_bytes_unref(content.bytes);
       break;
     case ReplyContent::Kind::Error:
@@ -94,13 +180,15 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(page, result, &failure);
   if (current_document(page) == pending->document) {
     if (reply) {
-      answer(pending->done, read_reply_parameters(pending->command, webkit_user_message_get_parameters(reply)));
+      ReplyContent content = read_reply_parameters(pending->command, webkit_user_message_get_parameters(reply));
+      answer(pending->done, pending->slot ? slot_content(*pending, std::move(content)) : std::move(content));
     } else {
       answer(pending->done, ReplyContent{ReplyContent::Kind::Error,
                                           pending->command + " failed: " + (failure ? failure->message : "no reply"),
                                           nullptr});
     }
   }
+  if (pending->slot) area.busy[*pending->slot] = false;
   if (reply) g_object_unref(reply);
   if (failure) g_error_free(failure);
   g_object_unref(pending->done);
@@ -118,11 +206,13 @@ void call(const char* command, const char* arguments, JSCValue* done, gpointer d
     if (context) jsc_context_throw(context, ours ? "tabrixHost.call(command, jsonArgs, done)" : "the page has moved on");
     return;
   }
-  auto* pending = new Pending{command, channel->document, JSC_VALUE(g_object_ref(done))};
-  // A lone surrogate in the page's text comes out as bad UTF-8, which a GVariant string refuses.
-  GVariant* json = g_utf8_validate(arguments, -1, nullptr) ? g_variant_new_string(arguments)
-                                                           : g_variant_new_take_string(g_utf8_make_valid(arguments, -1));
-  WebKitUserMessage* message = webkit_user_message_new(command, json);
+  std::optional<std::uint32_t> slot;
+  if (std::string_view(command) == "file_read") {
+    ask_for_area(page);
+    slot = take_free_slot();
+  }
+  auto* pending = new Pending{command, channel->document, JSC_VALUE(g_object_ref(done)), slot};
+  WebKitUserMessage* message = webkit_user_message_new(command, command_parameters(arguments, slot));
   // The message is floating; sending sinks it.
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
   g_object_unref(page);
