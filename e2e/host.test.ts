@@ -2,7 +2,7 @@
 // normal exit when the window is closed.
 import { spawnSync } from 'node:child_process'
 import { createHash, randomBytes } from 'node:crypto'
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
@@ -141,6 +141,31 @@ describe('tabrix-desktop', () => {
         })().then(done, (error) => done({ error: String(error) }))`, [path, cuts])
       const sha = (b: Uint8Array) => createHash('sha256').update(b).digest('hex')
       expect(digests).toEqual([sha(bytes), ...cuts.slice(1).map((end, i) => sha(bytes.subarray(cuts[i], end)))])
+      expect(await program.close()).toBe(0)
+    } finally {
+      rmSync(dir, { recursive: true, force: true })
+    }
+  }, TIMEOUT)
+
+  it('reads through the internal scheme when the web-process extension is missing', async () => {
+    // A copy of the program has no web-extension/ directory beside it.
+    const dir = mkdtempSync(join(tmpdir(), 'tabrix-e2e-alone-'))
+    const alone = join(dir, 'tabrix-desktop-automation')
+    copyFileSync(programPath, alone)
+    try {
+      program = await startProgram([parquetFile], { program: alone })
+      const { session } = program
+      expect(await execute(session, 'return typeof window.tabrixHost')).toBe('undefined')
+      await injectPageModules(session)
+      const digest = await executeAsync<string | { error: string }>(session, `
+        const [path, done] = arguments
+        const { invoke, hostFileByteSource } = window.tabrixModules
+        ;(async () => {
+          await invoke('get_cli_file_path')
+          const buffer = await (await hostFileByteSource(path)).slice(0)
+          return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', buffer)), (b) => b.toString(16).padStart(2, '0')).join('')
+        })().then(done, (error) => done({ error: String(error) }))`, [parquetFile])
+      expect(digest).toBe(createHash('sha256').update(readFileSync(parquetFile)).digest('hex'))
       expect(await program.close()).toBe(0)
     } finally {
       rmSync(dir, { recursive: true, force: true })

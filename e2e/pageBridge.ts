@@ -1,5 +1,8 @@
-// Calls the host's commands from inside the page, exactly as app/bridge.ts
-// does (POST /__bridge/<command>), and brings the raw reply back to the test.
+// Calls the host's commands from inside the page over the internal scheme,
+// as app/bridge.ts does without the web-process extension (POST
+// /__bridge/<command>), and brings the raw reply, status and all, back to the
+// test. The extension's channel is tested through the real app/bridge.ts
+// (inject.ts).
 import { executeAsync, type Session } from './webdriver'
 
 export interface BridgeReply {
