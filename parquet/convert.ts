@@ -1,7 +1,7 @@
 // Physical page values to the values the viewer shows: texts, date-times,
 // scaled decimals, unsigned integers, half floats, JSON, geometries; and
 // dictionary indices to dictionary entries.
-import { decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal } from './parsers'
+import { decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
 /** The members of a column's decoding context that conversion reads. */
@@ -139,6 +139,8 @@ export function convertValues(values: DecodedArray, context: ConvertContext): De
     logicalName === 'STRING' ||
     ((context.utf8 ?? true) && physical === 'BYTE_ARRAY')
   ) {
+    // Pages of such columns may have been decoded to texts directly.
+    if (values.length && typeof (values as ParquetValue[])[0] === 'string') return values
     return mapValues(values, (v) => parsers.stringFromBytes(v as Uint8Array))
   }
   if (converted === 'UINT_64' || isUnsignedInteger(logical, 64)) return asUnsigned64(values)
@@ -155,6 +157,25 @@ export function convertValues(values: DecodedArray, context: ConvertContext): De
     return mapValues(values, (v) => parsers.timestampFromMilliseconds(v as bigint))
   }
   return values
+}
+
+/** Converted types that the conversion above handles before it turns byte strings into texts. */
+const CONVERTED_BEFORE_TEXT = new Set(['DECIMAL', 'DATE', 'TIMESTAMP_MILLIS', 'TIMESTAMP_MICROS', 'JSON', 'BSON', 'INTERVAL'])
+
+/**
+ * Whether the column's byte strings become texts through the standard
+ * parser, so that a page may be decoded to texts without views of its bytes.
+ * Follows the order of the checks in `convertValues`.
+ */
+export function decodesToStandardTexts(context: ConvertContext): boolean {
+  const { element, parsers, schemaPath } = context
+  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== standardParsers.stringFromBytes) return false
+  const converted = element.converted_type
+  const logicalName = element.logical_type?.type
+  if (converted !== 'UTF8' && logicalName !== 'STRING' && schemaPath.some((node) => node.element.logical_type?.type === 'VARIANT')) return false
+  if (converted !== undefined && CONVERTED_BEFORE_TEXT.has(converted)) return false
+  if (logicalName === 'GEOMETRY' || logicalName === 'GEOGRAPHY') return false
+  return converted === 'UTF8' || logicalName === 'STRING' || (context.utf8 ?? true)
 }
 
 function isUnsignedInteger(logical: SchemaElement['logical_type'], bitWidth: number): boolean {

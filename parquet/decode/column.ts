@@ -42,6 +42,8 @@ export interface ColumnDecodeContext extends ConvertContext {
    * that more bytes are needed.
    */
   chunkStartOnly?: boolean
+  /** PLAIN byte strings are decoded to texts directly (the column's values become standard texts). */
+  plainTexts?: boolean
 }
 
 /** The wanted rows of one row group; select bounds count rows within the group. */

@@ -18,6 +18,7 @@ import { decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
 import type { PlainRange } from './plain'
+import { decodePlainTexts } from './plainText'
 
 /** What a data page body decoding needs of the column. */
 export interface PageContext {
@@ -26,6 +27,8 @@ export interface PageContext {
   schemaPath: SchemaTree[]
   codec?: CompressionCodec
   compressors?: DecompressorTable
+  /** PLAIN byte strings are decoded to texts directly (the column's values become standard texts). */
+  plainTexts?: boolean
 }
 
 /** Physical values of a page: typed arrays, lists, or dictionary indices. */
@@ -174,6 +177,7 @@ function decodeValues(
   const typeLength = context.element.type_length
   switch (encoding) {
     case 'PLAIN':
+      if (type === 'BYTE_ARRAY' && context.plainTexts) return decodePlainTexts(cursor, count, keep)
       // Only booleans and byte strings honour the range; numbers are views anyway.
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)
     case 'RLE':

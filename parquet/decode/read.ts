@@ -2,6 +2,7 @@
 // each column chunk as its bytes arrive, assembles nested columns and builds
 // the window's rows.
 
+import { decodesToStandardTexts } from '../convert'
 import { filterColumnNames, matchesFilter } from '../filter'
 import type { RowFilter } from '../filter'
 import { flattenChunks } from '../helpers'
@@ -181,7 +182,7 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
   const meta = chunk.columnMetadata
   const schemaPath = schemaPathOf(root, meta.path_in_schema)
   const leaf = schemaPath[schemaPath.length - 1]!
-  return {
+  const context: ColumnDecodeContext = {
     pathInSchema: meta.path_in_schema,
     type: meta.type,
     element: leaf.element,
@@ -193,6 +194,8 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
     numValues: meta.num_values === undefined ? undefined : Number(meta.num_values),
     windowOnly: !options.onPage && !options.onChunk,
   }
+  context.plainTexts = decodesToStandardTexts(context)
+  return context
 }
 
 /** Nodes from the root down the named path, resolved in a tree built once per read. */

@@ -1,0 +1,72 @@
+// PLAIN byte strings straight to texts, for columns whose values become texts
+// with the standard parser. Making a view per value first and then a text of
+// it costs an object per value: on a million-value page the garbage collector
+// took most of the time.
+//
+// The values' bytes (their lengths included) are decoded as one text per
+// page; a value of only ASCII bytes is then a substring of it, and any other
+// value goes through the UTF-8 decoder on its own.
+
+import type { ByteCursor } from '../types'
+import type { PlainRange } from './plain'
+
+const utf8 = new TextDecoder('utf-8')
+
+/** The texts of values [keep.start, keep.end) (all without `keep`); the cursor ends after all `count` values. */
+export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange): string[] {
+  const { view } = cursor
+  const remaining = view.byteLength - cursor.offset
+  // Each value takes at least its 4-byte length: a forged count fails here,
+  // before anything of its size is allocated.
+  if (count * 4 > remaining) {
+    throw new Error(`parquet ${count} BYTE_ARRAY values needs ${count * 4} bytes at offset ${cursor.offset}, ${Math.max(remaining, 0)} remain`)
+  }
+  const first = keep ? Math.min(keep.start, count) : 0
+  const last = keep ? Math.min(Math.max(keep.end, first), count) : count
+  const values = new Array<string>(last - first)
+  const end = view.byteLength
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  let offset = cursor.offset
+  // Lengths first: the walk finds the span the kept values occupy and checks every length.
+  let spanStart = -1
+  let spanEnd = offset
+  for (let i = 0; i < count; i++) {
+    if (offset + 4 > end) {
+      throw new Error(`parquet BYTE_ARRAY value ${i} length at offset ${offset} past end ${end}`)
+    }
+    const length = view.getUint32(offset, true)
+    offset += 4
+    if (length > end - offset) {
+      throw new Error(`parquet BYTE_ARRAY value ${i} of ${length} bytes at offset ${offset} exceeds ${end - offset} remaining`)
+    }
+    if (i === first) spanStart = offset - 4
+    offset += length
+    if (i === last - 1) spanEnd = offset
+  }
+  cursor.offset = offset
+  if (last <= first) return values
+
+  const base = spanStart
+  const span = bytes.subarray(base, spanEnd)
+  // A text as long as its bytes maps every byte to one character (a longer
+  // sequence, valid or not, becomes fewer characters), so value offsets hold;
+  // without a replacement character every byte was then ASCII.
+  const text = utf8.decode(span)
+  const aligned = text.length === span.length
+  const allAscii = aligned && text.indexOf('\uFFFD') < 0
+  let at = spanStart
+  for (let i = 0; i < values.length; i++) {
+    const length = view.getUint32(at, true)
+    const start = at + 4
+    const stop = start + length
+    if (allAscii) {
+      values[i] = text.substring(start - base, stop - base)
+    } else {
+      let ascii = aligned
+      for (let k = start; ascii && k < stop; k++) if (bytes[k]! > 0x7f) ascii = false
+      values[i] = ascii ? text.substring(start - base, stop - base) : utf8.decode(bytes.subarray(start, stop))
+    }
+    at = stop
+  }
+  return values
+}

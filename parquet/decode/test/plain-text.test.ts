@@ -1,0 +1,50 @@
+// Byte strings decoded straight to texts give exactly the texts the standard
+// parser makes of each value, whatever mix of bytes a page holds.
+import { describe, expect, it } from 'vitest'
+import { standardParsers } from '../../parsers'
+import { decodePlain } from '../plain'
+import { decodePlainTexts } from '../plainText'
+
+function page(values: Uint8Array[]): DataView {
+  const total = values.reduce((n, v) => n + 4 + v.length, 0)
+  const bytes = new Uint8Array(total)
+  const view = new DataView(bytes.buffer)
+  let at = 0
+  for (const v of values) {
+    view.setUint32(at, v.length, true)
+    bytes.set(v, at + 4)
+    at += 4 + v.length
+  }
+  return view
+}
+
+const encode = (text: string) => new TextEncoder().encode(text)
+
+describe('decodePlainTexts', () => {
+  it.each([
+    ['ASCII only', [encode('alpha'), encode(''), encode('a much longer ascii value than thirteen')]],
+    ['accents and emoji', [encode('abc'), encode('Zoë'), encode('🙂 ok'), encode('plain')]],
+    ['invalid UTF-8', [encode('x'), new Uint8Array([0x80]), new Uint8Array([0xe2, 0x82]), encode('after')]],
+    // a 200-byte value puts 0xc8 in a length prefix
+    ['a long value', [encode('a'.repeat(200)), encode('b'), encode('é'.repeat(70))]],
+  ])('%s', (_, values) => {
+    const view = page(values)
+    const expected = values.map(v => standardParsers.stringFromBytes(v))
+    const cursor = { view, offset: 0 }
+    expect(decodePlainTexts(cursor, values.length)).toEqual(expected)
+    expect(cursor.offset).toBe(view.byteLength)
+    const kept = { view, offset: 0 }
+    expect(decodePlainTexts(kept, values.length, { start: 1, end: 3 })).toEqual(expected.slice(1, 3))
+    expect(kept.offset).toBe(view.byteLength)
+  })
+
+  it('fails on a damaged length like the byte-string decoder', () => {
+    const view = page([encode('abc'), encode('defg')])
+    view.setUint32(7, 1000, true)
+    const message = (run: () => unknown) => { try { run(); return 'no error' } catch (error) { return (error as Error).message } }
+    const texts = message(() => decodePlainTexts({ view, offset: 0 }, 2))
+    expect(texts).toMatch(/parquet BYTE_ARRAY value 1 of 1000 bytes/)
+    expect(texts).toBe(message(() => decodePlain({ view, offset: 0 }, 'BYTE_ARRAY', 2)))
+    expect(message(() => decodePlainTexts({ view, offset: 0 }, 5))).toBe(message(() => decodePlain({ view, offset: 0 }, 'BYTE_ARRAY', 5)))
+  })
+})
