@@ -8,7 +8,8 @@
 //
 //   (a) open: footer, then the first 500 rows of every column
 //   (b) 500 rows from row 5,000,000, every column
-//   (c) each column whole, one read per row group; DuckDB with one thread
+//   (c) each column whole, one read per row group, as column arrays (onChunk);
+//       DuckDB with one thread
 //       reading the same column (an aggregate that touches every value)
 //   (d) peak memory: rss sampled every 5 ms and after every read, heapUsed
 //
@@ -21,7 +22,7 @@ import { open } from 'node:fs/promises'
 import { dirname, resolve } from 'node:path'
 import { readFileMetadata } from '../parquet/metadata'
 import { readParquetData } from '../parquet/decode/read'
-import type { AsyncBuffer, FileMetaData, ParquetValue } from '../parquet/types'
+import type { AsyncBuffer, DecodedArray, FileMetaData } from '../parquet/types'
 
 const ROWS = 10_000_000
 const path = resolve(import.meta.dirname, '../build/bench/read-10m-rg1m.parquet')
@@ -126,20 +127,22 @@ for (const name of columns) {
   const chunkBytes = metadata.row_groups.reduce((sum, group) => sum + group.columns
     .filter(chunk => chunk.meta_data?.path_in_schema[0] === name)
     .reduce((n, chunk) => n + Number(chunk.meta_data?.total_compressed_size ?? 0), 0), 0)
+  // Column arrays as the viewer takes a whole column: through onChunk, kept
+  // until the column is complete.
   const readColumn = async (groups: number): Promise<number> => {
-    let values: ParquetValue[] = []
+    let arrays: DecodedArray[] = []
     let groupStart = 0
     for (const group of metadata.row_groups.slice(0, groups)) {
       const groupEnd = groupStart + Number(group.num_rows)
       await readParquetData({
         file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd,
-        onComplete: rows => { for (const row of rows) values.push((row as ParquetValue[])[0]) },
+        onChunk: event => { arrays.push(event.columnData) },
       })
       sample()
       groupStart = groupEnd
     }
-    const n = values.length
-    values = []
+    const n = arrays.reduce((sum, array) => sum + array.length, 0)
+    arrays = []
     return n
   }
   await readColumn(1) // warm-up

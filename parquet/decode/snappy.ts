@@ -12,14 +12,23 @@
 // The output buffer is allocated once by the caller at its final size; every
 // element is checked against its end before anything is written.
 
+import { snappyDecompressWasm } from './wasm/snappyWasm'
+
 /** Keeps the low 1..4 bytes of a literal's length word; index 0 unused. */
 const LITERAL_LENGTH_MASKS = [0, 0xff, 0xffff, 0xffffff, 0xffffffff]
 
 /** Below this length bytes are moved one by one; a block copy's call costs more. */
 const SHORT_COPY = 16
 
+/**
+ * From this output length on, the WebAssembly decoder takes the block: below
+ * it, copying through its memory costs about what it saves.
+ */
+const WASM_FROM = 4096
+
 /** Decodes `input` into `output`, whose length is the expected decompressed length. */
 export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
+  if (output.length >= WASM_FROM && snappyDecompressWasm(input, output, false)) return
   decode(input, output, false)
 }
 
@@ -28,7 +37,13 @@ export function snappyDecompress(input: Uint8Array, output: Uint8Array): void {
  * window that needs the start of a page decompresses only that start.
  */
 export function snappyDecompressPrefix(input: Uint8Array, output: Uint8Array): void {
+  if (output.length >= WASM_FROM && snappyDecompressWasm(input, output, true)) return
   decode(input, output, true)
+}
+
+/** The JavaScript decoder alone; its messages are the ones callers see. */
+export function snappyDecompressInScript(input: Uint8Array, output: Uint8Array, prefix = false): void {
+  decode(input, output, prefix)
 }
 
 function decode(input: Uint8Array, output: Uint8Array, prefix: boolean): void {

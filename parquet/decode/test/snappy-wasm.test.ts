@@ -1,0 +1,100 @@
+// The WebAssembly decoder must agree with the JavaScript one on every stream:
+// the same bytes where both accept, a rejection where either rejects (the
+// caller then raises the JavaScript decoder's message). Streams are Snappy
+// pages written by DuckDB, whole, as prefixes, and with seeded damage.
+import { DuckDBInstance } from '@duckdb/node-api'
+import { mkdtempSync, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { beforeAll, describe, expect, it } from 'vitest'
+import { readFileMetadata } from '../../metadata'
+import { memoryByteSource } from '../../source'
+import { decodePageHeader } from '../page'
+import { snappyDecompress, snappyDecompressInScript } from '../snappy'
+import { snappyDecompressWasm } from '../wasm/snappyWasm'
+
+interface Stream { body: Uint8Array; length: number }
+let streams: Stream[] = []
+
+beforeAll(async () => {
+  const path = join(mkdtempSync(join(tmpdir(), 'snappy-wasm-')), 'pages.parquet')
+  const db = await DuckDBInstance.create(':memory:')
+  const con = await db.connect()
+  await con.run(`COPY (SELECT i AS id, hash(i) % 1000 AS small, (hash(i) % 100000) * 0.5 AS value,
+      'name-' || i || repeat('x', (i % 23)::INTEGER) AS name, repeat('ab', (i % 50)::INTEGER) AS runs
+    FROM range(40000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 20000)`)
+  con.closeSync()
+  const bytes = readFileSync(path)
+  const metadata = await readFileMetadata(memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) as ArrayBuffer))
+  for (const group of metadata.row_groups) {
+    for (const chunk of group.columns) {
+      const meta = chunk.meta_data!
+      let offset = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+      const end = offset + Number(meta.total_compressed_size)
+      while (offset < end) {
+        const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset + offset, end - offset), offset: 0 }
+        const header = decodePageHeader(cursor)
+        const start = offset + cursor.offset
+        // copied: damage done to a stream must not reach the others
+        streams.push({ body: new Uint8Array(bytes.subarray(start, start + header.compressed_page_size)), length: header.uncompressed_page_size })
+        offset = start + header.compressed_page_size
+      }
+    }
+  }
+  streams = streams.filter(stream => stream.length >= 4096)
+})
+
+function outcome(run: () => void, output: Uint8Array): string | Uint8Array {
+  try {
+    run()
+    return output
+  } catch {
+    return 'rejected'
+  }
+}
+
+function compare(body: Uint8Array, length: number, prefix: boolean): void {
+  const inScript = new Uint8Array(length)
+  const expected = outcome(() => snappyDecompressInScript(body, inScript, prefix), inScript)
+  const inWasm = new Uint8Array(length)
+  const accepted = snappyDecompressWasm(body, inWasm, prefix)
+  if (expected === 'rejected') expect(accepted).toBe(false)
+  else {
+    expect(accepted).toBe(true)
+    expect(Buffer.from(inWasm).equals(Buffer.from(expected))).toBe(true)
+  }
+}
+
+describe('WebAssembly Snappy decoder', () => {
+  it('decodes real pages, whole and as prefixes, to the same bytes', () => {
+    expect(streams.length).toBeGreaterThan(8)
+    for (const { body, length } of streams) {
+      compare(body, length, false)
+      for (const part of [1, 17, 4096, Math.floor(length / 3), length - 1]) compare(body, part, true)
+    }
+  })
+
+  it('rejects damaged streams exactly when the JavaScript decoder does', () => {
+    let seed = 12345
+    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32)
+    for (let n = 0; n < 600; n++) {
+      const { body, length } = streams[Math.floor(random() * streams.length)]!
+      const damaged = body.slice(0, random() < 0.2 ? Math.floor(random() * body.length) : body.length)
+      for (let k = 0, flips = 1 + Math.floor(random() * 4); k < flips && damaged.length; k++) {
+        damaged[Math.floor(random() * damaged.length)] = Math.floor(random() * 256)
+      }
+      const claimed = random() < 0.2 ? Math.floor(random() * length * 2) : length
+      compare(damaged, claimed, random() < 0.3)
+    }
+  })
+
+  it('leaves the message to the JavaScript decoder', () => {
+    const { body, length } = streams[0]!
+    expect(() => snappyDecompress(body, new Uint8Array(length + 10))).toThrow('premature end of input')
+    const damaged = body.slice(0, body.length >> 1)
+    let message = ''
+    try { snappyDecompressInScript(damaged, new Uint8Array(length)) } catch (error) { message = (error as Error).message }
+    expect(message).not.toBe('')
+    expect(() => snappyDecompress(damaged, new Uint8Array(length))).toThrow(message)
+  })
+})

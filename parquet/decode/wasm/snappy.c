@@ -1,0 +1,106 @@
+// Raw Snappy block decoding compiled to WebAssembly (see snappy.ts for the
+// format and the error texts). Same checks, in the same order, as the
+// JavaScript decoder: a stream that one rejects the other rejects, and on any
+// failure the caller runs the JavaScript decoder for its message.
+//
+// The caller leaves SLACK spare bytes after the input and after the output,
+// so short literals and copies may move 16 bytes at once and let the next
+// element overwrite the excess.
+#include <stdint.h>
+
+#define SLACK 16
+
+static inline void copy16(uint8_t *to, const uint8_t *from) {
+  uint64_t a, b;
+  __builtin_memcpy(&a, from, 8);
+  __builtin_memcpy(&b, from + 8, 8);
+  __builtin_memcpy(to, &a, 8);
+  __builtin_memcpy(to + 8, &b, 8);
+}
+
+// Returns 0 when `out` holds exactly `out_len` decoded bytes (with `prefix`,
+// its first `out_len` bytes), otherwise a non-zero failure code.
+__attribute__((export_name("decompress")))
+int decompress(const uint8_t *in, uint32_t in_len, uint8_t *out, uint32_t out_len, int prefix) {
+  uint32_t pos = 0;
+  uint32_t op = 0;
+  while (pos < in_len && (in[pos] & 0x80) != 0) pos++;
+  pos++;
+  if (out_len != 0 && pos >= in_len) return 1;
+
+  while (pos < in_len && !(prefix && op == out_len)) {
+    uint32_t tag = in[pos++];
+    if (pos >= in_len) return 2;
+    if ((tag & 3) == 0) {
+      uint64_t len = (tag >> 2) + 1;
+      if (len > 60) {
+        if ((uint64_t)pos + 3 >= in_len) return 3;
+        uint32_t extra = (uint32_t)len - 60;
+        uint64_t word = (uint64_t)in[pos] | ((uint64_t)in[pos + 1] << 8) | ((uint64_t)in[pos + 2] << 16) |
+                        ((uint64_t)in[pos + 3] << 24);
+        uint64_t mask = (extra == 4) ? 0xffffffffull : ((1ull << (8 * extra)) - 1);
+        len = (word & mask) + 1;
+        pos += extra;
+      }
+      if ((uint64_t)pos + len > in_len) return 4;
+      if ((uint64_t)op + len > out_len) {
+        if (!prefix) return 5;
+        len = out_len - op;
+      }
+      if (len <= 16) {
+        copy16(out + op, in + pos);
+      } else {
+        __builtin_memcpy(out + op, in + pos, (uint32_t)len);
+      }
+      pos += (uint32_t)len;
+      op += (uint32_t)len;
+      continue;
+    }
+
+    uint32_t len;
+    uint32_t offset;
+    switch (tag & 3) {
+      case 1:
+        len = ((tag >> 2) & 7) + 4;
+        offset = ((tag >> 5) << 8) | in[pos];
+        pos += 1;
+        break;
+      case 2:
+        if (pos + 1 >= in_len) return 6;
+        len = (tag >> 2) + 1;
+        offset = (uint32_t)in[pos] | ((uint32_t)in[pos + 1] << 8);
+        pos += 2;
+        break;
+      default:
+        if ((uint64_t)pos + 3 >= in_len) return 6;
+        len = (tag >> 2) + 1;
+        offset = (uint32_t)in[pos] | ((uint32_t)in[pos + 1] << 8) | ((uint32_t)in[pos + 2] << 16) |
+                 ((uint32_t)in[pos + 3] << 24);
+        pos += 4;
+    }
+    if (offset == 0) return 7;
+    if (offset > op) return 8;
+    if ((uint64_t)op + len > out_len) {
+      if (!prefix) return 5;
+      len = out_len - op;
+    }
+    uint8_t *to = out + op;
+    const uint8_t *from = to - offset;
+    if (offset >= 16 && len <= 16) {
+      copy16(to, from);
+    } else if (offset >= len) {
+      __builtin_memcpy(to, from, len);
+    } else if (offset >= 8) {
+      // Overlapping, but each 8-byte step reads only bytes already written.
+      for (uint32_t i = 0; i < len; i += 8) {
+        uint64_t v;
+        __builtin_memcpy(&v, from + i, 8);
+        __builtin_memcpy(to + i, &v, 8);
+      }
+    } else {
+      for (uint32_t i = 0; i < len; i++) to[i] = from[i];
+    }
+    op += len;
+  }
+  return op == out_len ? 0 : 5;
+}

@@ -1,0 +1,68 @@
+// The WebAssembly Snappy decoder (snappy.c): several times faster than the
+// JavaScript one on large pages. Input and output are copied through the
+// module's memory, which grows to the largest page seen. Where WebAssembly is
+// unavailable the module stays unloaded and callers use the JavaScript decoder.
+
+import { SNAPPY_WASM_BASE64 } from './snappyModule'
+
+interface SnappyModule {
+  memory: WebAssembly.Memory
+  decompress: (input: number, inputLength: number, output: number, outputLength: number, prefix: number) => number
+  heapBase: number
+}
+
+/** Spare bytes the decoder may touch after its input and after its output. */
+const SLACK = 16
+const PAGE = 65536
+
+let loaded: SnappyModule | null | undefined
+
+function load(): SnappyModule | null {
+  if (loaded !== undefined) return loaded
+  try {
+    const binary = atob(SNAPPY_WASM_BASE64)
+    const bytes = new Uint8Array(binary.length)
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), {})
+    const exports = instance.exports as unknown as {
+      memory: WebAssembly.Memory
+      decompress: SnappyModule['decompress']
+      __heap_base: WebAssembly.Global
+    }
+    loaded = { memory: exports.memory, decompress: exports.decompress, heapBase: Number(exports.__heap_base.value) }
+  } catch {
+    loaded = null
+  }
+  return loaded
+}
+
+/**
+ * Decodes `input` into `output` (with `prefix`, only its first
+ * `output.length` bytes). False when the module is unavailable or the stream
+ * is rejected: the JavaScript decoder then decides, with its message.
+ */
+export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, prefix: boolean): boolean {
+  const snappy = load()
+  if (!snappy) return false
+  const inputAt = snappy.heapBase
+  const outputAt = alignUp(inputAt + input.length + SLACK, 16)
+  const needed = outputAt + output.length + SLACK
+  const { memory } = snappy
+  if (needed > memory.buffer.byteLength) {
+    try {
+      memory.grow(Math.ceil((needed - memory.buffer.byteLength) / PAGE))
+    } catch {
+      return false
+    }
+  }
+  const heap = new Uint8Array(memory.buffer)
+  heap.set(input, inputAt)
+  const failure = snappy.decompress(inputAt, input.length, outputAt, output.length, prefix ? 1 : 0)
+  if (failure !== 0) return false
+  output.set(heap.subarray(outputAt, outputAt + output.length))
+  return true
+}
+
+function alignUp(value: number, step: number): number {
+  return Math.ceil(value / step) * step
+}
