@@ -17,6 +17,8 @@ import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pa
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
+import { keepPageStart, keptPageStart } from './pageCache'
+import type { PageCache } from './pageCache'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
 export interface ColumnDecodeContext extends ConvertContext {
@@ -44,6 +46,9 @@ export interface ColumnDecodeContext extends ConvertContext {
   chunkStartOnly?: boolean
   /** PLAIN byte strings are decoded to texts directly (the column's values become standard texts). */
   plainTexts?: boolean
+  /** Decompressed pages kept between reads of the file, with the file offset of the cursor's first byte. */
+  pageCache?: PageCache
+  chunkOffset?: number
 }
 
 /** The wanted rows of one row group; select bounds count rows within the group. */
@@ -170,7 +175,20 @@ export function decodePage(
     throw new Error(`parquet page of ${size} bytes at offset ${cursor.offset} exceeds the ${left} bytes left in the column chunk`)
   }
   const body = new Uint8Array(view.buffer, view.byteOffset + cursor.offset, Math.min(size, left))
+  const bodyOffset = context.chunkOffset === undefined ? undefined : context.chunkOffset + cursor.offset
   cursor.offset += size
+  // The first `length` decompressed bytes of the body, from the kept pages when they hold them.
+  const start: PageStart = (length, whole) => {
+    const cache = context.pageCache
+    const kept = cache && bodyOffset !== undefined ? keptPageStart(cache, bodyOffset, length) : undefined
+    if (kept) return kept
+    const bytes = whole
+      ? decompressPageBytes(body, length, context.codec, context.compressors)
+      : decompressPagePrefix(body, length, header.uncompressed_page_size, size)
+    // Only a page's own buffer is kept: an uncompressed page's body is a view of the fetched chunk.
+    if (cache && bodyOffset !== undefined && bytes !== body) keepPageStart(cache, bodyOffset, bytes)
+    return bytes
+  }
 
   switch (header.type) {
     case 'DATA_PAGE': {
@@ -178,14 +196,14 @@ export function decodePage(
       if (!dph) throw new Error('parquet data page header is undefined')
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
-      const prefix = cut ? valuePrefix(body, header, context, cut) : undefined
+      const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
         const { bytes } = prefix
         const page = decodeDataPageV1(bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } }, context, cut)
         return assembleCutPage(page, prefix.rows, dph.encoding, context, dictionary, previous, cut)
       }
-      const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      const bytes = start(header.uncompressed_page_size, true)
       const page = decodeDataPageV1(bytes, header, context, cut)
       return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
     }
@@ -225,7 +243,16 @@ function fixedWidthOf(context: ColumnDecodeContext): number | undefined {
  * when that is short of the whole page: the definition levels (a 4-byte
  * length, then runs) and at most one value of `width` bytes per row.
  */
-function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
+/**
+ * Past this share of a page the whole page is decompressed instead: it costs
+ * little more, and once kept it serves any later window in the page.
+ */
+const NEARLY_WHOLE = 0.75
+
+/** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
+type PageStart = (length: number, whole: boolean) => Uint8Array
+
+function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
   const width = fixedWidthOf(context)
   const indexed = (dph?.encoding === 'PLAIN_DICTIONARY' || dph?.encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
@@ -238,17 +265,17 @@ function valuePrefix(body: Uint8Array, header: PageHeader, context: ColumnDecode
   let levelBytes = 0
   if (maxDefinition > 0) {
     if (size < 4) return undefined
-    const head = decompressPagePrefix(body, 4, size, header.compressed_page_size)
+    const head = start(4, false)
     levelBytes = 4 + (head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000
   }
   if (width && !indexed) {
     const length = levelBytes + rows * width
-    return length < size ? { rows, bytes: decompressPagePrefix(body, length, size, header.compressed_page_size) } : undefined
+    return length < size * NEARLY_WHOLE ? { rows, bytes: start(length, false) } : undefined
   }
   // Byte strings and dictionary indices: grow the start until it holds the values of those rows.
   let length = levelBytes + rows * (indexed ? 2 : 64) + 4096
-  while (length < size) {
-    const bytes = decompressPagePrefix(body, length, size, header.compressed_page_size)
+  while (length < size * NEARLY_WHOLE) {
+    const bytes = start(length, false)
     const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
     if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
     length *= 2

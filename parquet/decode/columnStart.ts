@@ -35,20 +35,27 @@ export async function readChunkStart(
     ? Math.max(Number(meta.data_page_offset) - Number(meta.dictionary_page_offset), 0)
     : 0
   const share = window.groupRows > 0 ? window.selectEnd / window.groupRows : 1
-  let length = Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
-  const partial = { ...context, chunkStartOnly: true }
+  const cache = context.pageCache
+  // With the chunk's pages kept, its headers (and dictionary) may be all that is needed.
+  const headersOnly = cache?.chunks.has(range.startByte) ? Math.ceil(dictionaryBytes + HEADER_ROOM) : undefined
+  let length = headersOnly ?? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
+  const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte }
   while (length < size / 2) {
     const bytes = new Uint8Array(await file.slice(range.startByte, range.startByte + length))
     try {
       const walked = walkChunk(cursorOver(bytes), window, partial, undefined, undefined)
-      if (walked.reachedWindowEnd) return { data: walked.data, skipped: walked.skipped }
+      if (walked.reachedWindowEnd) {
+        cache?.chunks.add(range.startByte)
+        return { data: walked.data, skipped: walked.skipped }
+      }
     } catch {
       // the start was too short for some page; the longer one decides
     }
-    length *= 4
+    length = length === headersOnly ? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM) : length * 4
   }
   const bytes = new Uint8Array(await file.slice(range.startByte, range.endByte))
-  const walked = walkChunk(cursorOver(bytes), window, context, undefined, undefined)
+  const walked = walkChunk(cursorOver(bytes), window, { ...context, chunkOffset: range.startByte }, undefined, undefined)
+  cache?.chunks.add(range.startByte)
   return { data: walked.data, skipped: walked.skipped }
 }
 

@@ -20,6 +20,7 @@ import { decodeColumnChunk } from './column'
 import type { ColumnDecodeContext, PageEvent } from './column'
 import { readChunkWithOffsetIndex } from './columnOffsetIndex'
 import { readChunkStart, readsChunkStart } from './columnStart'
+import { pageCacheFor } from './pageCache'
 import type { DecompressorTable } from './page'
 
 /** One decoded run of a top-level column and the file rows it covers. */
@@ -57,7 +58,11 @@ export interface ReadOptions {
   geoparquet?: boolean
 }
 
-type PlannedOptions = ReadOptions & { metadata: FileMetaData }
+type PlannedOptions = ReadOptions & {
+  metadata: FileMetaData
+  /** The caller's file, whose kept pages window reads share (`file` may be a per-read wrapper of it). */
+  pagesOf?: AsyncBuffer
+}
 
 /** Reads a window of rows; completes after `onComplete` (when given) has returned. */
 export async function readParquetData(options: ReadOptions): Promise<void> {
@@ -155,7 +160,7 @@ export function planAndPrefetch(options: PlannedOptions, root: SchemaTree = sche
     ? plan.fetches.filter(fetch => !startRead.some(range => range.startByte >= fetch.startByte && range.endByte <= fetch.endByte))
     : plan.fetches
   const file = prefetchingByteSource(options.file, { fetches })
-  const groups = plan.groups.map(groupPlan => beginRowGroupRead({ ...options, file }, root, groupPlan))
+  const groups = plan.groups.map(groupPlan => beginRowGroupRead({ ...options, file, pagesOf: options.pagesOf ?? options.file }, root, groupPlan))
   return { plan, groups }
 }
 
@@ -175,7 +180,7 @@ async function readChunk(options: PlannedOptions, chunk: ChunkPlan, groupPlan: G
   if (readsChunkStart(chunk.range, context)) return readChunkStart(options.file, chunk.range, chunk.columnMetadata, groupPlan, context)
   const { startByte, endByte } = chunk.range
   const buffer = await options.file.slice(startByte, endByte)
-  return decodeColumnChunk({ view: new DataView(buffer), offset: 0 }, groupPlan, context, options.onPage)
+  return decodeColumnChunk({ view: new DataView(buffer), offset: 0 }, groupPlan, { ...context, chunkOffset: startByte }, options.onPage)
 }
 
 function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers, options: PlannedOptions): ColumnDecodeContext {
@@ -194,6 +199,8 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
     numValues: meta.num_values === undefined ? undefined : Number(meta.num_values),
     windowOnly: !options.onPage && !options.onChunk,
   }
+  // Whole-chunk reads would only push the windows' pages out.
+  if (context.windowOnly) context.pageCache = pageCacheFor(options.pagesOf ?? options.file)
   context.plainTexts = decodesToStandardTexts(context)
   return context
 }

@@ -119,6 +119,25 @@ describe('reads of a chunk start', () => {
     }
   })
 
+  it('keeps decompressed pages between windows of one file: later windows fetch little and read the same rows', async () => {
+    const bytes = await bigFile()
+    const { file, counter } = countingSource(bytes)
+    const metadata = await readFileMetadata(file)
+    const windowOf = async (start: number) => {
+      let rows: ParquetRow[] = []
+      await readParquetData({ file, metadata, rowStart: start, rowEnd: start + 300, onComplete: r => { rows = r } })
+      return rows
+    }
+    counter.fetched = 0
+    await windowOf(199_000)
+    const first = counter.fetched
+    for (const start of [199_000, 150_000, 0, 199_700, 99_999, 150_000]) {
+      counter.fetched = 0
+      expect(await windowOf(start), `rows from ${start}`).toEqual(await rowsOf(bytes, start, start + 300, true))
+      expect(counter.fetched).toBeLessThan(first / 4)
+    }
+  })
+
   it('fails like a whole-chunk read when the chunk is damaged before the window', async () => {
     const bytes = await bigFile()
     const metadata = await readFileMetadata(memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer))

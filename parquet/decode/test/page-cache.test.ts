@@ -1,0 +1,27 @@
+import { describe, expect, it } from 'vitest'
+import { keepPageStart, keptPageStart, pageCacheFor } from '../pageCache'
+
+describe('kept pages', () => {
+  it('gives the start of a kept page, keeps the longest start, and drops the least recently used past the limit', () => {
+    const cache = pageCacheFor({})
+    cache.limit = 100
+    keepPageStart(cache, 10, new Uint8Array(40).fill(1))
+    keepPageStart(cache, 10, new Uint8Array(20).fill(2)) // shorter: ignored
+    expect(keptPageStart(cache, 10, 30)).toEqual(new Uint8Array(30).fill(1))
+    expect(keptPageStart(cache, 10, 41)).toBeUndefined()
+    keepPageStart(cache, 20, new Uint8Array(50).fill(3))
+    keptPageStart(cache, 10, 1) // 10 is now the most recently used
+    keepPageStart(cache, 30, new Uint8Array(30).fill(4))
+    expect(cache.bytes).toBe(70)
+    expect(keptPageStart(cache, 20, 1)).toBeUndefined()
+    expect(keptPageStart(cache, 10, 40)).toHaveLength(40)
+    keepPageStart(cache, 40, new Uint8Array(101)) // larger than the whole cache
+    expect(cache.bytes).toBe(70)
+  })
+
+  it('has one cache per source', () => {
+    const a = {}
+    expect(pageCacheFor(a)).toBe(pageCacheFor(a))
+    expect(pageCacheFor(a)).not.toBe(pageCacheFor({}))
+  })
+})
