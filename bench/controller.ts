@@ -1,6 +1,6 @@
 // The data controller on the 10-million-row benchmark file, beside DuckDB
 // doing the equivalent work in the same run (one thread, then its default).
-//   NODE_OPTIONS=--max-old-space-size=8192 node bench/run.mjs bench/controller.ts
+//   NODE_OPTIONS=--max-old-space-size=8192 node bench/run.mjs bench/controller.ts [task name part]
 //
 // Each task runs on a fresh controller, so a column is read from the file
 // (through a positioned-read file source, as the host serves files) and then
@@ -192,7 +192,9 @@ async function measure(task: Task, preload: boolean): Promise<{ time: Timing; lo
 }
 
 const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'again ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
-for (const task of tasks) {
+// An optional argument keeps the tasks whose name contains it.
+const only = process.argv[3]
+for (const task of tasks.filter((t) => only === undefined || t.name.includes(only))) {
   const cold = await measure(task, false)
   const warm = await measure(task, true)
   const one = await duckMs(task.duck, 1)

@@ -66,15 +66,22 @@ if (!existsSync(path)) {
 const runs = Number(process.argv[3] ?? 3)
 const handle = await open(path, 'r')
 const { size } = await handle.stat()
-const file: AsyncBuffer = {
-  byteLength: size,
-  async slice(start, end = size) {
-    const buffer = new Uint8Array(end - start)
-    const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
-    // a full read is handed over as is: copying 30 MB of chunks would cost more than decoding a window
-    return bytesRead === buffer.length ? buffer.buffer : buffer.buffer.slice(0, bytesRead)
-  },
+/**
+ * The file as a byte source. Window reads keep decompressed pages per source
+ * object, so a fresh object reads as a file just opened would.
+ */
+function freshFile(): AsyncBuffer {
+  return {
+    byteLength: size,
+    async slice(start, end = size) {
+      const buffer = new Uint8Array(end - start)
+      const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
+      // a full read is handed over as is: copying 30 MB of chunks would cost more than decoding a window
+      return bytesRead === buffer.length ? buffer.buffer : buffer.buffer.slice(0, bytesRead)
+    },
+  }
 }
+const file = freshFile()
 
 let peakRss = 0
 let peakHeap = 0
@@ -98,9 +105,9 @@ async function best(work: () => Promise<unknown>, times = runs): Promise<number>
   return ms
 }
 
-async function readWindow(metadata: FileMetaData, rowStart: number): Promise<number> {
+async function readWindow(metadata: FileMetaData, rowStart: number, source = file): Promise<number> {
   let count = 0
-  await readParquetData({ file, metadata, rowStart, rowEnd: rowStart + 500, onComplete: rows => { count = rows.length } })
+  await readParquetData({ file: source, metadata, rowStart, rowEnd: rowStart + 500, onComplete: rows => { count = rows.length } })
   if (count !== 500) throw new Error(`window from ${rowStart} gave ${count} rows`)
   return count
 }
@@ -109,17 +116,24 @@ const source = `read_parquet('${path}')`
 interface Row { case: string; 'ours ms': string; 'DuckDB ms': string; ratio: string; goal: string; 'rows/s (M)': string; 'MB/s': string }
 const table: Row[] = []
 
-// (a) open and first rows
-const openMs = await best(async () => readWindow(await readFileMetadata(file), 0))
+// (a) open and first rows, each time on a source just opened
+const openMs = await best(async () => {
+  const opened = freshFile()
+  return readWindow(await readFileMetadata(opened), 0, opened)
+})
 const metadata = await readFileMetadata(file)
 const duckOpen = await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500`))
 table.push({ case: '(a) footer + first 500 rows', 'ours ms': openMs.toFixed(1), 'DuckDB ms': duckOpen.toFixed(1), ratio: (openMs / duckOpen).toFixed(1), goal: openMs < 50 ? 'met (<50)' : 'missed (<50)', 'rows/s (M)': '', 'MB/s': '' })
 
-// (b) a window in the middle
+// (b) a window in the middle: first on a source that has read nothing yet
+// (the row lies near the end of a row group's one-page chunks, so nearly
+// every page is decompressed), then again on a source that has read it
 const middle = ROWS / 2
-const middleMs = await best(() => readWindow(metadata, middle))
+const middleMs = await best(() => readWindow(metadata, middle, freshFile()))
+const warmMs = await best(() => readWindow(metadata, middle))
 const duckMiddle = await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500 OFFSET ${middle}`))
-table.push({ case: `(b) 500 rows from ${middle}`, 'ours ms': middleMs.toFixed(1), 'DuckDB ms': duckMiddle.toFixed(1), ratio: (middleMs / duckMiddle).toFixed(1), goal: middleMs < 30 ? 'met (<30)' : 'missed (<30)', 'rows/s (M)': '', 'MB/s': '' })
+table.push({ case: `(b) 500 rows from ${middle}, cold`, 'ours ms': middleMs.toFixed(1), 'DuckDB ms': duckMiddle.toFixed(1), ratio: (middleMs / duckMiddle).toFixed(1), goal: middleMs < 30 ? 'met (<30)' : 'missed (<30)', 'rows/s (M)': '', 'MB/s': '' })
+table.push({ case: `(b) the same, read before`, 'ours ms': warmMs.toFixed(1), 'DuckDB ms': duckMiddle.toFixed(1), ratio: (warmMs / duckMiddle).toFixed(1), goal: warmMs < 30 ? 'met (<30)' : 'missed (<30)', 'rows/s (M)': '', 'MB/s': '' })
 
 // (c) whole columns, one row group per read
 await con.run('SET threads = 1')
