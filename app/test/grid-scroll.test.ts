@@ -105,4 +105,44 @@ describe('a 2,000,000-row file', () => {
     await waitForRows(page, middle)
     expect((await rowTexts(page, middle))?.slice(0, 3)).toEqual([String(middle), String(middle - 1), `row ${middle - 1}`])
   })
+
+  it('keeps the elements of rows that stay drawn, and after a long move reuses them in place', async () => {
+    const page = await openBig()
+    await scrollToFraction(page, 0.5)
+    await settle(page)
+    // Each drawn row's element, by display position, kept in the page.
+    const keep = () =>
+      page.evaluate(() => {
+        const w = window as unknown as { kept: Map<string, Element> }
+        w.kept = new Map([...document.querySelectorAll('[role="row"][aria-rowindex]')].map((row) => [row.getAttribute('aria-rowindex')!, row]))
+      })
+    const compare = () =>
+      page.evaluate(() => {
+        const kept = (window as unknown as { kept: Map<string, Element> }).kept
+        const rows = [...document.querySelectorAll('[role="row"][aria-rowindex]')]
+        return {
+          stayed: rows.filter((row) => kept.has(row.getAttribute('aria-rowindex')!)).length,
+          sameElement: rows.filter((row) => kept.get(row.getAttribute('aria-rowindex')!) === row).length,
+          reused: rows.filter((row) => [...kept.values()].includes(row)).length,
+          drawn: rows.length,
+        }
+      })
+    await keep()
+    // 3 pixels are about 4 rows here.
+    await page.evaluate((selector) => {
+      ;(document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement).scrollTop += 3
+    }, gridSelector)
+    await settle(page)
+    const small = await compare()
+    expect(small.stayed).toBeGreaterThan(small.drawn / 2)
+    expect(small.sameElement).toBe(small.stayed)
+    expect(small.reused).toBe(small.stayed)
+
+    await keep()
+    await scrollToFraction(page, 0.9)
+    await settle(page)
+    const long = await compare()
+    expect(long.stayed).toBe(0)
+    expect(long.reused).toBe(long.drawn)
+  })
 })

@@ -1,4 +1,4 @@
-import { useRef, type DragEvent, type MouseEvent } from 'react'
+import { memo, useRef, type DragEvent, type MouseEvent } from 'react'
 import { HEADER_HEIGHT } from '../scroller'
 import {
   filterDotStyle,
@@ -38,7 +38,11 @@ export interface HeaderCellProps {
   onContextMenu: (key: string, x: number, y: number) => void
 }
 
-export function HeaderCell({
+/**
+ * Memoised: the grid redraws on every scroll step, and a header cell's inputs
+ * change only with the layout, the drag or the pipeline.
+ */
+export const HeaderCell = memo(function HeaderCell({
   column,
   visibleIndex,
   dragState,
@@ -139,4 +143,4 @@ export function HeaderCell({
       />
     </div>
   )
-}
+})

@@ -1,4 +1,4 @@
-import { useId, type CSSProperties } from 'react'
+import { memo, useId, type CSSProperties } from 'react'
 
 export interface LogoMarkProps {
   /** Width and height in pixels. */
@@ -8,7 +8,7 @@ export interface LogoMarkProps {
 }
 
 /** The Tabrix mark: four bars turned 45° inside a rounded square. */
-export function LogoMark({ size = 28, color = '#50ABF1', style }: LogoMarkProps) {
+export const LogoMark = memo(function LogoMark({ size = 28, color = '#50ABF1', style }: LogoMarkProps) {
   // Two marks on one page must not share a clip path.
   const clipId = useId()
   return (
@@ -35,4 +35,4 @@ export function LogoMark({ size = 28, color = '#50ABF1', style }: LogoMarkProps)
       </g>
     </svg>
   )
-}
+})

@@ -22,6 +22,7 @@ import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn }
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
+import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
 
 export interface TableViewerProps {
   /** A user-chosen local file. */
@@ -144,6 +145,14 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     if (positions.length > 0) ensureRef.current.ensureIndices(positions)
   }, [startIndex, endIndex, displayCount, renderTick, displayList])
 
+  // Keys of the drawn rows follow from the window last drawn; kept at commit,
+  // so a render that is thrown away leaves no trace.
+  const keyWindowRef = useRef(FIRST_KEY_WINDOW)
+  const keyWindow = nextRowKeyWindow(keyWindowRef.current, startIndex, endIndex)
+  useLayoutEffect(() => {
+    keyWindowRef.current = keyWindow
+  })
+
   // A User Timing mark the frame a file's first rows are drawn, which
   // benchmarks read back; nothing else uses it.
   const firstRowsOf = useRef<TableMetadata | null>(null)
@@ -200,7 +209,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
         if (group !== undefined) {
           rows.push(
             <GroupHeaderRow
-              key={i}
+              key={i - keyWindow.anchor}
               group={group}
               groupIndex={item.groupIndex}
               width={gridWidth}
@@ -215,7 +224,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     const row = controller.getRow(displayIndex)
     rows.push(
       <DataRow
-        key={i}
+        key={i - keyWindow.anchor}
         flatIndex={i}
         displayIndex={displayIndex}
         row={row}

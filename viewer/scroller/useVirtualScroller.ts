@@ -1,4 +1,5 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react'
+import { flushSync } from 'react-dom'
 import { computeScrollWindow, revealRow, scrollTopKeepingFirstRow, viewportHeightOf } from './math'
 import type { ScrollMapping } from './math'
 
@@ -55,9 +56,12 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
     setRecordedHeight(el.clientHeight)
   }, [])
 
+  // Drawn at once, inside the scroll event: the web view paints the frame
+  // right after it, so the rows match the new position in that frame rather
+  // than one frame later.
   const onScroll = useCallback(() => {
     const el = elementRef.current
-    if (el !== null) record(el)
+    if (el !== null) flushSync(() => record(el))
   }, [record])
 
   const scrollRef = useCallback(

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { nextContainerSize } from '../grid/ContainerSizeObserver'
 import { buildDisplayList, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
+import { FIRST_KEY_WINDOW, nextRowKeyWindow } from '../grid/rowKeys'
 import type { GroupInfo } from '../pipeline'
 
 const group = (label: string, rowIndices: number[], expanded: boolean): GroupInfo => ({
@@ -76,5 +77,28 @@ describe('nextContainerSize', () => {
     const next = nextContainerSize(stored, reported)
     expect(next).toEqual(expected)
     if (expected === stored) expect(next).toBe(stored)
+  })
+})
+
+describe('nextRowKeyWindow', () => {
+  const keys = (w: { startIndex: number; endIndex: number; anchor: number }) =>
+    Array.from({ length: w.endIndex - w.startIndex }, (_, k) => w.startIndex + k - w.anchor)
+  const from = { startIndex: 100, endIndex: 140, anchor: 60 }
+
+  it.each([
+    ['a small move down keeps the keys of the rows that stay', 110, 150, 60],
+    ['a small move up likewise', 90, 130, 60],
+    ['the same window is the same record', 100, 140, 60],
+    ['a long move gives each place on screen the key it had', 400, 440, 360],
+    ['a move past a quarter of the window reuses the places too', 111, 151, 71],
+    ['a window cut short at the end keeps its first key', 5000, 5030, 4960],
+  ])('%s', (_, start, end, anchor) => {
+    const next = nextRowKeyWindow(from, start, end)
+    expect(next).toEqual({ startIndex: start, endIndex: end, anchor })
+    expect(new Set(keys(next)).size).toBe(end - start)
+  })
+
+  it('starts with flat positions as keys', () => {
+    expect(keys(nextRowKeyWindow(FIRST_KEY_WINDOW, 0, 3))).toEqual([0, 1, 2])
   })
 })
