@@ -180,14 +180,24 @@ export function decodePage(
   // The first `length` decompressed bytes of the body, from the kept pages when they hold them.
   const start: PageStart = (length, whole) => {
     const cache = context.pageCache
-    const kept = cache && bodyOffset !== undefined ? keptPageStart(cache, bodyOffset, length) : undefined
+    const keeps = cache !== undefined && bodyOffset !== undefined
+    const kept = keeps ? keptPageStart(cache, bodyOffset, length) : undefined
     if (kept) return kept
-    const bytes = whole
-      ? decompressPageBytes(body, length, context.codec, context.compressors)
-      : decompressPagePrefix(body, length, header.uncompressed_page_size, size)
-    // Only a page's own buffer is kept: an uncompressed page's body is a view of the fetched chunk.
-    if (cache && bodyOffset !== undefined && bytes !== body) keepPageStart(cache, bodyOffset, bytes)
-    return bytes
+    if (whole) {
+      const bytes = decompressPageBytes(body, length, context.codec, context.compressors)
+      // Only a page's own buffer is kept: an uncompressed page's body is a view of the fetched chunk.
+      if (keeps && bytes !== body) keepPageStart(cache, bodyOffset, bytes)
+      return bytes
+    }
+    // Windows that move on through a page ask for ever longer starts: a start
+    // kept before is at least doubled, so the page is decompressed a few times
+    // rather than once per window. Only a body at hand in full can give more.
+    const total = header.uncompressed_page_size
+    const before = keeps ? cache.pages.get(bodyOffset)?.length ?? 0 : 0
+    const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
+    const bytes = decompressPagePrefix(body, grown, total, size)
+    if (keeps) keepPageStart(cache, bodyOffset, bytes)
+    return grown === length ? bytes : bytes.subarray(0, length)
   }
 
   switch (header.type) {
