@@ -8,6 +8,7 @@
 //
 //   node bench/run.mjs bench/app.ts [--no-sort]
 import { DuckDBInstance } from '@duckdb/node-api'
+import { readdirSync, readFileSync } from 'node:fs'
 import { startProgram, waitFor, type Program } from '../e2e/harness'
 import { execute, executeAsync, type Session } from '../e2e/webdriver'
 import { BENCH_ROWS, ensureBenchFile } from './fixture'
@@ -110,6 +111,48 @@ function frames(session: Session, seconds: number, perFrame = ''): Promise<Frame
   )
 }
 
+/** The program's web process: the WebKitWebProcess on the program's display. */
+function webProcessOf(program: Program): number | undefined {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`DISPLAY=${program.display}`)) return Number(entry)
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return undefined
+}
+
+/** CPU time in milliseconds of a process: its main thread, and all its threads. */
+function cpuTime(pid: number | undefined): { main: number; all: number } {
+  if (pid === undefined) return { main: NaN, all: NaN }
+  const ticks = (stat: string) => {
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    return (Number(fields[11]) + Number(fields[12])) * 10
+  }
+  try {
+    return { main: ticks(readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8')), all: ticks(readFileSync(`/proc/${pid}/stat`, 'utf8')) }
+  } catch {
+    return { main: NaN, all: NaN }
+  }
+}
+
+/**
+ * Frames, with the web process's CPU time per frame: unlike the frame rate,
+ * it holds up when other work shares the machine. "All" includes the
+ * compositor's and the software rasteriser's threads.
+ */
+async function framesWithCpu(program: Program, seconds: number, perFrame: string): Promise<FrameStats & { cpu: string }> {
+  const pid = webProcessOf(program)
+  const before = cpuTime(pid)
+  const stats = await frames(program.session, seconds, perFrame)
+  const after = cpuTime(pid)
+  const per = (ms: number) => (ms / stats.frames).toFixed(1)
+  return { ...stats, cpu: `${per(after.main - before.main)} / ${per(after.all - before.all)} ms` }
+}
+
 async function measure(program: Program, spawned: number): Promise<void> {
   const { session } = program
 
@@ -157,12 +200,22 @@ async function measure(program: Program, spawned: number): Promise<void> {
   // Drawing alone: back and forth by one pixel over rows already loaded.
   await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * 0.2`)
   await new Promise((r) => setTimeout(r, 4000))
-  const drawing = await frames(session, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 1 : -1`)
+  const drawing = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 1 : -1`)
   report(
     'scrolling back and forth 1 px per frame over loaded rows: fps, max frame, frames > 50 ms',
     `${drawing.fps.toFixed(1)}, ${ms(drawing.max)}, ${drawing.over50}/${drawing.frames}`,
     `${idle.fps.toFixed(0)} fps, none > 50 ms`,
   )
+  report('  web process CPU per frame: main thread / all threads', drawing.cpu)
+  // The same by 8 pixels (≈54 rows, more than are drawn): every drawn row changes each frame.
+  await new Promise((r) => setTimeout(r, 1000))
+  const drawing8 = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 8 : -8`)
+  report(
+    'scrolling back and forth 8 px per frame over loaded rows: fps, max frame, frames > 50 ms',
+    `${drawing8.fps.toFixed(1)}, ${ms(drawing8.max)}, ${drawing8.over50}/${drawing8.frames}`,
+    `${idle.fps.toFixed(0)} fps, none > 50 ms`,
+  )
+  report('  web process CPU per frame: main thread / all threads', drawing8.cpu)
 
   // Continuous scrolling from a settled position, by whole pixels per frame.
   for (const [pixels, from] of [
@@ -172,13 +225,14 @@ async function measure(program: Program, spawned: number): Promise<void> {
   ] as const) {
     await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * ${from}`)
     await new Promise((r) => setTimeout(r, 3000))
-    const stats = await frames(session, 3, `window.benchScroll().scrollTop += ${pixels}`)
+    const stats = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += ${pixels}`)
     report(
       `scrolling ${pixels} px (≈${(pixels * 6.7).toFixed(0)} rows) per frame: fps, max frame, frames > 50 ms`,
       `${stats.fps.toFixed(1)}, ${ms(stats.max)}, ${stats.over50}/${stats.frames}`,
       `${idle.fps.toFixed(0)} fps, none > 50 ms`,
     )
     report(`  frames whose rows in view were loaded`, `${stats.loadedFrames}/${stats.frames}`)
+    report('  web process CPU per frame: main thread / all threads', stats.cpu)
   }
 
   if (process.argv.includes('--no-sort')) return
