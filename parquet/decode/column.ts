@@ -7,6 +7,7 @@
 // end. Version-2 pages state their row count and are skipped for any column.
 
 import { convertPageValues, convertValues } from '../convert'
+import { standardParsers } from '../parsers'
 import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
@@ -17,7 +18,7 @@ import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pa
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { keepPageStart, keptPageStart } from './pageCache'
+import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
@@ -70,7 +71,7 @@ export interface PageEvent {
 export type PageResult =
   | { skip: number }
   | { data: DecodedArray; dropped?: number; endsWindow?: boolean }
-  | { dictionary: DecodedArray }
+  | { dictionary: DecodedArray; converted?: DecodedArray }
 
 /**
  * The rows of a page to keep, counted from the page's first row: `lead` rows
@@ -137,7 +138,7 @@ export function walkChunk(
     }
     if ('data' in result && result.endsWindow) ended = true
     if ('dictionary' in result) {
-      dictionary = convertValues(result.dictionary, context)
+      dictionary = result.converted ?? convertValues(result.dictionary, context)
     } else if ('skip' in result) {
       rowsRead += result.skip
       if (!current) skipped += result.skip
@@ -178,9 +179,9 @@ export function decodePage(
   const bodyOffset = context.chunkOffset === undefined ? undefined : context.chunkOffset + cursor.offset
   cursor.offset += size
   // The first `length` decompressed bytes of the body, from the kept pages when they hold them.
+  const cache = context.pageCache
+  const keeps = cache !== undefined && bodyOffset !== undefined
   const start: PageStart = (length, whole) => {
-    const cache = context.pageCache
-    const keeps = cache !== undefined && bodyOffset !== undefined
     const kept = keeps ? keptPageStart(cache, bodyOffset, length) : undefined
     if (kept) return kept
     if (whole) {
@@ -193,7 +194,7 @@ export function decodePage(
     // kept before is at least doubled, so the page is decompressed a few times
     // rather than once per window. Only a body at hand in full can give more.
     const total = header.uncompressed_page_size
-    const before = keeps ? cache.pages.get(bodyOffset)?.length ?? 0 : 0
+    const before = keeps ? keptPageLength(cache, bodyOffset) : 0
     const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
     const bytes = decompressPagePrefix(body, grown, total, size)
     if (keeps) keepPageStart(cache, bodyOffset, bytes)
@@ -206,6 +207,16 @@ export function decodePage(
       if (!dph) throw new Error('parquet data page header is undefined')
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
+      // Index pages of windows that come back to them are decoded once, whole,
+      // and kept: a window then only cuts its rows out of them.
+      if (keeps && cut && isIndexEncoding(dph.encoding, context) && isFlatLeafPath(context.schemaPath)) {
+        let page = keptDecoded<DecodedPage>(cache, 'indices', bodyOffset)
+        if (!page && body.length === size) {
+          page = decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
+          keepDecoded(cache, 'indices', bodyOffset, page, decodedBytes(page))
+        }
+        if (page) return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
+      }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
@@ -228,12 +239,30 @@ export function decodePage(
     case 'DICTIONARY_PAGE': {
       const dph = header.dictionary_page_header
       if (!dph) throw new Error('parquet dictionary page header is undefined')
+      // Converted entries are kept only for the standard conversion, which any read of the file shares.
+      const standard = keeps && context.parsers === standardParsers && (context.utf8 ?? true)
+      const converted = standard ? keptDecoded<DecodedArray>(cache, 'dictionary', bodyOffset) : undefined
+      if (converted) return { dictionary: converted, converted }
       const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
       const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
-      return { dictionary: decodePlain(cursor, context.type, dph.num_values, context.element.type_length) }
+      const raw = decodePlain(cursor, context.type, dph.num_values, context.element.type_length)
+      if (!standard) return { dictionary: raw }
+      const entries = convertValues(raw, context)
+      keepDecoded(cache, 'dictionary', bodyOffset, entries, bytes.length + entries.length * 16)
+      return { dictionary: raw, converted: entries }
     }
   }
   throw new Error(`parquet unsupported page type: ${header.type}`)
+}
+
+function isIndexEncoding(encoding: string | undefined, context: ColumnDecodeContext): boolean {
+  return (encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
+}
+
+/** Bytes a decoded page holds, for the cache's count. */
+function decodedBytes(page: DecodedPage): number {
+  const size = (values: ArrayLike<unknown>) => ArrayBuffer.isView(values) ? values.byteLength : values.length * 16
+  return size(page.definitionLevels) + size(page.repetitionLevels) + size(page.dataPage as ArrayLike<unknown>)
 }
 
 const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
@@ -254,10 +283,11 @@ function fixedWidthOf(context: ColumnDecodeContext): number | undefined {
  * length, then runs) and at most one value of `width` bytes per row.
  */
 /**
- * Past this share of a page the whole page is decompressed instead: it costs
- * little more, and once kept it serves any later window in the page.
+ * Past this share of a page the whole page is decompressed instead: once
+ * kept it serves any later window in the page, and windows that land all
+ * over a file (the rows of a sorted view) come back to the same pages.
  */
-const NEARLY_WHOLE = 0.75
+export const NEARLY_WHOLE = 0.25
 
 /** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
 type PageStart = (length: number, whole: boolean) => Uint8Array
@@ -265,7 +295,7 @@ type PageStart = (length: number, whole: boolean) => Uint8Array
 function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
   const width = fixedWidthOf(context)
-  const indexed = (dph?.encoding === 'PLAIN_DICTIONARY' || dph?.encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
+  const indexed = isIndexEncoding(dph?.encoding, context)
   const plain = dph?.encoding === 'PLAIN' && (width !== undefined || context.type === 'BYTE_ARRAY')
   if (!dph || !(plain || indexed) || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
   if (!isFlatLeafPath(context.schemaPath)) return undefined

@@ -64,7 +64,7 @@ export async function readChunkWithOffsetIndex(
     const cursor = cursorOver(bytes)
     const header = decodePageHeader(cursor)
     const result = decodePage(cursor, header, context, undefined, undefined, 0)
-    if ('dictionary' in result) dictionary = convertValues(result.dictionary, context)
+    if ('dictionary' in result) dictionary = result.converted ?? convertValues(result.dictionary, context)
   }
 
   const firstRow = Number(pages[first]!.first_row_index)

@@ -8,7 +8,7 @@
 
 import { isFlatLeafPath } from '../schema'
 import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../types'
-import { walkChunk } from './column'
+import { NEARLY_WHOLE, walkChunk } from './column'
 import type { ChunkWindow, ColumnDecodeContext } from './column'
 
 /** Below this a chunk is fetched whole: a second fetch would cost more than the bytes saved. */
@@ -40,7 +40,8 @@ export async function readChunkStart(
   const headersOnly = cache?.chunks.has(range.startByte) ? Math.ceil(dictionaryBytes + HEADER_ROOM) : undefined
   let length = headersOnly ?? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
   const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte }
-  while (length < size / 2) {
+  // Past that share a page is decoded whole, which needs the whole chunk.
+  while (length < size * NEARLY_WHOLE) {
     const bytes = new Uint8Array(await file.slice(range.startByte, range.startByte + length))
     try {
       const walked = walkChunk(cursorOver(bytes), window, partial, undefined, undefined)
@@ -51,7 +52,10 @@ export async function readChunkStart(
     } catch {
       // the start was too short for some page; the longer one decides
     }
-    length = length === headersOnly ? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM) : length * 4
+    // A chunk read before that needs more than its kept start is read whole:
+    // reads that come back to a chunk tend to come again.
+    if (length === headersOnly) break
+    length *= 4
   }
   const bytes = new Uint8Array(await file.slice(range.startByte, range.endByte))
   const walked = walkChunk(cursorOver(bytes), window, { ...context, chunkOffset: range.startByte }, undefined, undefined)

@@ -3,18 +3,20 @@
 // inside it would otherwise decompress the page from its start again: with
 // the pages kept, scrolling through a row group decompresses each page once.
 //
-// Entries are keyed by the file offset of the page body and may hold only the
-// start of a page; the least recently used go first past the byte limit.
+// Entries are keyed by the file offset of the page body: its decompressed
+// bytes (possibly only the start of the page) and forms decoded further
+// (index pages, converted dictionaries). The least recently used entries go
+// first past the byte limit.
 
 export interface PageCache {
-  pages: Map<number, Uint8Array>
+  entries: Map<string, { value: unknown; bytes: number }>
   bytes: number
   limit: number
   /** Chunk start offsets whose pages have been kept: their reads may begin with the headers alone. */
   chunks: Set<number>
 }
 
-export const PAGE_CACHE_BYTES = 96 * 1024 * 1024
+export const PAGE_CACHE_BYTES = 128 * 1024 * 1024
 
 const caches = new WeakMap<object, PageCache>()
 
@@ -22,35 +24,55 @@ const caches = new WeakMap<object, PageCache>()
 export function pageCacheFor(file: object): PageCache {
   let cache = caches.get(file)
   if (!cache) {
-    cache = { pages: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES, chunks: new Set() }
+    cache = { entries: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES, chunks: new Set() }
     caches.set(file, cache)
   }
   return cache
 }
 
+const BYTES = 'bytes'
+
 /** The first `length` bytes of the page whose body starts at `offset`, when kept. */
 export function keptPageStart(cache: PageCache, offset: number, length: number): Uint8Array | undefined {
-  const page = cache.pages.get(offset)
+  const page = keptDecoded<Uint8Array>(cache, BYTES, offset)
   if (!page || page.length < length) return undefined
-  cache.pages.delete(offset)
-  cache.pages.set(offset, page)
   return page.length === length ? page : page.subarray(0, length)
 }
 
-/** Keeps `bytes` as the start of the page at `offset`, replacing a shorter start. */
+/** The length of the kept start of the page at `offset`; 0 when none is kept. */
+export function keptPageLength(cache: PageCache, offset: number): number {
+  const entry = cache.entries.get(`${BYTES}:${offset}`)
+  return entry ? (entry.value as Uint8Array).length : 0
+}
+
+/** Keeps `bytes` as the start of the page at `offset`, unless a start as long is kept. */
 export function keepPageStart(cache: PageCache, offset: number, bytes: Uint8Array): void {
-  if (bytes.length > cache.limit) return
-  const previous = cache.pages.get(offset)
-  if (previous) {
-    if (previous.length >= bytes.length) return
-    cache.pages.delete(offset)
-    cache.bytes -= previous.length
-  }
-  cache.pages.set(offset, bytes)
-  cache.bytes += bytes.length
-  for (const [key, page] of cache.pages) {
-    if (cache.bytes <= cache.limit) break
-    cache.pages.delete(key)
-    cache.bytes -= page.length
+  if (keptPageLength(cache, offset) >= bytes.length) return
+  keepDecoded(cache, BYTES, offset, bytes, bytes.length)
+}
+
+/** A decoded form of the page at `offset`, when kept. */
+export function keptDecoded<T>(cache: PageCache, kind: string, offset: number): T | undefined {
+  const key = `${kind}:${offset}`
+  const entry = cache.entries.get(key)
+  if (!entry) return undefined
+  cache.entries.delete(key)
+  cache.entries.set(key, entry)
+  return entry.value as T
+}
+
+/** Keeps a decoded form of the page at `offset`, counted as `bytes`. */
+export function keepDecoded(cache: PageCache, kind: string, offset: number, value: unknown, bytes: number): void {
+  if (bytes > cache.limit) return
+  const key = `${kind}:${offset}`
+  const previous = cache.entries.get(key)
+  if (previous) cache.bytes -= previous.bytes
+  cache.entries.delete(key)
+  cache.entries.set(key, { value, bytes })
+  cache.bytes += bytes
+  for (const [oldest, entry] of cache.entries) {
+    if (cache.bytes <= cache.limit) return
+    cache.entries.delete(oldest)
+    cache.bytes -= entry.bytes
   }
 }

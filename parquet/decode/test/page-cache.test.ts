@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { keepPageStart, keptPageStart, pageCacheFor } from '../pageCache'
+import { keepDecoded, keepPageStart, keptDecoded, keptPageStart, pageCacheFor } from '../pageCache'
 
 describe('kept pages', () => {
   it('gives the start of a kept page, keeps the longest start, and drops the least recently used past the limit', () => {
@@ -17,6 +17,19 @@ describe('kept pages', () => {
     expect(keptPageStart(cache, 10, 40)).toHaveLength(40)
     keepPageStart(cache, 40, new Uint8Array(101)) // larger than the whole cache
     expect(cache.bytes).toBe(70)
+  })
+
+  it('counts decoded forms with the pages and drops whichever was used least recently', () => {
+    const cache = pageCacheFor({})
+    cache.limit = 100
+    keepPageStart(cache, 1, new Uint8Array(40))
+    keepDecoded(cache, 'indices', 1, 'decoded', 40)
+    keptPageStart(cache, 1, 40)
+    keepDecoded(cache, 'indices', 2, 'other', 40)
+    expect(keptDecoded(cache, 'indices', 1)).toBeUndefined()
+    expect(keptPageStart(cache, 1, 40)).toHaveLength(40)
+    expect(keptDecoded(cache, 'indices', 2)).toBe('other')
+    expect(cache.bytes).toBe(80)
   })
 
   it('has one cache per source', () => {

@@ -11,6 +11,7 @@ import { memoryByteSource } from '../../source'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 import { readParquetData } from '../read'
 import type { ParquetRow } from '../read'
+import type { ParquetValue } from '../../types'
 
 async function rowsOf(bytes: Uint8Array, rowStart: number, rowEnd: number, wholePages: boolean): Promise<ParquetRow[] | string> {
   const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
@@ -136,6 +137,24 @@ describe('reads of a chunk start', () => {
       expect(await windowOf(start), `rows from ${start}`).toEqual(await rowsOf(bytes, start, start + 300, true))
       expect(counter.fetched).toBeLessThan(first / 4)
     }
+  })
+
+  it('converts kept dictionaries again for a read with other parsers', async () => {
+    const path = join(mkdtempSync(join(tmpdir(), 'kept-dictionary-')), 'days.parquet')
+    const db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    await con.run(`COPY (SELECT DATE '2020-01-01' + (i % 30)::INTEGER AS day FROM range(1000) t(i)) TO '${path}' (FORMAT parquet)`)
+    con.closeSync()
+    const bytes = readFileSync(path)
+    const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) as ArrayBuffer)
+    const read = async (parsers?: { dateFromDays: (days: number) => ParquetValue }) => {
+      let rows: ParquetRow[] = []
+      await readParquetData({ file, rowStart: 40, rowEnd: 42, parsers, onComplete: r => { rows = r } })
+      return rows
+    }
+    expect(await read()).toEqual([[new Date('2020-01-11')], [new Date('2020-01-12')]])
+    expect(await read({ dateFromDays: days => `day ${days}` })).toEqual([['day 18272'], ['day 18273']])
+    expect(await read()).toEqual([[new Date('2020-01-11')], [new Date('2020-01-12')]])
   })
 
   it('fails like a whole-chunk read when the chunk is damaged before the window', async () => {
