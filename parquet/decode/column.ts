@@ -20,6 +20,7 @@ import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
+import type { TextOffsets } from './plainText'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
 export interface ColumnDecodeContext extends ConvertContext {
@@ -207,25 +208,41 @@ export function decodePage(
       if (!dph) throw new Error('parquet data page header is undefined')
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
-      // Index pages of windows that come back to them are decoded once, whole,
-      // and kept: a window then only cuts its rows out of them.
-      if (keeps && cut && isIndexEncoding(dph.encoding, context) && isFlatLeafPath(context.schemaPath)) {
-        let page = keptDecoded<DecodedPage>(cache, 'indices', bodyOffset)
-        if (!page && body.length === size) {
-          page = decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
-          keepDecoded(cache, 'indices', bodyOffset, page, decodedBytes(page))
+      // Index pages and plain fixed-width pages of windows that come back to
+      // them are decoded once, whole, and kept: a window then only cuts its
+      // rows out of them (fixed-width values at an unaligned place would
+      // otherwise be copied whole for every window).
+      const decodedOnce = isIndexEncoding(dph.encoding, context) || (dph.encoding === 'PLAIN' && fixedWidthOf(context) !== undefined)
+      if (keeps && cut && decodedOnce && isFlatLeafPath(context.schemaPath)) {
+        const kept = keptDecoded<CheckedPage>(cache, 'decoded', bodyOffset)
+        // Its levels and indices were checked when it was kept, against the same dictionary.
+        if (kept && kept.dictionary === dictionary) {
+          return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true)
         }
-        if (page) return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
+        if (body.length === size || kept) {
+          const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
+          const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
+          keepDecoded(cache, 'decoded', bodyOffset, { page, dictionary }, decodedBytes(page))
+          return result
+        }
+      }
+      // A page of texts keeps where its values start, so that a window coming
+      // back to it goes straight to its own values.
+      const keptOffsets = keeps && context.plainTexts && dph.encoding === 'PLAIN' ? keptDecoded<TextOffsets>(cache, 'offsets', bodyOffset) : undefined
+      const textOffsets = keeps && context.plainTexts && dph.encoding === 'PLAIN' ? keptOffsets ?? {} : undefined
+      const pageContext = textOffsets ? { ...context, textOffsets } : context
+      const decodeV1 = (bytes: Uint8Array, pageHeader: PageHeader): DecodedPage => {
+        const page = decodeDataPageV1(bytes, pageHeader, pageContext, cut)
+        if (keeps && textOffsets?.offsets && textOffsets !== keptOffsets) keepDecoded(cache, 'offsets', bodyOffset, textOffsets, textOffsets.offsets.byteLength)
+        return page
       }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
-        const { bytes } = prefix
-        const page = decodeDataPageV1(bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } }, context, cut)
+        const page = decodeV1(prefix.bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } })
         return assembleCutPage(page, prefix.rows, dph.encoding, context, dictionary, previous, cut)
       }
-      const bytes = start(header.uncompressed_page_size, true)
-      const page = decodeDataPageV1(bytes, header, context, cut)
+      const page = decodeV1(start(header.uncompressed_page_size, true), header)
       return assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
     }
     case 'DATA_PAGE_V2': {
@@ -257,6 +274,12 @@ export function decodePage(
 
 function isIndexEncoding(encoding: string | undefined, context: ColumnDecodeContext): boolean {
   return (encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
+}
+
+/** A whole decoded page kept once checked, with the dictionary it was checked against. */
+interface CheckedPage {
+  page: DecodedPage
+  dictionary: DecodedArray | undefined
 }
 
 /** Bytes a decoded page holds, for the cache's count. */
@@ -399,15 +422,16 @@ function assembleCutPage(
   dictionary: DecodedArray | undefined,
   previous: DecodedArray | undefined,
   cut: PageCut | undefined,
+  checked = false,
 ): PageResult {
   // Checked over the whole page, kept rows or not: a bad file fails the same
   // whatever the window.
   const indices = isIndexPage(page, encoding) ? page.dataPage as Uint32Array : undefined
   if (indices) {
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
-    checkDictionaryIndices(indices, dictionary)
+    if (!checked) checkDictionaryIndices(indices, dictionary)
   }
-  const kept = cut ? cutPage(page, entries, cut, context.schemaPath) : undefined
+  const kept = cut ? cutPage(page, entries, cut, context.schemaPath, checked) : undefined
   if (!kept && page.valueOffset) throw new Error('parquet page values were cut but its rows were not')
   if (!kept) return { data: assemblePage(page, encoding, context, dictionary, previous) }
   return { data: assemblePage(kept.page, encoding, context, dictionary, previous), dropped: kept.dropped, endsWindow: kept.endsWindow }
@@ -428,13 +452,16 @@ function cutPage(
   entries: number,
   cut: PageCut,
   schemaPath: ColumnDecodeContext['schemaPath'],
+  checked: boolean,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
   const { definitionLevels: defs, repetitionLevels: reps, dataPage: values } = page
   const maxDefinition = maxDefinitionLevel(schemaPath)
   const maxRepetition = maxRepetitionLevel(schemaPath)
   // Levels outside the kept rows are range-checked here, as assembly would.
-  checkLevels(defs, maxDefinition, 'definition')
-  checkLevels(reps, maxRepetition, 'repetition')
+  if (!checked) {
+    checkLevels(defs, maxDefinition, 'definition')
+    checkLevels(reps, maxRepetition, 'repetition')
+  }
   let entryStart: number
   let entryEnd: number
   let dropped: number

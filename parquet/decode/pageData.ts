@@ -19,6 +19,7 @@ import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
 import type { PlainRange } from './plain'
 import { decodePlainTexts } from './plainText'
+import type { TextOffsets } from './plainText'
 
 /** What a data page body decoding needs of the column. */
 export interface PageContext {
@@ -29,6 +30,8 @@ export interface PageContext {
   compressors?: DecompressorTable
   /** PLAIN byte strings are decoded to texts directly (the column's values become standard texts). */
   plainTexts?: boolean
+  /** Where the page's text values start, found by an earlier read of the page or left by this one. */
+  textOffsets?: TextOffsets
 }
 
 /** Physical values of a page: typed arrays, lists, or dictionary indices. */
@@ -177,7 +180,7 @@ function decodeValues(
   const typeLength = context.element.type_length
   switch (encoding) {
     case 'PLAIN':
-      if (type === 'BYTE_ARRAY' && context.plainTexts) return decodePlainTexts(cursor, count, keep)
+      if (type === 'BYTE_ARRAY' && context.plainTexts) return decodePlainTexts(cursor, count, keep, context.textOffsets)
       // Only booleans and byte strings honour the range; numbers are views anyway.
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)
     case 'RLE':

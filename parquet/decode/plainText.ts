@@ -12,8 +12,22 @@ import type { PlainRange } from './plain'
 
 const utf8 = new TextDecoder('utf-8')
 
-/** The texts of values [keep.start, keep.end) (all without `keep`); the cursor ends after all `count` values. */
-export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange): string[] {
+/**
+ * Where each of a page's values starts, from the values' first byte, and
+ * where the last ends: the walk over the lengths done once for a page that
+ * later windows come back to.
+ */
+export interface TextOffsets {
+  offsets?: Uint32Array
+}
+
+/**
+ * The texts of values [keep.start, keep.end) (all without `keep`); the
+ * cursor ends after all `count` values. With `memo`, value offsets found by
+ * an earlier walk over the same `count` values are used, or this walk's are
+ * left there.
+ */
+export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange, memo?: TextOffsets): string[] {
   const { view } = cursor
   const remaining = view.byteLength - cursor.offset
   // Each value takes at least its 4-byte length: a forged count fails here,
@@ -26,11 +40,22 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
   const values = new Array<string>(last - first)
   const end = view.byteLength
   const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
-  let offset = cursor.offset
+  const base = cursor.offset
+  const known = memo?.offsets?.length === count + 1 ? memo.offsets : undefined
+  if (known) {
+    const endOffset = base + known[count]!
+    if (endOffset > end) throw new Error(`parquet BYTE_ARRAY values end at ${endOffset}, past the page end ${end}`)
+    cursor.offset = endOffset
+    if (last > first) textsOf(values, view, bytes, base + known[first]!, base + known[last]!)
+    return values
+  }
+  const offsets = memo ? new Uint32Array(count + 1) : undefined
+  let offset = base
   // Lengths first: the walk finds the span the kept values occupy and checks every length.
   let spanStart = -1
   let spanEnd = offset
   for (let i = 0; i < count; i++) {
+    if (offsets) offsets[i] = offset - base
     if (offset + 4 > end) {
       throw new Error(`parquet BYTE_ARRAY value ${i} length at offset ${offset} past end ${end}`)
     }
@@ -44,8 +69,16 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     if (i === last - 1) spanEnd = offset
   }
   cursor.offset = offset
-  if (last <= first) return values
+  if (offsets && memo) {
+    offsets[count] = offset - base
+    memo.offsets = offsets
+  }
+  if (last > first) textsOf(values, view, bytes, spanStart, spanEnd)
+  return values
+}
 
+/** Fills `values` with the texts of the values lying between `spanStart` and `spanEnd`. */
+function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart: number, spanEnd: number): void {
   const base = spanStart
   const span = bytes.subarray(base, spanEnd)
   // A text as long as its bytes maps every byte to one character (a longer
@@ -68,5 +101,4 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     }
     at = stop
   }
-  return values
 }

@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest'
 import { standardParsers } from '../../parsers'
 import { decodePlain } from '../plain'
 import { decodePlainTexts } from '../plainText'
+import type { TextOffsets } from '../plainText'
 
 function page(values: Uint8Array[]): DataView {
   const total = values.reduce((n, v) => n + 4 + v.length, 0)
@@ -36,6 +37,22 @@ describe('decodePlainTexts', () => {
     const kept = { view, offset: 0 }
     expect(decodePlainTexts(kept, values.length, { start: 1, end: 3 })).toEqual(expected.slice(1, 3))
     expect(kept.offset).toBe(view.byteLength)
+  })
+
+  it('leaves value offsets in a memo and reads any values of the page through them later', () => {
+    const values = [encode('alpha'), encode('Zoë'), encode(''), encode('a longer value of the page')]
+    const view = page(values)
+    const expected = values.map(v => standardParsers.stringFromBytes(v))
+    const memo: TextOffsets = {}
+    expect(decodePlainTexts({ view, offset: 0 }, 4, { start: 0, end: 1 }, memo)).toEqual(expected.slice(0, 1))
+    expect(Array.from(memo.offsets!)).toEqual([0, 9, 17, 21, 51])
+    for (const [start, end] of [[1, 4], [2, 3], [3, 4], [0, 4]]) {
+      const cursor = { view, offset: 0 }
+      expect(decodePlainTexts(cursor, 4, { start: start!, end: end! }, memo)).toEqual(expected.slice(start, end))
+      expect(cursor.offset).toBe(view.byteLength)
+    }
+    // offsets of another value count are not used
+    expect(decodePlainTexts({ view, offset: 0 }, 2, undefined, memo)).toEqual(expected.slice(0, 2))
   })
 
   it('fails on a damaged length like the byte-string decoder', () => {
