@@ -1,6 +1,9 @@
 // Caching wrapper: a source under `minSize` is read whole once; a larger one
-// remembers every range fetched, pending results included, so concurrent
-// requests for one range share one fetch. Entries are never evicted.
+// remembers the ranges fetched, pending results included, so concurrent
+// requests for one range share one fetch. Finished ranges beyond `maxBytes`
+// are let go, least recently asked for first: remembering every range of a
+// multi-gigabyte file that is scrolled or sorted through would end up holding
+// the whole file. Failures and pending fetches are never let go.
 
 import type { AsyncBuffer } from '../types'
 
@@ -9,7 +12,11 @@ export const footerFetchSize = 524288
 
 export interface CachingOptions {
   minSize?: number
+  /** Bytes of finished ranges kept at most; 256 MiB when absent. */
+  maxBytes?: number
 }
+
+export const CACHE_MAX_BYTES = 256 * 1024 * 1024
 
 type SliceResult = ArrayBuffer | Promise<ArrayBuffer>
 
@@ -25,13 +32,34 @@ export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions)
     }
   }
 
+  const maxBytes = options?.maxBytes ?? CACHE_MAX_BYTES
+  // Map order is the order of last use.
   const cache = new Map<string, SliceResult>()
+  const sizes = new Map<string, number>()
+  let total = 0
+  const finished = (key: string, result: SliceResult, buffer: ArrayBuffer): void => {
+    if (cache.get(key) !== result) return
+    sizes.set(key, buffer.byteLength)
+    total += buffer.byteLength
+    for (const [oldest] of cache) {
+      if (total <= maxBytes) break
+      const size = sizes.get(oldest)
+      if (size === undefined || oldest === key) continue
+      cache.delete(oldest)
+      sizes.delete(oldest)
+      total -= size
+    }
+  }
   return {
     byteLength,
     slice(start, end) {
       const key = rangeCacheKey(start, end, byteLength)
       const cached = cache.get(key)
-      if (cached !== undefined) return cached
+      if (cached !== undefined) {
+        cache.delete(key)
+        cache.set(key, cached)
+        return cached
+      }
       let result: SliceResult
       try {
         result = source.slice(start, end)
@@ -41,6 +69,12 @@ export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions)
         throw error
       }
       cache.set(key, result)
+      if (typeof (result as Promise<ArrayBuffer>).then === 'function') {
+        const pending = result as Promise<ArrayBuffer>
+        pending.then((buffer) => finished(key, pending, buffer), () => {})
+      } else {
+        finished(key, result, result as ArrayBuffer)
+      }
       return result
     },
   }

@@ -140,6 +140,40 @@ describe('cachingByteSource', () => {
     expect(attempts).toBe(1)
   })
 
+  it.each(['sync', 'async'] as const)('lets finished ranges go past maxBytes, least recently asked for first (%s source)', async (answer) => {
+    const { source, calls } = countingSource(1000, answer)
+    const cached = cachingByteSource(source, { minSize: 0, maxBytes: 100 })
+    await cached.slice(0, 40)
+    await cached.slice(100, 140)
+    await cached.slice(0, 40) // now the most recently asked for
+    await cached.slice(200, 240) // 120 bytes: 100..140 goes
+    expect(calls).toEqual([[0, 40], [100, 140], [200, 240]])
+    await cached.slice(0, 40)
+    await cached.slice(200, 240)
+    expect(calls).toHaveLength(3)
+    expect(new Uint8Array(await cached.slice(100, 140))[0]).toBe(100)
+    expect(calls).toHaveLength(4)
+  })
+
+  it('keeps a failed range past maxBytes: it fails again without a new fetch', async () => {
+    let attempts = 0
+    const cached = cachingByteSource({
+      byteLength: 1000,
+      slice(start, end) {
+        if (start === 0) {
+          attempts++
+          return Promise.reject(new Error('disk gone'))
+        }
+        return Promise.resolve(new ArrayBuffer((end ?? 1000) - start))
+      },
+    }, { minSize: 0, maxBytes: 50 })
+    await expect(cached.slice(0, 10)).rejects.toThrow('disk gone')
+    await cached.slice(100, 160)
+    await cached.slice(200, 260)
+    await expect(cached.slice(0, 10)).rejects.toThrow('disk gone')
+    expect(attempts).toBe(1)
+  })
+
   it('rejects malformed ranges of a large source', () => {
     const cached = cachingByteSource(countingSource(100).source, { minSize: 0 })
     expect(() => cached.slice(-5, 10)).toThrow(new Error('invalid suffix range [-5, 10]'))
