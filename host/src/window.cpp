@@ -37,11 +37,6 @@ WebKitWebView* create_web_view(WebKitWebContext* context) {
       "enable-developer-extras", FALSE,
       "enable-javascript", TRUE,
       "javascript-can-open-windows-automatically", FALSE,
-      // A grid of text draws well on the CPU. Composited drawing goes through
-      // OpenGL, which without a GPU (virtual machines, remote displays) is a
-      // software rasteriser costing about 30 ms a frame even when the page
-      // is idle; drawn without it, scrolling needs about half the CPU.
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       nullptr));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
       "web-context", context,
