@@ -7,6 +7,7 @@
 // rows loaded. Figures are printed as they are measured.
 //
 //   node bench/run.mjs bench/app.ts [--no-sort]
+// PROGRAM=path runs another build of the automation program, e.g. to compare.
 import { DuckDBInstance } from '@duckdb/node-api'
 import { readdirSync, readFileSync } from 'node:fs'
 import { startProgram, waitFor, type Program } from '../e2e/harness'
@@ -263,7 +264,7 @@ async function measure(program: Program, spawned: number): Promise<void> {
 
 console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
 const spawned = Date.now()
-const program = await startProgram([file], { timeout: 60_000 })
+const program = await startProgram([file], { timeout: 60_000, program: process.env.PROGRAM })
 try {
   await measure(program, spawned)
   report('exit status when the window is closed', String(await program.close()), '0')
