@@ -236,6 +236,12 @@ export function decodePage(
         if (keeps && textOffsets?.offsets && textOffsets !== keptOffsets) keepDecoded(cache, 'offsets', bodyOffset, textOffsets, textOffsets.offsets.byteLength)
         return page
       }
+      const nested = cut && !isFlatLeafPath(context.schemaPath) ? nestedPrefix(start, header, context, cut) : undefined
+      if (nested) {
+        // Only the entries of the rows up to the window's end, and the next row's first.
+        const page = decodeV1(nested.bytes, { ...header, data_page_header: { ...dph, num_values: nested.entries } })
+        return assembleCutPage(page, nested.entries, dph.encoding, context, dictionary, previous, cut)
+      }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
@@ -346,6 +352,63 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   return undefined
 }
 
+/**
+ * For a Snappy version-1 page of a nested column, the decompressed start that
+ * holds the entries of the cut's rows and the first entry of the row after
+ * them (so that the walk knows the window ends in this page): the repetition
+ * levels whole, the definition levels whole, and the values of those entries.
+ * Undefined when the page holds no row after the window, or the values are
+ * neither fixed-width plain values nor dictionary indices.
+ */
+function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { entries: number; bytes: Uint8Array } | undefined {
+  const dph = header.data_page_header
+  if (!dph || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY || cut.continues) return undefined
+  const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
+  const indexed = isIndexEncoding(dph.encoding, context)
+  if (!width && !indexed) return undefined
+  const maxRepetition = maxRepetitionLevel(context.schemaPath)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const size = header.uncompressed_page_size
+  const count = dph.num_values
+  if (maxRepetition === 0 || maxDefinition === 0 || size < 8) return undefined
+  const lengthAt = (bytes: Uint8Array, at: number) => (bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16)) + bytes[at + 3]! * 0x1000000
+  // The level sections come first and are needed whole; what is saved is
+  // decoding the levels and values of the page's later entries.
+  const repetitionEnd = 4 + lengthAt(start(4, false), 0)
+  if (repetitionEnd + 4 > size) return undefined
+  const levels = start(repetitionEnd + 4, false)
+  const definitionEnd = repetitionEnd + 4 + lengthAt(levels, repetitionEnd)
+  if (definitionEnd > size) return undefined
+  const sections = start(definitionEnd, false)
+  // The entry that starts row lead + rows: found in a growing count of repetition levels.
+  const wanted = cut.lead + cut.rows
+  let entries = -1
+  for (let guess = Math.min(count, wanted * 4 + 64); entries < 0; guess = Math.min(count, guess * 4)) {
+    const repetitions = new Uint8Array(guess)
+    decodeHybridRuns({ view: new DataView(sections.buffer, sections.byteOffset, repetitionEnd), offset: 0 }, bitWidthOf(maxRepetition), repetitions)
+    let row = -1
+    for (let i = 0; i < guess; i++) {
+      if (repetitions[i] !== 0) continue
+      if (++row === wanted) { entries = i + 1; break }
+    }
+    if (entries < 0 && guess === count) return undefined
+  }
+  const definitions = new Uint8Array(entries)
+  decodeHybridRuns({ view: new DataView(sections.buffer, sections.byteOffset + repetitionEnd, definitionEnd - repetitionEnd), offset: 0 }, bitWidthOf(maxDefinition), definitions)
+  let values = 0
+  for (let i = 0; i < entries; i++) if (definitions[i] === maxDefinition) values++
+  if (width) {
+    const length = definitionEnd + values * width
+    return length <= size ? { entries, bytes: start(length, false) } : undefined
+  }
+  for (let length = definitionEnd + values * 2 + 4096; ; length *= 2) {
+    const bytes = start(Math.min(length, size), length >= size)
+    const end = indexRunsEndFor(bytes, definitionEnd, values)
+    if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }
+    if (length >= size) return undefined
+  }
+}
+
 /** How many of a page's first `rows` rows hold a value, from the levels at the start of `bytes`. */
 function valuesInRows(bytes: Uint8Array, rows: number, maxDefinition: number): number {
   if (maxDefinition === 0) return rows
@@ -363,7 +426,11 @@ function valuesInRows(bytes: Uint8Array, rows: number, maxDefinition: number): n
  * holding the last wanted index. Undefined when they run past `bytes`.
  */
 function indexRunsEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
-  const values = valuesInRows(bytes, rows, maxDefinition)
+  return indexRunsEndFor(bytes, levelBytes, valuesInRows(bytes, rows, maxDefinition))
+}
+
+/** Where the section of dictionary indices starting at `levelBytes` has held `values` indices, as above. */
+function indexRunsEndFor(bytes: Uint8Array, levelBytes: number, values: number): number | undefined {
   if (levelBytes >= bytes.length) return undefined
   const bitWidth = bytes[levelBytes]!
   let offset = levelBytes + 1

@@ -139,6 +139,21 @@ describe('reads of a chunk start', () => {
     }
   })
 
+  it('cuts windows out of large list pages of plain and dictionary values alike', async () => {
+    const path = join(mkdtempSync(join(tmpdir(), 'list-pages-')), 'lists.parquet')
+    const db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    await con.run(`COPY (SELECT
+        CASE WHEN i % 9 = 0 THEN NULL ELSE [(hash(i * 31 + j) % 1000000007)::DOUBLE FOR j IN range(i % 5)] END AS spread,
+        [(j % 3)::INTEGER FOR j IN range(i % 4)] AS few
+      FROM range(60000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 60000)`)
+    con.closeSync()
+    const bytes = readFileSync(path)
+    for (const [start, end] of [[0, 300], [1, 2], [20_000, 20_300], [59_700, 60_000], [59_999, 60_000]]) {
+      expect(await rowsOf(bytes, start!, end!, false), `rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
+    }
+  })
+
   it('converts kept dictionaries again for a read with other parsers', async () => {
     const path = join(mkdtempSync(join(tmpdir(), 'kept-dictionary-')), 'days.parquet')
     const db = await DuckDBInstance.create(':memory:')
