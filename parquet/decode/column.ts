@@ -14,7 +14,7 @@ import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetT
 import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
-import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pageData'
+import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2 } from './pageData'
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
@@ -335,7 +335,7 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   if (maxDefinition > 0) {
     if (size < 4) return undefined
     const head = start(4, false)
-    levelBytes = 4 + (head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000
+    levelBytes = 4 + uint32At(head, 0)
   }
   if (width && !indexed) {
     const length = levelBytes + rows * width
@@ -371,13 +371,12 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
   const size = header.uncompressed_page_size
   const count = dph.num_values
   if (maxRepetition === 0 || maxDefinition === 0 || size < 8) return undefined
-  const lengthAt = (bytes: Uint8Array, at: number) => (bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16)) + bytes[at + 3]! * 0x1000000
   // The level sections come first and are needed whole; what is saved is
   // decoding the levels and values of the page's later entries.
-  const repetitionEnd = 4 + lengthAt(start(4, false), 0)
+  const repetitionEnd = 4 + uint32At(start(4, false), 0)
   if (repetitionEnd + 4 > size) return undefined
   const levels = start(repetitionEnd + 4, false)
-  const definitionEnd = repetitionEnd + 4 + lengthAt(levels, repetitionEnd)
+  const definitionEnd = repetitionEnd + 4 + uint32At(levels, repetitionEnd)
   if (definitionEnd > size) return undefined
   const sections = start(definitionEnd, false)
   // The entry that starts row lead + rows: found in a growing count of repetition levels.
@@ -393,10 +392,7 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
     }
     if (entries < 0 && guess === count) return undefined
   }
-  const definitions = new Uint8Array(entries)
-  decodeHybridRuns({ view: new DataView(sections.buffer, sections.byteOffset + repetitionEnd, definitionEnd - repetitionEnd), offset: 0 }, bitWidthOf(maxDefinition), definitions)
-  let values = 0
-  for (let i = 0; i < entries; i++) if (definitions[i] === maxDefinition) values++
+  const values = valuesInRows(sections, repetitionEnd, entries, maxDefinition)
   if (width) {
     const length = definitionEnd + values * width
     return length <= size ? { entries, bytes: start(length, false) } : undefined
@@ -409,12 +405,19 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
   }
 }
 
-/** How many of a page's first `rows` rows hold a value, from the levels at the start of `bytes`. */
-function valuesInRows(bytes: Uint8Array, rows: number, maxDefinition: number): number {
+/** A 4-byte little-endian length, read in plain arithmetic so that it may reach 2^32. */
+function uint32At(bytes: Uint8Array, at: number): number {
+  return (bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16)) + bytes[at + 3]! * 0x1000000
+}
+
+/**
+ * How many of a page's first `rows` entries hold a value, from the definition
+ * levels (length first) at `offset` of `bytes`.
+ */
+function valuesInRows(bytes: Uint8Array, offset: number, rows: number, maxDefinition: number): number {
   if (maxDefinition === 0) return rows
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
   const levels = new Uint8Array(rows)
-  decodeHybridRuns({ view, offset: 0 }, bitWidthOf(maxDefinition), levels)
+  decodeHybridRuns({ ...cursorOver(bytes), offset }, bitWidthOf(maxDefinition), levels)
   let values = 0
   for (let i = 0; i < rows; i++) if (levels[i] === maxDefinition) values++
   return values
@@ -426,7 +429,7 @@ function valuesInRows(bytes: Uint8Array, rows: number, maxDefinition: number): n
  * holding the last wanted index. Undefined when they run past `bytes`.
  */
 function indexRunsEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
-  return indexRunsEndFor(bytes, levelBytes, valuesInRows(bytes, rows, maxDefinition))
+  return indexRunsEndFor(bytes, levelBytes, valuesInRows(bytes, 0, rows, maxDefinition))
 }
 
 /** Where the section of dictionary indices starting at `levelBytes` has held `values` indices, as above. */
@@ -464,7 +467,7 @@ function indexRunsEndFor(bytes: Uint8Array, levelBytes: number, values: number):
  */
 function byteArraysEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
-  const values = valuesInRows(bytes, rows, maxDefinition)
+  const values = valuesInRows(bytes, 0, rows, maxDefinition)
   let offset = levelBytes
   for (let i = 0; i < values; i++) {
     if (offset + 4 > bytes.length) return undefined

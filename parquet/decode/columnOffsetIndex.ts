@@ -14,6 +14,7 @@ import type { ChunkWindow, ColumnDecodeContext, PageEvent } from './column'
 import { convertValues } from '../convert'
 import { decodePage } from './column'
 import { decodePageHeader } from './page'
+import { cursorOver } from './pageData'
 
 type IndexedChunk = Extract<ChunkPlan, { offsetIndex: ByteRange }>
 
@@ -21,9 +22,6 @@ async function fetchBytes(file: AsyncBuffer, range: ByteRange): Promise<Uint8Arr
   return new Uint8Array(await file.slice(range.startByte, range.endByte))
 }
 
-function cursorOver(bytes: Uint8Array) {
-  return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
-}
 
 /**
  * Reads the pages of a chunk that the window needs. Columns inside groups

@@ -10,6 +10,7 @@ import { isFlatLeafPath } from '../schema'
 import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../types'
 import { NEARLY_WHOLE, walkChunk } from './column'
 import type { ChunkWindow, ColumnDecodeContext } from './column'
+import { cursorOver } from './pageData'
 
 /** Below this a chunk is fetched whole: a second fetch would cost more than the bytes saved. */
 const WHOLE_CHUNK_BELOW = 256 * 1024
@@ -17,7 +18,7 @@ const WHOLE_CHUNK_BELOW = 256 * 1024
 const HEADER_ROOM = 16 * 1024
 
 /** Whether a window-only read of this chunk may start with the chunk's start alone. */
-export function readsChunkStart(range: ByteRange, context: ColumnDecodeContext): boolean {
+export function readsChunkStart(range: ByteRange, context: Pick<ColumnDecodeContext, 'windowOnly' | 'schemaPath'>): boolean {
   return context.windowOnly === true && isFlatLeafPath(context.schemaPath) && range.endByte - range.startByte >= WHOLE_CHUNK_BELOW
 }
 
@@ -61,8 +62,4 @@ export async function readChunkStart(
   const walked = walkChunk(cursorOver(bytes), window, { ...context, chunkOffset: range.startByte }, undefined, undefined)
   cache?.chunks.add(range.startByte)
   return { data: walked.data, skipped: walked.skipped }
-}
-
-function cursorOver(bytes: Uint8Array) {
-  return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
 }

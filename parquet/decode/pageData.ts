@@ -58,7 +58,8 @@ export interface RowCut {
 
 const NO_LEVELS = new Uint8Array(0)
 
-function cursorOver(bytes: Uint8Array): ByteCursor {
+/** A cursor at the first of `bytes`. */
+export function cursorOver(bytes: Uint8Array): ByteCursor {
   return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
 }
 

@@ -154,8 +154,9 @@ function firstFailure(promises: Promise<unknown>[]): Promise<never> {
 export function planAndPrefetch(options: PlannedOptions, root: SchemaTree = schemaTreeOf(options.metadata)): { plan: QueryPlan; groups: PendingRowGroup[] } {
   const plan = parquetPlan(options)
   // Chunks read from their start fetch for themselves: prefetching them whole would defeat that.
+  const windowOnly = !options.onPage && !options.onChunk
   const startRead = plan.groups.flatMap(group => group.chunks.flatMap(chunk =>
-    chunk.range && readsChunkStart(chunk.range, decodeContext(chunk, root, resolveParsers(options.parsers), options)) ? [chunk.range] : []))
+    chunk.range && readsChunkStart(chunk.range, { windowOnly, schemaPath: schemaPathOf(root, chunk.columnMetadata.path_in_schema) }) ? [chunk.range] : []))
   const fetches = startRead.length
     ? plan.fetches.filter(fetch => !startRead.some(range => range.startByte >= fetch.startByte && range.endByte <= fetch.endByte))
     : plan.fetches
