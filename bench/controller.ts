@@ -27,6 +27,7 @@ import type { ControllerCore } from '../viewer/controller/core'
 import { storeOver } from '../viewer/controller/store'
 import type { TableDataState, TableDataStore } from '../viewer/controller'
 import type { FilterSpec, GroupSpec, SortSpec } from '../viewer/pipeline'
+import { fileSource } from './fileSource'
 import { ensureBenchFile } from './fixture'
 
 const path = await ensureBenchFile()
@@ -36,16 +37,7 @@ const handle = await open(path, 'r')
 const { size } = await handle.stat()
 
 /** A new file source each time, so nothing is shared through the per-source caches. */
-function fileSource(): AsyncBuffer {
-  return {
-    byteLength: size,
-    async slice(start, end = size) {
-      const buffer = new Uint8Array(end - start)
-      const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
-      return buffer.buffer.slice(0, bytesRead)
-    },
-  }
-}
+const newSource = (): AsyncBuffer => fileSource(handle, size)
 
 /** The longest stretch the event loop could not run a zero-delay timer. */
 function stepProbe(): () => number {
@@ -80,7 +72,7 @@ function until(store: TableDataStore, test: (state: TableDataState) => boolean):
 async function freshController(): Promise<{ store: TableDataStore; core: ControllerCore }> {
   const core = createCore()
   const store = storeOver(core)
-  store.setInputs({ source: fileSource() })
+  store.setInputs({ source: newSource() })
   await until(store, (s) => s.metadata !== null)
   return { store, core }
 }

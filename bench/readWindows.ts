@@ -22,6 +22,7 @@ import { open } from 'node:fs/promises'
 import { dirname, resolve } from 'node:path'
 import { readFileMetadata } from '../parquet/metadata'
 import { readParquetData } from '../parquet/decode/read'
+import { fileSource } from './fileSource'
 import type { AsyncBuffer, DecodedArray, FileMetaData } from '../parquet/types'
 
 const ROWS = 10_000_000
@@ -70,17 +71,7 @@ const { size } = await handle.stat()
  * The file as a byte source. Window reads keep decompressed pages per source
  * object, so a fresh object reads as a file just opened would.
  */
-function freshFile(): AsyncBuffer {
-  return {
-    byteLength: size,
-    async slice(start, end = size) {
-      const buffer = new Uint8Array(end - start)
-      const { bytesRead } = await handle.read(buffer, 0, buffer.length, start)
-      // a full read is handed over as is: copying 30 MB of chunks would cost more than decoding a window
-      return bytesRead === buffer.length ? buffer.buffer : buffer.buffer.slice(0, bytesRead)
-    },
-  }
-}
+const freshFile = (): AsyncBuffer => fileSource(handle, size)
 const file = freshFile()
 
 let peakRss = 0
