@@ -212,14 +212,17 @@ export function decodePage(
       // them are decoded once, whole, and kept: a window then only cuts its
       // rows out of them (fixed-width values at an unaligned place would
       // otherwise be copied whole for every window).
+      // A nested page is decoded whole only for a window past its start:
+      // nearer the start, decoding its levels up to the window costs less.
       const decodedOnce = isIndexEncoding(dph.encoding, context) || (dph.encoding === 'PLAIN' && fixedWidthOf(context) !== undefined)
-      if (keeps && cut && decodedOnce && isFlatLeafPath(context.schemaPath)) {
+      if (keeps && cut && decodedOnce) {
         const kept = keptDecoded<CheckedPage>(cache, 'decoded', bodyOffset)
         // Its levels and indices were checked when it was kept, against the same dictionary.
         if (kept && kept.dictionary === dictionary) {
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true)
         }
-        if (body.length === size || kept) {
+        const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        if ((body.length === size || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
           const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
           keepDecoded(cache, 'decoded', bodyOffset, { page, dictionary }, decodedBytes(page))

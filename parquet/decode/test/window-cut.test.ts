@@ -149,8 +149,16 @@ describe('reads of a chunk start', () => {
       FROM range(60000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 60000)`)
     con.closeSync()
     const bytes = readFileSync(path)
-    for (const [start, end] of [[0, 300], [1, 2], [20_000, 20_300], [59_700, 60_000], [59_999, 60_000]]) {
+    const windows = [[0, 300], [1, 2], [20_000, 20_300], [59_700, 60_000], [59_999, 60_000]]
+    for (const [start, end] of windows) {
       expect(await rowsOf(bytes, start!, end!, false), `rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
+    }
+    // One source, so later windows are cut from pages decoded and kept by earlier ones.
+    const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
+    for (const [start, end] of [[40_000, 40_010], ...windows, [45_000, 45_500]]) {
+      let rows: ParquetRow[] = []
+      await readParquetData({ file, rowStart: start, rowEnd: end, onComplete: r => { rows = r } })
+      expect(rows, `kept rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
     }
   })
 
