@@ -14,13 +14,15 @@ import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetT
 import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
-import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2 } from './pageData'
+import { checkDictionaryIndices, checkLevels, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2 } from './pageData'
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
+import { rangedPageOf, rangedWindow, readsByRanges } from './rangedPage'
+import type { RangedPage } from './rangedPage'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
 export interface ColumnDecodeContext extends ConvertContext {
@@ -212,6 +214,18 @@ export function decodePage(
       // them are decoded once, whole, and kept: a window then only cuts its
       // rows out of them (fixed-width values at an unaligned place would
       // otherwise be copied whole for every window).
+      // Large Snappy pages of numbers or texts: the window's bytes alone, by restart points.
+      if (keeps && cut && isFlatLeafPath(context.schemaPath) && readsByRanges(header, context)) {
+        let ranged = keptDecoded<RangedPage>(cache, 'ranged', bodyOffset)
+        if (!ranged && body.length === size) {
+          ranged = rangedPageOf(body, header, context)
+          if (ranged) keepDecoded(cache, 'ranged', bodyOffset, ranged, ranged.bytes)
+        }
+        if (ranged) {
+          const window = rangedWindow(ranged, cut, context)
+          return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+        }
+      }
       // A nested page is decoded whole only for a window past its start:
       // nearer the start, decoding its levels up to the window costs less.
       const decodedOnce = isIndexEncoding(dph.encoding, context) || (dph.encoding === 'PLAIN' && fixedWidthOf(context) !== undefined)
@@ -573,17 +587,6 @@ function cutPage(
   return { page: kept, dropped, endsWindow: entryEnd < entries }
 }
 
-function checkLevels(levels: ArrayLike<number>, max: number, kind: string): void {
-  for (let i = 0; i < levels.length; i++) {
-    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${i}: ${kind} ${levels[i]} (max ${max})`)
-  }
-}
-
-function countLevel(levels: ArrayLike<number>, level: number, start: number, end: number): number {
-  let n = 0
-  for (let i = start; i < end; i++) if (levels[i] === level) n++
-  return n
-}
 
 function sliceOf<T extends ArrayLike<unknown>>(values: T, start: number, end: number): T {
   const sliced = Array.isArray(values) ? values.slice(start, end) : (values as unknown as Uint8Array).subarray(start, end)

@@ -69,16 +69,27 @@ function levelArray(count: number, maxLevel: number): Uint8Array | Uint16Array |
 }
 
 /** One level section: `count` hybrid-encoded levels up to `maxLevel`. */
-function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number, byteLength?: number): Uint8Array | Uint16Array | Uint32Array {
+export function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number, byteLength?: number): Uint8Array | Uint16Array | Uint32Array {
   const levels = levelArray(count, maxLevel)
   decodeHybridRuns(cursor, bitWidthOf(maxLevel), levels, byteLength)
   return levels
 }
 
 function countEqual(levels: ArrayLike<number>, level: number): number {
+  return countLevel(levels, level, 0, levels.length)
+}
+
+/** How many of levels[start … end) equal `level`. */
+export function countLevel(levels: ArrayLike<number>, level: number, start: number, end: number): number {
   let n = 0
-  for (let i = 0; i < levels.length; i++) if (levels[i] === level) n++
+  for (let i = start; i < end; i++) if (levels[i] === level) n++
   return n
+}
+
+export function checkLevels(levels: ArrayLike<number>, max: number, kind: string): void {
+  for (let i = 0; i < levels.length; i++) {
+    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${i}: ${kind} ${levels[i]} (max ${max})`)
+  }
 }
 
 /** Decodes a version-1 page body, already decompressed. */

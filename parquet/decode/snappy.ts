@@ -46,17 +46,30 @@ export function snappyDecompressInScript(input: Uint8Array, output: Uint8Array, 
   decode(input, output, prefix)
 }
 
-function decode(input: Uint8Array, output: Uint8Array, prefix: boolean): void {
+/**
+ * Decodes the first `output.length` bytes from the element at input position
+ * `start`, a restart point where no later copy reaches back before it: copies
+ * count back from there as from a stream's start.
+ */
+export function snappyDecompressFrom(input: Uint8Array, start: number, output: Uint8Array): void {
+  decode(input, output, true, start)
+}
+
+function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, start?: number): void {
   const inputLength = input.length
   const outputLength = output.length
   let pos = 0
   let outPos = 0
 
-  // The preamble's value is not checked: the final count decides.
-  while (pos < inputLength && (input[pos]! & 0x80) !== 0) pos++
-  pos++
-  if (outputLength !== 0 && pos >= inputLength) {
-    throw new Error('invalid snappy length header')
+  if (start !== undefined) {
+    pos = start
+  } else {
+    // The preamble's value is not checked: the final count decides.
+    while (pos < inputLength && (input[pos]! & 0x80) !== 0) pos++
+    pos++
+    if (outputLength !== 0 && pos >= inputLength) {
+      throw new Error('invalid snappy length header')
+    }
   }
 
   while (pos < inputLength && !(prefix && outPos === outputLength)) {

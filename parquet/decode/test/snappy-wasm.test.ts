@@ -10,8 +10,9 @@ import { beforeAll, describe, expect, it } from 'vitest'
 import { readFileMetadata } from '../../metadata'
 import { memoryByteSource } from '../../source'
 import { decodePageHeader } from '../page'
+import { rangeOf } from '../rangedPage'
 import { snappyDecompress, snappyDecompressInScript } from '../snappy'
-import { snappyDecompressWasm } from '../wasm/snappyWasm'
+import { snappyDecompressWasm, snappyScanWasm } from '../wasm/snappyWasm'
 
 interface Stream { body: Uint8Array; length: number }
 let streams: Stream[] = []
@@ -96,5 +97,53 @@ describe('WebAssembly Snappy decoder', () => {
     try { snappyDecompressInScript(damaged, new Uint8Array(length)) } catch (error) { message = (error as Error).message }
     expect(message).not.toBe('')
     expect(() => snappyDecompress(damaged, new Uint8Array(length))).toThrow(message)
+  })
+})
+
+describe('restart points', () => {
+  it('give any byte range of real pages as the whole decoding has it', () => {
+    let seed = 99
+    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32)
+    for (const { body, length } of streams) {
+      const whole = new Uint8Array(length)
+      snappyDecompressInScript(body, whole)
+      const scan = snappyScanWasm(body, length, 4096, true)!
+      expect(Buffer.from(scan.decoded!).equals(Buffer.from(whole))).toBe(true)
+      // DuckDB's copies stay inside 64 KiB blocks, so points at multiples of 64 KiB all hold.
+      const points = snappyScanWasm(body, length, 65536, false)!.points
+      expect(points.length / 2).toBe(Math.ceil(length / 65536))
+      for (let n = 0; n < 20; n++) {
+        const from = Math.floor(random() * length)
+        const to = from + Math.floor(random() * Math.min(length - from, 3000))
+        expect(Buffer.from(rangeOf({ body, points }, from, to)).equals(Buffer.from(whole.subarray(from, to)))).toBe(true)
+      }
+    }
+  })
+
+  // Length 70,004 (varint F4 A2 04), then 70,000 × "a" as one literal (tag
+  // 0xF8 = 62 << 2: a 3-byte length word 69,999 follows), then a copy (tag
+  // 0x0F: kind 3, length 4) with a 4-byte offset of 70,000 that reaches back
+  // to byte 0, before the point at 64 KiB.
+  const literal = 70_000
+  const crossing = new Uint8Array([0xf4, 0xa2, 0x04, 0xf8, 0x6f, 0x11, 0x01, ...new Uint8Array(literal).fill(0x61), 0x0f, 0x70, 0x11, 0x01, 0x00])
+
+  it('drops a point that a later copy reaches back past, and decodes from an earlier one', () => {
+    const length = literal + 4
+    const scan = snappyScanWasm(crossing, length, 65536, false)!
+    expect(Array.from(scan.points)).toEqual([3, 0])
+    expect(new TextDecoder().decode(rangeOf({ body: crossing, points: scan.points }, 69_998, 70_004))).toBe('aaaaaa')
+    // Two literals of 65,536 and 4,464 bytes and no copy: both points hold.
+    const two = new Uint8Array([0xf0, 0xa2, 0x04, 0xf4, 0xff, 0xff, ...new Uint8Array(65536).fill(0x62), 0xf4, 0x6f, 0x11, ...new Uint8Array(4464).fill(0x63)])
+    const points = snappyScanWasm(two, literal, 65536, false)!.points
+    expect(Array.from(points)).toEqual([3, 0, 3 + 3 + 65536, 65536])
+    expect(new TextDecoder().decode(rangeOf({ body: two, points }, 65534, 65538))).toBe('bbcc')
+  })
+
+  it.each([
+    ['a wrong decompressed length', (body: Uint8Array) => body, 1],
+    ['a stream cut short', (body: Uint8Array) => body.subarray(0, body.length - 3), 0],
+    ['a copy from before the start', (body: Uint8Array) => { const bad = body.slice(); bad[bad.length - 4] = 0xff; bad[bad.length - 3] = 0xff; return bad }, 0],
+  ])('rejects %s', (_, damage, extra) => {
+    expect(snappyScanWasm(damage(crossing), literal + 4 + extra, 65536, false)).toBeNull()
   })
 })

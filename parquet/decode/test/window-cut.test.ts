@@ -86,7 +86,8 @@ describe('reads of a chunk start', () => {
     await con.run(`COPY (SELECT
         i AS id, (hash(i) % 100000 * 0.25)::DOUBLE AS value, (hash(i) % 100000 * 0.25) AS amount, 'city-' || (hash(i) % 50) AS city,
         'name-' || hash(i) AS name, CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 1000)::INTEGER END AS score,
-        i % 3 = 0 AS flag
+        i % 3 = 0 AS flag, CASE WHEN i % 5 = 0 THEN NULL ELSE hash(i * 3) END AS maybe,
+        CASE WHEN i % 11 = 0 THEN NULL ELSE 'note-' || hash(i * 5) || CASE WHEN i % 3 = 0 THEN ' é' ELSE '' END END AS note
       FROM range(200000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 200000)`)
     con.closeSync()
     return readFileSync(path)

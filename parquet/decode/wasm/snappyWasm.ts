@@ -8,6 +8,7 @@ import { SNAPPY_WASM_BASE64 } from './snappyModule'
 interface SnappyModule {
   memory: WebAssembly.Memory
   decompress: (input: number, inputLength: number, output: number, outputLength: number, prefix: number) => number
+  scan: (input: number, inputLength: number, outputLength: number, spacing: number, points: number, capacity: number) => number
   heapBase: number
 }
 
@@ -27,9 +28,10 @@ function load(): SnappyModule | null {
     const exports = instance.exports as unknown as {
       memory: WebAssembly.Memory
       decompress: SnappyModule['decompress']
+      scan: SnappyModule['scan']
       __heap_base: WebAssembly.Global
     }
-    loaded = { memory: exports.memory, decompress: exports.decompress, heapBase: Number(exports.__heap_base.value) }
+    loaded = { memory: exports.memory, decompress: exports.decompress, scan: exports.scan, heapBase: Number(exports.__heap_base.value) }
   } catch {
     loaded = null
   }
@@ -61,6 +63,48 @@ export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, pref
   if (failure !== 0) return false
   output.set(heap.subarray(outputAt, outputAt + output.length))
   return true
+}
+
+/** A whole stream's restart points, and its decoded bytes when asked for. */
+export interface SnappyScan {
+  /** Pairs of input and output positions where decoding may begin, by output position. */
+  points: Uint32Array
+  /** A view of the module's memory: valid only until the next call into the module. */
+  decoded?: Uint8Array
+}
+
+/**
+ * Restart points about every `spacing` output bytes of `input`, a whole
+ * stream of `outputLength` bytes (see scan in snappy.c), and with `decode`
+ * the decoded bytes, left in the module's memory so that reading a page once
+ * costs no buffer of its size. Null when the module is unavailable or the
+ * stream is rejected.
+ */
+export function snappyScanWasm(input: Uint8Array, outputLength: number, spacing: number, decode: boolean): SnappyScan | null {
+  const snappy = load()
+  if (!snappy) return null
+  const capacity = Math.floor(outputLength / spacing) + 2
+  const inputAt = snappy.heapBase
+  const outputAt = alignUp(inputAt + input.length + SLACK, 16)
+  const pointsAt = alignUp(outputAt + (decode ? outputLength + SLACK : 0), 16)
+  const needed = pointsAt + capacity * 12
+  const { memory } = snappy
+  if (needed > 2 ** 32 - PAGE) return null
+  if (needed > memory.buffer.byteLength) {
+    try {
+      memory.grow(Math.ceil((needed - memory.buffer.byteLength) / PAGE))
+    } catch {
+      return null
+    }
+  }
+  const heap = new Uint8Array(memory.buffer)
+  heap.set(input, inputAt)
+  const kept = snappy.scan(inputAt, input.length, outputLength, spacing, pointsAt, capacity)
+  if (kept < 1) return null
+  const points = new Uint32Array(memory.buffer, pointsAt, kept * 2).slice()
+  if (!decode) return { points }
+  if (snappy.decompress(inputAt, input.length, outputAt, outputLength, 0) !== 0) return null
+  return { points, decoded: heap.subarray(outputAt, outputAt + outputLength) }
 }
 
 function alignUp(value: number, step: number): number {

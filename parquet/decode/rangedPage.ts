@@ -1,0 +1,177 @@
+// Windows into large Snappy pages without decompressing them whole. DuckDB
+// writes a row group's column as one page of up to a million rows; a window
+// deep inside it, or the scattered rows of a sorted view, would otherwise
+// decompress megabytes for a few hundred rows, and keeping whole decompressed
+// pages fills memory fast.
+//
+// The page's elements are walked once (no output written) to find restart
+// points about every 64 KiB of output; a window then decompresses from the
+// last point before its bytes. What is kept per page: its compressed body,
+// the points, the definition levels (checked) and, for texts, where each value
+// starts (found by one walk over the decompressed page, which stays in the
+// decoder's own memory).
+//
+// Only version-1 PLAIN pages of flat fixed-width or text columns go this way.
+// Any failure while looking a page over gives undefined: the page is then
+// decoded whole, which fails with its own message.
+
+import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
+import type { ParquetType } from '../types'
+import type { PageHeader } from './page'
+import { checkLevels, countLevel, cursorOver, decodeLevels } from './pageData'
+import type { DecodedPage, PageContext } from './pageData'
+import { decodePlain } from './plain'
+import { decodePlainTexts } from './plainText'
+import type { TextOffsets } from './plainText'
+import { snappyDecompressFrom } from './snappy'
+import { snappyScanWasm } from './wasm/snappyWasm'
+
+/** Output bytes between restart points: the block size Snappy writers compress in. */
+const SPACING = 64 * 1024
+/** Smaller pages decompress whole in about the time a walk over them takes. */
+export const RANGED_FROM = 1024 * 1024
+// A Snappy element of 3 input bytes writes at most 64 output bytes.
+const SNAPPY_MAX_RATIO = 64 / 3
+
+const NO_LEVELS = new Uint8Array(0)
+
+const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
+
+/** A page looked over once: enough to decompress any of its byte ranges and find any row's values. */
+export interface RangedPage {
+  body: Uint8Array
+  /** Pairs of input and output positions where decoding may begin. */
+  points: Uint32Array
+  rows: number
+  /** Definition levels of every row, when the column has them and some value is null. */
+  levels: ArrayLike<number> | undefined
+  /** Values of the page (non-null rows). */
+  values: number
+  /** Where the values begin in the decompressed page. */
+  valuesAt: number
+  width: number | undefined
+  /** Texts: where each value starts, from `valuesAt`, and where the last ends. */
+  offsets: Uint32Array | undefined
+  /** Bytes held, for the page cache's count. */
+  bytes: number
+}
+
+export interface RangedContext extends PageContext {
+  plainTexts?: boolean
+}
+
+/** Value width of the column's plain values, or 'text' for texts, when its pages may go this way. */
+function rangedKind(header: PageHeader, context: RangedContext): number | 'text' | undefined {
+  const dph = header.data_page_header
+  if (!dph || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  if (header.uncompressed_page_size < RANGED_FROM || maxRepetitionLevel(context.schemaPath) > 0) return undefined
+  if (context.type === 'BYTE_ARRAY') return context.plainTexts ? 'text' : undefined
+  if (context.type === 'FIXED_LEN_BYTE_ARRAY') {
+    const length = context.element.type_length
+    return length !== undefined && length > 0 ? length : undefined
+  }
+  return context.type ? FIXED_WIDTHS[context.type] : undefined
+}
+
+/** Whether pages of this header and column may be read by ranges. */
+export function readsByRanges(header: PageHeader, context: RangedContext): boolean {
+  return rangedKind(header, context) !== undefined
+}
+
+/**
+ * Looks a whole page body over: restart points, levels, and for texts the
+ * value offsets. Undefined when the page can't go this way or anything in it
+ * is wrong.
+ */
+export function rangedPageOf(body: Uint8Array, header: PageHeader, context: RangedContext): RangedPage | undefined {
+  const kind = rangedKind(header, context)
+  const dph = header.data_page_header
+  if (kind === undefined || !dph) return undefined
+  const size = header.uncompressed_page_size
+  if (size > body.length * SNAPPY_MAX_RATIO + 16) return undefined
+  try {
+    const scan = snappyScanWasm(body, size, SPACING, kind === 'text')
+    if (!scan) return undefined
+    // A page that is most of its fetched buffer keeps the buffer; otherwise
+    // its own copy, so that a kept page doesn't hold a whole chunk.
+    const whole = body.byteLength * 2 >= body.buffer.byteLength
+    const kept = whole ? body : body.slice()
+    const page: RangedPage = {
+      body: kept, points: scan.points, rows: dph.num_values, levels: undefined, values: dph.num_values, valuesAt: 0,
+      width: kind === 'text' ? undefined : kind, offsets: undefined, bytes: 0,
+    }
+    const bytesOf = (from: number, to: number) => scan.decoded ? scan.decoded.subarray(from, to) : rangeOf(page, from, to)
+    const maxDefinition = maxDefinitionLevel(context.schemaPath)
+    if (maxDefinition > 0) {
+      if (size < 4) return undefined
+      const head = bytesOf(0, 4)
+      const end = 4 + ((head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000)
+      if (end > size) return undefined
+      const levels = decodeLevels(cursorOver(bytesOf(0, end)), page.rows, maxDefinition)
+      checkLevels(levels, maxDefinition, 'definition')
+      page.values = countLevel(levels, maxDefinition, 0, levels.length)
+      page.valuesAt = end
+      if (page.values < page.rows) page.levels = levels
+    }
+    if (page.width !== undefined) {
+      if (size - page.valuesAt < page.values * page.width) return undefined
+    } else {
+      const memo: TextOffsets = {}
+      // Walks and checks every length; builds no text.
+      decodePlainTexts(cursorOver(bytesOf(page.valuesAt, size)), page.values, { start: 0, end: 0 }, memo)
+      if (!memo.offsets) return undefined
+      page.offsets = memo.offsets
+    }
+    const levelBytes = page.levels && ArrayBuffer.isView(page.levels) ? page.levels.byteLength : 0
+    page.bytes = (whole ? body.buffer.byteLength : kept.length) + page.points.byteLength + levelBytes + (page.offsets?.byteLength ?? 0)
+    return page
+  } catch {
+    return undefined
+  }
+}
+
+/** Decompressed bytes [from, to) of the page, from the last restart point at or before `from`. */
+export function rangeOf(page: Pick<RangedPage, 'body' | 'points'>, from: number, to: number): Uint8Array {
+  const { points } = page
+  let low = 0
+  let high = points.length / 2 - 1
+  while (low < high) {
+    const middle = (low + high + 1) >>> 1
+    if (points[2 * middle + 1]! <= from) low = middle
+    else high = middle - 1
+  }
+  const outputAt = points[2 * low + 1]!
+  const output = new Uint8Array(to - outputAt)
+  snappyDecompressFrom(page.body, points[2 * low]!, output)
+  return output.subarray(from - outputAt)
+}
+
+/** The rows `lead` … `lead + rows` of a looked-over page, as the decoded page of only those rows. */
+export function rangedWindow(
+  page: RangedPage,
+  cut: { lead: number; rows: number },
+  context: RangedContext,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } {
+  const entryStart = Math.min(cut.lead, page.rows)
+  const entryEnd = Math.min(cut.lead + cut.rows, page.rows)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const { levels } = page
+  const valueStart = levels ? countLevel(levels, maxDefinition, 0, entryStart) : entryStart
+  const valueEnd = valueStart + (levels ? countLevel(levels, maxDefinition, entryStart, entryEnd) : entryEnd - entryStart)
+  const count = valueEnd - valueStart
+  let dataPage: DecodedPage['dataPage']
+  if (page.offsets) {
+    const bytes = rangeOf(page, page.valuesAt + page.offsets[valueStart]!, page.valuesAt + page.offsets[valueEnd]!)
+    dataPage = decodePlainTexts(cursorOver(bytes), count)
+  } else {
+    const width = page.width!
+    const bytes = rangeOf(page, page.valuesAt + valueStart * width, page.valuesAt + valueEnd * width)
+    dataPage = decodePlain(cursorOver(bytes), context.type, count, context.element.type_length)
+  }
+  const definitionLevels = levels ? sliceLevels(levels, entryStart, entryEnd) : NO_LEVELS
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: entryStart, endsWindow: entryEnd < page.rows }
+}
+
+function sliceLevels(levels: ArrayLike<number>, start: number, end: number): ArrayLike<number> {
+  return ArrayBuffer.isView(levels) ? (levels as Uint8Array).subarray(start, end) : Array.prototype.slice.call(levels, start, end)
+}
