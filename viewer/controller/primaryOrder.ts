@@ -1,6 +1,8 @@
 import { PAGE_BITS, PAGE_MASK, itemAt } from '../access'
 import type { Paged } from '../access'
 import { allRows } from './filterRows'
+import { mergeScan, prefixScan, repack, repackingFor } from './prefixCodes'
+import type { PrefixScan } from './prefixCodes'
 import { radixSortWithWords } from './radixSort'
 import { giveBack, takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
@@ -46,17 +48,28 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
   // order, which walks memory nearly in sequence; later rounds visit texts in
   // sorted order, all over memory, so as few texts as possible should need them.
   const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
+  const scan = prefixScan()
   for (const [p, page] of texts.pages.entries()) {
     // Small slices: the first ones run before the engine has optimised the loop.
     for (let from = 0; from < page.length; from += TEXT_SLICE) {
-      if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix)) {
+      if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix, scan)) {
         giveBack(...prefix)
         return null
       }
       if (clock.due()) await clock.pause()
     }
   }
-  const sorted = await radixSortWithWords(await allRows(n, clock), prefix, clock)
+  const repacking = repackingFor(scan)
+  let keyWords = prefix
+  if (repacking !== null) {
+    for (let start = 0; start < n; start += SLICE) {
+      repack(prefix, repacking, start, Math.min(n, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    keyWords = prefix.slice(0, 1)
+    giveBack(...prefix.slice(1))
+  }
+  const sorted = await radixSortWithWords(await allRows(n, clock), keyWords, clock)
   const work: Work = {
     texts,
     weights,
@@ -83,35 +96,99 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
 
 const PREFIX_LENGTH = 12
 
-/** Prefix keys of one page of texts, the first being item `first`; false when a text holds a character not covered. */
-function prefixKeys(page: ArrayLike<string>, first: number, from: number, to: number, weights: Uint8Array, prefix: Uint32Array[]): boolean {
+/** Weights of every UTF-16 code, 0 past the table: a lookup per character without a range test. */
+const wideTables = new WeakMap<Uint8Array, Uint8Array>()
+
+function wideWeights(weights: Uint8Array): Uint8Array {
+  let wide = wideTables.get(weights)
+  if (wide === undefined) {
+    wide = new Uint8Array(65536)
+    wide.set(weights)
+    wideTables.set(weights, wide)
+  }
+  return wide
+}
+
+/**
+ * Prefix keys of one page of texts, the first being item `first`, noting
+ * what they hold in `scan`; false when a text holds a character not covered.
+ */
+function prefixKeys(
+  page: ArrayLike<string>,
+  first: number,
+  from: number,
+  to: number,
+  weights: Uint8Array,
+  prefix: Uint32Array[],
+  scan: PrefixScan,
+): boolean {
   const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
+  const seen = scan.seen
+  const wide = wideWeights(weights)
+  // Bits in which keys differ from the slice's first.
+  let d0 = 0
+  let d1 = 0
+  let d2 = 0
+  let f0 = 0
+  let f1 = 0
+  let f2 = 0
   for (let j = from; j < to; j++) {
     const text = page[j] as string
-    const length = Math.min(text.length, PREFIX_LENGTH)
+    const length = text.length
     // Twelve weights, 0 past the end, packed four to a word, first character highest.
     let a = 0
     let b = 0
     let c = 0
-    for (let at = 0; at < length; at++) {
-      const code = text.charCodeAt(at)
-      const weight = code < 256 ? (weights[code] as number) : 0
-      if (weight === 0) return false
-      if (at < 4) a |= weight << (24 - 8 * at)
-      else if (at < 8) b |= weight << (56 - 8 * at)
-      else c |= weight << (88 - 8 * at)
+    if (length >= PREFIX_LENGTH) {
+      // Unrolled for the usual text: a third faster than the loop below.
+      const w0 = wide[text.charCodeAt(0)] as number
+      const w1 = wide[text.charCodeAt(1)] as number
+      const w2 = wide[text.charCodeAt(2)] as number
+      const w3 = wide[text.charCodeAt(3)] as number
+      const w4 = wide[text.charCodeAt(4)] as number
+      const w5 = wide[text.charCodeAt(5)] as number
+      const w6 = wide[text.charCodeAt(6)] as number
+      const w7 = wide[text.charCodeAt(7)] as number
+      const w8 = wide[text.charCodeAt(8)] as number
+      const w9 = wide[text.charCodeAt(9)] as number
+      const w10 = wide[text.charCodeAt(10)] as number
+      const w11 = wide[text.charCodeAt(11)] as number
+      if (w0 === 0 || w1 === 0 || w2 === 0 || w3 === 0 || w4 === 0 || w5 === 0 || w6 === 0 || w7 === 0 || w8 === 0 || w9 === 0 || w10 === 0 || w11 === 0) {
+        return false
+      }
+      seen[w0] = seen[w1] = seen[w2] = seen[w3] = seen[w4] = seen[w5] = 1
+      seen[w6] = seen[w7] = seen[w8] = seen[w9] = seen[w10] = seen[w11] = 1
+      a = (w0 << 24) | (w1 << 16) | (w2 << 8) | w3
+      b = (w4 << 24) | (w5 << 16) | (w6 << 8) | w7
+      c = (w8 << 24) | (w9 << 16) | (w10 << 8) | w11
+      // Every character must be covered, not only those the order turns on:
+      // one that is not might join the character before it.
+      for (let at = PREFIX_LENGTH; at < length; at++) if (wide[text.charCodeAt(at)] === 0) return false
+    } else {
+      for (let at = 0; at < length; at++) {
+        const weight = wide[text.charCodeAt(at)] as number
+        if (weight === 0) return false
+        seen[weight] = 1
+        if (at < 4) a |= weight << (24 - 8 * at)
+        else if (at < 8) b |= weight << (56 - 8 * at)
+        else c |= weight << (88 - 8 * at)
+      }
+      seen[0] = 1
     }
-    // Every character must be covered, not only those the order turns on:
-    // one that is not might join the character before it.
-    for (let at = PREFIX_LENGTH; at < text.length; at++) {
-      const code = text.charCodeAt(at)
-      if (code >= 256 || weights[code] === 0) return false
+    if (j === from) {
+      f0 = a
+      f1 = b
+      f2 = c
     }
+    d0 |= a ^ f0
+    d1 |= b ^ f1
+    d2 |= c ^ f2
     const i = first + j
-    k0[i] = a >>> 0
-    k1[i] = b >>> 0
-    k2[i] = c >>> 0
+    k0[i] = a
+    k1[i] = b
+    k2[i] = c
   }
+  if (to > from) mergeScan(scan, Uint32Array.of(f0, f1, f2), Uint32Array.of(d0, d1, d2))
   return true
 }
 

@@ -99,6 +99,25 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
     const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
     expect(Array.from(sorted)).toEqual(expected)
   })
+
+  it('ranks identifiers of a few characters, packed into one key word, as the collator does', async () => {
+    const count = 101000
+    // Sixteen weights (four letters, "-", digits, the end of a short text) and
+    // seven places that differ within the prefix: keys packed four bits a place.
+    // Case and accents differ only past the primary level; many texts repeat.
+    const heads = ['name', 'NAME', 'Name', 'namé']
+    const values = Array.from({ length: count }, (_, i) => {
+      const tail = i % 3 === 0 ? '' : `-${(i * 31) % 1000}`
+      return `${heads[i % heads.length]}-${(i * 7919) % 50021}${tail}`
+    })
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortSpec[] = [{ column: 'v', direction }]
+      const column = asColumn(values)
+      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
+      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
+      expect(Array.from(sorted)).toEqual(expected)
+    }
+  })
 })
 
 describe('filters and groups match the pipeline', () => {
