@@ -14,7 +14,7 @@ import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetT
 import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
-import { checkDictionaryIndices, checkLevels, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2 } from './pageData'
+import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, levelMarks } from './pageData'
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
@@ -22,7 +22,7 @@ import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart 
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
 import { rangedPageOf, rangedWindow, readsByRanges } from './rangedPage'
-import type { RangedPage } from './rangedPage'
+import type { PageInput, RangedPage } from './rangedPage'
 
 /** Everything one column chunk's decoding needs, built by the read driver. */
 export interface ColumnDecodeContext extends ConvertContext {
@@ -53,6 +53,8 @@ export interface ColumnDecodeContext extends ConvertContext {
   /** Decompressed pages kept between reads of the file, with the file offset of the cursor's first byte. */
   pageCache?: PageCache
   chunkOffset?: number
+  /** Stretches of page bodies fetched for this read, by the file offset of their page's body. */
+  pieces?: Map<number, { start: number; bytes: Uint8Array }[]>
 }
 
 /** The wanted rows of one row group; select bounds count rows within the group. */
@@ -217,12 +219,21 @@ export function decodePage(
       // Large Snappy pages of numbers or texts: the window's bytes alone, by restart points.
       if (keeps && cut && isFlatLeafPath(context.schemaPath) && readsByRanges(header, context)) {
         let ranged = keptDecoded<RangedPage>(cache, 'ranged', bodyOffset)
-        if (!ranged && body.length === size) {
-          ranged = rangedPageOf(body, header, context)
-          if (ranged) keepDecoded(cache, 'ranged', bodyOffset, ranged, ranged.bytes)
-        }
+        let input: PageInput | undefined
         if (ranged) {
-          const window = rangedWindow(ranged, cut, context)
+          const keptBody = body.length === size ? body : keptDecoded<Uint8Array>(cache, 'body', bodyOffset)
+          input = keptBody ? { body: keptBody } : { pieces: context.pieces?.get(bodyOffset), at: bodyOffset }
+        } else if (body.length === size) {
+          const made = rangedPageOf(body, header, context)
+          if (made) {
+            ranged = made.page
+            input = { body: made.body }
+            keepDecoded(cache, 'ranged', bodyOffset, made.page, made.page.bytes)
+            keepDecoded(cache, 'body', bodyOffset, made.body, made.bodyBytes)
+          }
+        }
+        if (ranged && input) {
+          const window = rangedWindow(ranged, input, cut, context)
           return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
         }
       }
@@ -233,13 +244,16 @@ export function decodePage(
         const kept = keptDecoded<CheckedPage>(cache, 'decoded', bodyOffset)
         // Its levels and indices were checked when it was kept, against the same dictionary.
         if (kept && kept.dictionary === dictionary) {
-          return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true)
+          return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
         if ((body.length === size || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
           const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
-          keepDecoded(cache, 'decoded', bodyOffset, { page, dictionary }, decodedBytes(page))
+          const compact = compactIndices(page, dph.encoding, dictionary)
+          const defs = compact.definitionLevels
+          const marks = defs.length && isFlatLeafPath(context.schemaPath) ? levelMarks(defs, maxDefinitionLevel(context.schemaPath)) : undefined
+          keepDecoded(cache, 'decoded', bodyOffset, { page: compact, dictionary, marks }, decodedBytes(compact) + (marks?.byteLength ?? 0))
           return result
         }
       }
@@ -303,6 +317,8 @@ function isIndexEncoding(encoding: string | undefined, context: ColumnDecodeCont
 interface CheckedPage {
   page: DecodedPage
   dictionary: DecodedArray | undefined
+  /** Present values before every 256th row of a flat page with nulls. */
+  marks?: Uint32Array
 }
 
 /** Bytes a decoded page holds, for the cache's count. */
@@ -510,23 +526,40 @@ function assembleCutPage(
   previous: DecodedArray | undefined,
   cut: PageCut | undefined,
   checked = false,
+  marks?: Uint32Array,
 ): PageResult {
   // Checked over the whole page, kept rows or not: a bad file fails the same
   // whatever the window.
-  const indices = isIndexPage(page, encoding) ? page.dataPage as Uint32Array : undefined
+  const indices = isIndexPage(page, encoding) ? page.dataPage as ArrayLike<number> : undefined
   if (indices) {
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
     if (!checked) checkDictionaryIndices(indices, dictionary)
   }
-  const kept = cut ? cutPage(page, entries, cut, context.schemaPath, checked) : undefined
+  const kept = cut ? cutPage(page, entries, cut, context.schemaPath, checked, marks) : undefined
   if (!kept && page.valueOffset) throw new Error('parquet page values were cut but its rows were not')
   if (!kept) return { data: assemblePage(page, encoding, context, dictionary, previous) }
   return { data: assemblePage(kept.page, encoding, context, dictionary, previous), dropped: kept.dropped, endsWindow: kept.endsWindow }
 }
 
-/** Only pages decoded to indices look values up; a dictionary-encoded boolean page already holds its values. */
+/**
+ * Only pages decoded to indices look values up; a dictionary-encoded boolean
+ * page already holds its values. Kept index pages may hold narrower indices.
+ */
 function isIndexPage(page: DecodedPage, encoding: string | undefined): boolean {
-  return encoding?.endsWith('_DICTIONARY') === true && page.dataPage instanceof Uint32Array
+  const values = page.dataPage
+  return encoding?.endsWith('_DICTIONARY') === true && (values instanceof Uint32Array || values instanceof Uint16Array || values instanceof Uint8Array)
+}
+
+/**
+ * A checked index page in the narrowest array its dictionary allows: the
+ * pages of a sorted view's rows are kept for every row group at once.
+ */
+function compactIndices(page: DecodedPage, encoding: string | undefined, dictionary: DecodedArray | undefined): DecodedPage {
+  if (!dictionary || !isIndexPage(page, encoding) || !(page.dataPage instanceof Uint32Array)) return page
+  const size = dictionary.length
+  if (size > 65536) return page
+  const indices = size <= 256 ? Uint8Array.from(page.dataPage) : Uint16Array.from(page.dataPage)
+  return { ...page, dataPage: indices as unknown as DecodedPage['dataPage'] }
 }
 
 /**
@@ -540,6 +573,7 @@ function cutPage(
   cut: PageCut,
   schemaPath: ColumnDecodeContext['schemaPath'],
   checked: boolean,
+  marks?: Uint32Array,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
   const { definitionLevels: defs, repetitionLevels: reps, dataPage: values } = page
   const maxDefinition = maxDefinitionLevel(schemaPath)
@@ -576,7 +610,7 @@ function cutPage(
   let valueStart = entryStart
   let valueEnd = entryEnd
   if (defs.length) {
-    valueStart = countLevel(defs, maxDefinition, 0, entryStart)
+    valueStart = countBefore(defs, maxDefinition, entryStart, reps.length ? undefined : marks)
     valueEnd = valueStart + countLevel(defs, maxDefinition, entryStart, entryEnd)
   }
   const kept: DecodedPage = {
@@ -608,7 +642,7 @@ function assemblePage(
   dictionary: DecodedArray | undefined,
   previous: DecodedArray | undefined,
 ): DecodedArray {
-  const indices = isIndexPage(page, encoding) ? page.dataPage as Uint32Array : undefined
+  const indices = isIndexPage(page, encoding) ? page.dataPage : undefined
   let values: DecodedArray
   if (indices) {
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)

@@ -9,8 +9,9 @@
 import { isFlatLeafPath } from '../schema'
 import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../types'
 import { NEARLY_WHOLE, walkChunk } from './column'
-import type { ChunkWindow, ColumnDecodeContext } from './column'
+import type { ChunkWindow, ColumnDecodeContext, WalkedChunk } from './column'
 import { cursorOver } from './pageData'
+import { missingBytesOf } from './rangedPage'
 
 /** Below this a chunk is fetched whole: a second fetch would cost more than the bytes saved. */
 const WHOLE_CHUNK_BELOW = 256 * 1024
@@ -40,12 +41,12 @@ export async function readChunkStart(
   // With the chunk's pages kept, its headers (and dictionary) may be all that is needed.
   const headersOnly = cache?.chunks.has(range.startByte) ? Math.ceil(dictionaryBytes + HEADER_ROOM) : undefined
   let length = headersOnly ?? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
-  const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte }
+  const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte, pieces: new Map() }
   // Past that share a page is decoded whole, which needs the whole chunk.
   while (length < size * NEARLY_WHOLE) {
     const bytes = new Uint8Array(await file.slice(range.startByte, range.startByte + length))
     try {
-      const walked = walkChunk(cursorOver(bytes), window, partial, undefined, undefined)
+      const walked = await walkFetchingPieces(file, bytes, window, partial)
       if (walked.reachedWindowEnd) {
         cache?.chunks.add(range.startByte)
         return { data: walked.data, skipped: walked.skipped }
@@ -62,4 +63,30 @@ export async function readChunkStart(
   const walked = walkChunk(cursorOver(bytes), window, { ...context, chunkOffset: range.startByte }, undefined, undefined)
   cache?.chunks.add(range.startByte)
   return { data: walked.data, skipped: walked.skipped }
+}
+
+/** Most stretches of page bodies one window fetches before it reads the chunk whole instead. */
+const MOST_PIECES = 16
+
+/**
+ * Walks the chunk's start; a page known from earlier reads whose body is no
+ * longer kept asks for the compressed stretch that holds the window's bytes,
+ * which is fetched before the walk is tried again.
+ */
+async function walkFetchingPieces(file: AsyncBuffer, bytes: Uint8Array, window: ChunkWindow, context: ColumnDecodeContext): Promise<WalkedChunk> {
+  const pieces = context.pieces!
+  for (let fetched = 0; ; fetched++) {
+    try {
+      return walkChunk(cursorOver(bytes), window, context, undefined, undefined)
+    } catch (error) {
+      const missing = missingBytesOf(error)
+      const at = missing?.at
+      if (!missing || at === undefined || fetched === MOST_PIECES) throw error
+      const piece = new Uint8Array(await file.slice(at + missing.start, at + missing.end))
+      if (piece.length !== missing.end - missing.start) throw error
+      const list = pieces.get(at) ?? []
+      list.push({ start: missing.start, bytes: piece })
+      pieces.set(at, list)
+    }
+  }
 }

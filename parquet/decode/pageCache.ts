@@ -8,15 +8,30 @@
 // (index pages, converted dictionaries). The least recently used entries go
 // first past the byte limit.
 
-export interface PageCache {
+/** Entries of one kind of bulk, least recently used first, within a byte limit. */
+export interface PagePool {
   entries: Map<string, { value: unknown; bytes: number }>
   bytes: number
   limit: number
+}
+
+/**
+ * Page bytes (decompressed starts, compressed bodies) and what was worked
+ * out from pages (decoded index pages, dictionaries, restart points, value
+ * offsets) are kept apart: the rows of a sorted view come from every row
+ * group at once, and one least-recently-used list over both would push out
+ * the small worked-out forms, costly to make again, with the bytes, which a
+ * window can fetch again in part.
+ */
+export interface PageCache {
+  bulk: PagePool
+  worked: PagePool
   /** Chunk start offsets whose pages have been kept: their reads may begin with the headers alone. */
   chunks: Set<number>
 }
 
 export const PAGE_CACHE_BYTES = 128 * 1024 * 1024
+export const WORKED_CACHE_BYTES = 128 * 1024 * 1024
 
 const caches = new WeakMap<object, PageCache>()
 
@@ -24,13 +39,22 @@ const caches = new WeakMap<object, PageCache>()
 export function pageCacheFor(file: object): PageCache {
   let cache = caches.get(file)
   if (!cache) {
-    cache = { entries: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES, chunks: new Set() }
+    cache = {
+      bulk: { entries: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES },
+      worked: { entries: new Map(), bytes: 0, limit: WORKED_CACHE_BYTES },
+      chunks: new Set(),
+    }
     caches.set(file, cache)
   }
   return cache
 }
 
 const BYTES = 'bytes'
+const BULK_KINDS = new Set([BYTES, 'body'])
+
+function poolOf(cache: PageCache, kind: string): PagePool {
+  return BULK_KINDS.has(kind) ? cache.bulk : cache.worked
+}
 
 /** The first `length` bytes of the page whose body starts at `offset`, when kept. */
 export function keptPageStart(cache: PageCache, offset: number, length: number): Uint8Array | undefined {
@@ -41,7 +65,7 @@ export function keptPageStart(cache: PageCache, offset: number, length: number):
 
 /** The length of the kept start of the page at `offset`; 0 when none is kept. */
 export function keptPageLength(cache: PageCache, offset: number): number {
-  const entry = cache.entries.get(`${BYTES}:${offset}`)
+  const entry = cache.bulk.entries.get(`${BYTES}:${offset}`)
   return entry ? (entry.value as Uint8Array).length : 0
 }
 
@@ -51,28 +75,30 @@ export function keepPageStart(cache: PageCache, offset: number, bytes: Uint8Arra
   keepDecoded(cache, BYTES, offset, bytes, bytes.length)
 }
 
-/** A decoded form of the page at `offset`, when kept. */
+/** A form of `kind` of the page at `offset`, when kept. */
 export function keptDecoded<T>(cache: PageCache, kind: string, offset: number): T | undefined {
+  const { entries } = poolOf(cache, kind)
   const key = `${kind}:${offset}`
-  const entry = cache.entries.get(key)
+  const entry = entries.get(key)
   if (!entry) return undefined
-  cache.entries.delete(key)
-  cache.entries.set(key, entry)
+  entries.delete(key)
+  entries.set(key, entry)
   return entry.value as T
 }
 
-/** Keeps a decoded form of the page at `offset`, counted as `bytes`. */
+/** Keeps a form of `kind` of the page at `offset`, counted as `bytes`. */
 export function keepDecoded(cache: PageCache, kind: string, offset: number, value: unknown, bytes: number): void {
-  if (bytes > cache.limit) return
+  const pool = poolOf(cache, kind)
+  if (bytes > pool.limit) return
   const key = `${kind}:${offset}`
-  const previous = cache.entries.get(key)
-  if (previous) cache.bytes -= previous.bytes
-  cache.entries.delete(key)
-  cache.entries.set(key, { value, bytes })
-  cache.bytes += bytes
-  for (const [oldest, entry] of cache.entries) {
-    if (cache.bytes <= cache.limit) return
-    cache.entries.delete(oldest)
-    cache.bytes -= entry.bytes
+  const previous = pool.entries.get(key)
+  if (previous) pool.bytes -= previous.bytes
+  pool.entries.delete(key)
+  pool.entries.set(key, { value, bytes })
+  pool.bytes += bytes
+  for (const [oldest, entry] of pool.entries) {
+    if (pool.bytes <= pool.limit) return
+    pool.entries.delete(oldest)
+    pool.bytes -= entry.bytes
   }
 }

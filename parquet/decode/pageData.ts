@@ -86,6 +86,27 @@ export function countLevel(levels: ArrayLike<number>, level: number, start: numb
   return n
 }
 
+const MARK_BITS = 8
+
+/** How many levels equal `level` before every 256th entry: counts up to any entry then take at most 255 steps. */
+export function levelMarks(levels: ArrayLike<number>, level: number): Uint32Array {
+  const marks = new Uint32Array((levels.length >>> MARK_BITS) + 1)
+  let n = 0
+  for (let i = 0; i < levels.length; i++) {
+    if ((i & ((1 << MARK_BITS) - 1)) === 0) marks[i >>> MARK_BITS] = n
+    if (levels[i] === level) n++
+  }
+  if ((levels.length & ((1 << MARK_BITS) - 1)) === 0) marks[levels.length >>> MARK_BITS] = n
+  return marks
+}
+
+/** How many of levels[0 … end) equal `level`, from marks made by levelMarks when given. */
+export function countBefore(levels: ArrayLike<number>, level: number, end: number, marks: Uint32Array | undefined): number {
+  if (!marks) return countLevel(levels, level, 0, end)
+  const mark = end >>> MARK_BITS
+  return marks[mark]! + countLevel(levels, level, mark << MARK_BITS, end)
+}
+
 export function checkLevels(levels: ArrayLike<number>, max: number, kind: string): void {
   for (let i = 0; i < levels.length; i++) {
     if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${i}: ${kind} ${levels[i]} (max ${max})`)

@@ -18,7 +18,7 @@
 import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ParquetType } from '../types'
 import type { PageHeader } from './page'
-import { checkLevels, countLevel, cursorOver, decodeLevels } from './pageData'
+import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, levelMarks } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
@@ -29,31 +29,65 @@ import { snappyScanWasm } from './wasm/snappyWasm'
 /** Output bytes between restart points: the block size Snappy writers compress in. */
 const SPACING = 64 * 1024
 /** Smaller pages decompress whole in about the time a walk over them takes. */
-export const RANGED_FROM = 1024 * 1024
+export const RANGED_FROM = 256 * 1024
 // A Snappy element of 3 input bytes writes at most 64 output bytes.
 const SNAPPY_MAX_RATIO = 64 / 3
 
 const NO_LEVELS = new Uint8Array(0)
+/** Text offsets are kept for every this many values: a window walks at most as many lengths more. */
+const TEXT_STEP = 16
 
 const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
 
-/** A page looked over once: enough to decompress any of its byte ranges and find any row's values. */
+/**
+ * A page looked over once: enough to find any row's values and the stretch
+ * of its compressed body that holds them. The body itself is kept apart: it
+ * is most of the bytes, and without it a window fetches just its stretch.
+ */
 export interface RangedPage {
-  body: Uint8Array
+  /** Compressed body length. */
+  size: number
   /** Pairs of input and output positions where decoding may begin. */
   points: Uint32Array
   rows: number
   /** Definition levels of every row, when the column has them and some value is null. */
   levels: ArrayLike<number> | undefined
+  marks: Uint32Array | undefined
   /** Values of the page (non-null rows). */
   values: number
   /** Where the values begin in the decompressed page. */
   valuesAt: number
   width: number | undefined
-  /** Texts: where each value starts, from `valuesAt`, and where the last ends. */
+  /** Texts: where every TEXT_STEP-th value starts, from `valuesAt`. */
   offsets: Uint32Array | undefined
-  /** Bytes held, for the page cache's count. */
+  /** Texts: where the last value ends, from `valuesAt`. */
+  textEnd: number
+  /** Bytes the page's index holds, for the page cache's count. */
   bytes: number
+}
+
+/** Where a window's compressed bytes come from: the whole body, or stretches fetched for it. */
+export interface PageInput {
+  body?: Uint8Array
+  /** Stretches of the body, by their start in it. */
+  pieces?: { start: number; bytes: Uint8Array }[]
+  /** The body's place in the file, for asking for a stretch. */
+  at?: number
+}
+
+/** A window needs compressed bytes [start, end) of the page body that are not at hand. */
+export interface MissingBytes {
+  /** The body's place in the file. */
+  at: number | undefined
+  start: number
+  end: number
+}
+
+const MISSING = 'parquet page bytes not at hand'
+
+/** The error `rangedWindow` raises for bytes not at hand, with their place in the body. */
+export function missingBytesOf(error: unknown): MissingBytes | undefined {
+  return error instanceof Error && error.message === MISSING ? (error as Error & { missing: MissingBytes }).missing : undefined
 }
 
 export interface RangedContext extends PageContext {
@@ -83,7 +117,7 @@ export function readsByRanges(header: PageHeader, context: RangedContext): boole
  * value offsets. Undefined when the page can't go this way or anything in it
  * is wrong.
  */
-export function rangedPageOf(body: Uint8Array, header: PageHeader, context: RangedContext): RangedPage | undefined {
+export function rangedPageOf(body: Uint8Array, header: PageHeader, context: RangedContext): { page: RangedPage; body: Uint8Array; bodyBytes: number } | undefined {
   const kind = rangedKind(header, context)
   const dph = header.data_page_header
   if (kind === undefined || !dph) return undefined
@@ -97,10 +131,10 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Rang
     const whole = body.byteLength * 2 >= body.buffer.byteLength
     const kept = whole ? body : body.slice()
     const page: RangedPage = {
-      body: kept, points: scan.points, rows: dph.num_values, levels: undefined, values: dph.num_values, valuesAt: 0,
-      width: kind === 'text' ? undefined : kind, offsets: undefined, bytes: 0,
+      size: body.length, points: scan.points, rows: dph.num_values, levels: undefined, marks: undefined, values: dph.num_values, valuesAt: 0,
+      width: kind === 'text' ? undefined : kind, offsets: undefined, textEnd: 0, bytes: 0,
     }
-    const bytesOf = (from: number, to: number) => scan.decoded ? scan.decoded.subarray(from, to) : rangeOf(page, from, to)
+    const bytesOf = (from: number, to: number) => scan.decoded ? scan.decoded.subarray(from, to) : rangeOf(page, { body: kept }, from, to)
     const maxDefinition = maxDefinitionLevel(context.schemaPath)
     if (maxDefinition > 0) {
       if (size < 4) return undefined
@@ -111,7 +145,10 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Rang
       checkLevels(levels, maxDefinition, 'definition')
       page.values = countLevel(levels, maxDefinition, 0, levels.length)
       page.valuesAt = end
-      if (page.values < page.rows) page.levels = levels
+      if (page.values < page.rows) {
+        page.levels = levels
+        page.marks = levelMarks(levels, maxDefinition)
+      }
     }
     if (page.width !== undefined) {
       if (size - page.valuesAt < page.values * page.width) return undefined
@@ -119,36 +156,56 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Rang
       const memo: TextOffsets = {}
       // Walks and checks every length; builds no text.
       decodePlainTexts(cursorOver(bytesOf(page.valuesAt, size)), page.values, { start: 0, end: 0 }, memo)
-      if (!memo.offsets) return undefined
-      page.offsets = memo.offsets
+      const all = memo.offsets
+      if (!all) return undefined
+      page.offsets = new Uint32Array(Math.floor(page.values / TEXT_STEP) + 1)
+      for (let k = 0; k < page.offsets.length; k++) page.offsets[k] = all[k * TEXT_STEP]!
+      page.textEnd = all[page.values]!
     }
     const levelBytes = page.levels && ArrayBuffer.isView(page.levels) ? page.levels.byteLength : 0
-    page.bytes = (whole ? body.buffer.byteLength : kept.length) + page.points.byteLength + levelBytes + (page.offsets?.byteLength ?? 0)
-    return page
+    page.bytes = page.points.byteLength + levelBytes + (page.marks?.byteLength ?? 0) + (page.offsets?.byteLength ?? 0) + 256
+    return { page, body: kept, bodyBytes: whole ? body.buffer.byteLength : kept.length }
   } catch {
     return undefined
   }
 }
 
-/** Decompressed bytes [from, to) of the page, from the last restart point at or before `from`. */
-export function rangeOf(page: Pick<RangedPage, 'body' | 'points'>, from: number, to: number): Uint8Array {
+/**
+ * Decompressed bytes [from, to) of the page, from the last restart point at
+ * or before `from`; raises the missing-bytes error when `input` lacks the
+ * compressed stretch that takes.
+ */
+export function rangeOf(page: Pick<RangedPage, 'points' | 'size'>, input: PageInput, from: number, to: number): Uint8Array {
   const { points } = page
+  const last = points.length / 2 - 1
   let low = 0
-  let high = points.length / 2 - 1
+  let high = last
   while (low < high) {
     const middle = (low + high + 1) >>> 1
     if (points[2 * middle + 1]! <= from) low = middle
     else high = middle - 1
   }
-  const outputAt = points[2 * low + 1]!
-  const output = new Uint8Array(to - outputAt)
-  snappyDecompressFrom(page.body, points[2 * low]!, output)
-  return output.subarray(from - outputAt)
+  // The elements before the first point at or past `to` write every byte up to it.
+  let after = low
+  while (after <= last && points[2 * after + 1]! < to) after++
+  const start = points[2 * low]!
+  const end = after <= last ? points[2 * after]! : page.size
+  const skip = from - points[2 * low + 1]!
+  const output = new Uint8Array(to - from)
+  if (input.body) {
+    snappyDecompressFrom(input.body.subarray(start, end), output, skip)
+  } else {
+    const piece = input.pieces?.find(p => p.start <= start && p.start + p.bytes.length >= end)
+    if (!piece) throw Object.assign(new Error(MISSING), { missing: { at: input.at, start, end } })
+    snappyDecompressFrom(piece.bytes.subarray(start - piece.start, end - piece.start), output, skip)
+  }
+  return output
 }
 
 /** The rows `lead` … `lead + rows` of a looked-over page, as the decoded page of only those rows. */
 export function rangedWindow(
   page: RangedPage,
+  input: PageInput,
   cut: { lead: number; rows: number },
   context: RangedContext,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } {
@@ -156,16 +213,22 @@ export function rangedWindow(
   const entryEnd = Math.min(cut.lead + cut.rows, page.rows)
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
   const { levels } = page
-  const valueStart = levels ? countLevel(levels, maxDefinition, 0, entryStart) : entryStart
+  const valueStart = levels ? countBefore(levels, maxDefinition, entryStart, page.marks) : entryStart
   const valueEnd = valueStart + (levels ? countLevel(levels, maxDefinition, entryStart, entryEnd) : entryEnd - entryStart)
   const count = valueEnd - valueStart
   let dataPage: DecodedPage['dataPage']
   if (page.offsets) {
-    const bytes = rangeOf(page, page.valuesAt + page.offsets[valueStart]!, page.valuesAt + page.offsets[valueEnd]!)
-    dataPage = decodePlainTexts(cursorOver(bytes), count)
+    // From the kept offset at or before the first value to the one at or after the last.
+    const first = Math.floor(valueStart / TEXT_STEP)
+    const past = Math.ceil(valueEnd / TEXT_STEP)
+    const to = past < page.offsets.length ? page.offsets[past]! : page.textEnd
+    const bytes = rangeOf(page, input, page.valuesAt + page.offsets[first]!, page.valuesAt + to)
+    const cursor = cursorOver(bytes)
+    for (let skip = valueStart - first * TEXT_STEP; skip > 0; skip--) cursor.offset += 4 + cursor.view.getUint32(cursor.offset, true)
+    dataPage = decodePlainTexts(cursor, count)
   } else {
     const width = page.width!
-    const bytes = rangeOf(page, page.valuesAt + valueStart * width, page.valuesAt + valueEnd * width)
+    const bytes = rangeOf(page, input, page.valuesAt + valueStart * width, page.valuesAt + valueEnd * width)
     dataPage = decodePlain(cursorOver(bytes), context.type, count, context.element.type_length)
   }
   const definitionLevels = levels ? sliceLevels(levels, entryStart, entryEnd) : NO_LEVELS

@@ -47,12 +47,16 @@ export function snappyDecompressInScript(input: Uint8Array, output: Uint8Array, 
 }
 
 /**
- * Decodes the first `output.length` bytes from the element at input position
- * `start`, a restart point where no later copy reaches back before it: copies
- * count back from there as from a stream's start.
+ * Decodes the first `output.length` bytes of a stretch of elements that
+ * starts at a restart point, where no later copy reaches back before it:
+ * copies count back from there as from a stream's start. The first `skip`
+ * decoded bytes are left out of `output`.
  */
-export function snappyDecompressFrom(input: Uint8Array, start: number, output: Uint8Array): void {
-  decode(input, output, true, start)
+export function snappyDecompressFrom(stretch: Uint8Array, output: Uint8Array, skip = 0): void {
+  if (skip + output.length >= WASM_FROM && snappyDecompressWasm(stretch, output, true, true, skip)) return
+  const whole = skip ? new Uint8Array(skip + output.length) : output
+  decode(stretch, whole, true, 0)
+  if (skip) output.set(whole.subarray(skip))
 }
 
 function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, start?: number): void {

@@ -115,7 +115,7 @@ describe('restart points', () => {
       for (let n = 0; n < 20; n++) {
         const from = Math.floor(random() * length)
         const to = from + Math.floor(random() * Math.min(length - from, 3000))
-        expect(Buffer.from(rangeOf({ body, points }, from, to)).equals(Buffer.from(whole.subarray(from, to)))).toBe(true)
+        expect(Buffer.from(rangeOf({ points, size: body.length }, { body }, from, to)).equals(Buffer.from(whole.subarray(from, to)))).toBe(true)
       }
     }
   })
@@ -131,12 +131,12 @@ describe('restart points', () => {
     const length = literal + 4
     const scan = snappyScanWasm(crossing, length, 65536, false)!
     expect(Array.from(scan.points)).toEqual([3, 0])
-    expect(new TextDecoder().decode(rangeOf({ body: crossing, points: scan.points }, 69_998, 70_004))).toBe('aaaaaa')
+    expect(new TextDecoder().decode(rangeOf({ points: scan.points, size: crossing.length }, { body: crossing }, 69_998, 70_004))).toBe('aaaaaa')
     // Two literals of 65,536 and 4,464 bytes and no copy: both points hold.
     const two = new Uint8Array([0xf0, 0xa2, 0x04, 0xf4, 0xff, 0xff, ...new Uint8Array(65536).fill(0x62), 0xf4, 0x6f, 0x11, ...new Uint8Array(4464).fill(0x63)])
     const points = snappyScanWasm(two, literal, 65536, false)!.points
     expect(Array.from(points)).toEqual([3, 0, 3 + 3 + 65536, 65536])
-    expect(new TextDecoder().decode(rangeOf({ body: two, points }, 65534, 65538))).toBe('bbcc')
+    expect(new TextDecoder().decode(rangeOf({ points, size: two.length }, { body: two }, 65534, 65538))).toBe('bbcc')
   })
 
   it.each([

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest'
 import { readFileMetadata } from '../../metadata'
 import { memoryByteSource } from '../../source'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
+import { pageCacheFor } from '../pageCache'
 import { readParquetData } from '../read'
 import type { ParquetRow } from '../read'
 import type { ParquetValue } from '../../types'
@@ -136,6 +137,17 @@ describe('reads of a chunk start', () => {
     for (const start of [199_000, 150_000, 0, 199_700, 99_999, 150_000]) {
       counter.fetched = 0
       expect(await windowOf(start), `rows from ${start}`).toEqual(await rowsOf(bytes, start, start + 300, true))
+      expect(counter.fetched).toBeLessThan(first / 4)
+    }
+    // Without the kept page bytes, what was worked out of the pages still
+    // leads a window to the stretches of compressed bytes it needs.
+    const cache = pageCacheFor(file)
+    expect(cache.worked.entries.size).toBeGreaterThan(0)
+    cache.bulk.entries.clear()
+    cache.bulk.bytes = 0
+    for (const start of [120_000, 5, 199_699]) {
+      counter.fetched = 0
+      expect(await windowOf(start), `rows from ${start} without page bytes`).toEqual(await rowsOf(bytes, start, start + 300, true))
       expect(counter.fetched).toBeLessThan(first / 4)
     }
   })

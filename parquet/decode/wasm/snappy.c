@@ -18,16 +18,28 @@ static inline void copy16(uint8_t *to, const uint8_t *from) {
   __builtin_memcpy(to + 8, &b, 8);
 }
 
+static int run(const uint8_t *in, uint32_t in_len, uint32_t pos, uint8_t *out, uint32_t out_len, int prefix);
+
 // Returns 0 when `out` holds exactly `out_len` decoded bytes (with `prefix`,
 // its first `out_len` bytes), otherwise a non-zero failure code.
 __attribute__((export_name("decompress")))
 int decompress(const uint8_t *in, uint32_t in_len, uint8_t *out, uint32_t out_len, int prefix) {
   uint32_t pos = 0;
-  uint32_t op = 0;
   while (pos < in_len && (in[pos] & 0x80) != 0) pos++;
   pos++;
   if (out_len != 0 && pos >= in_len) return 1;
+  return run(in, in_len, pos, out, out_len, prefix);
+}
 
+// The first `out_len` bytes decoded from a stretch of elements that starts
+// at a restart point (no length preamble; copies count back from its start).
+__attribute__((export_name("decompress_from")))
+int decompress_from(const uint8_t *in, uint32_t in_len, uint8_t *out, uint32_t out_len) {
+  return run(in, in_len, 0, out, out_len, 1);
+}
+
+static int run(const uint8_t *in, uint32_t in_len, uint32_t pos, uint8_t *out, uint32_t out_len, int prefix) {
+  uint32_t op = 0;
   while (pos < in_len && !(prefix && op == out_len)) {
     uint32_t tag = in[pos++];
     if (pos >= in_len) return 2;

@@ -9,6 +9,7 @@ interface SnappyModule {
   memory: WebAssembly.Memory
   decompress: (input: number, inputLength: number, output: number, outputLength: number, prefix: number) => number
   scan: (input: number, inputLength: number, outputLength: number, spacing: number, points: number, capacity: number) => number
+  decompressFrom: (input: number, inputLength: number, output: number, outputLength: number) => number
   heapBase: number
 }
 
@@ -29,9 +30,13 @@ function load(): SnappyModule | null {
       memory: WebAssembly.Memory
       decompress: SnappyModule['decompress']
       scan: SnappyModule['scan']
+      decompress_from: SnappyModule['decompressFrom']
       __heap_base: WebAssembly.Global
     }
-    loaded = { memory: exports.memory, decompress: exports.decompress, scan: exports.scan, heapBase: Number(exports.__heap_base.value) }
+    loaded = {
+      memory: exports.memory, decompress: exports.decompress, scan: exports.scan, decompressFrom: exports.decompress_from,
+      heapBase: Number(exports.__heap_base.value),
+    }
   } catch {
     loaded = null
   }
@@ -40,15 +45,17 @@ function load(): SnappyModule | null {
 
 /**
  * Decodes `input` into `output` (with `prefix`, only its first
- * `output.length` bytes). False when the module is unavailable or the stream
+ * `output.length` bytes; with `fromElement`, `input` is a stretch of elements
+ * from a restart point, without the length preamble, decoded as a prefix,
+ * of which the first `skip` bytes are left out). False when the module is unavailable or the stream
  * is rejected: the JavaScript decoder then decides, with its message.
  */
-export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, prefix: boolean): boolean {
+export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, prefix: boolean, fromElement = false, skip = 0): boolean {
   const snappy = load()
   if (!snappy) return false
   const inputAt = snappy.heapBase
   const outputAt = alignUp(inputAt + input.length + SLACK, 16)
-  const needed = outputAt + output.length + SLACK
+  const needed = outputAt + skip + output.length + SLACK
   const { memory } = snappy
   if (needed > memory.buffer.byteLength) {
     try {
@@ -59,9 +66,11 @@ export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, pref
   }
   const heap = new Uint8Array(memory.buffer)
   heap.set(input, inputAt)
-  const failure = snappy.decompress(inputAt, input.length, outputAt, output.length, prefix ? 1 : 0)
+  const failure = fromElement
+    ? snappy.decompressFrom(inputAt, input.length, outputAt, skip + output.length)
+    : snappy.decompress(inputAt, input.length, outputAt, output.length, prefix ? 1 : 0)
   if (failure !== 0) return false
-  output.set(heap.subarray(outputAt, outputAt + output.length))
+  output.set(heap.subarray(outputAt + skip, outputAt + skip + output.length))
   return true
 }
 
