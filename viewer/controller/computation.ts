@@ -9,6 +9,10 @@ import { allRows, filterRows } from './filterRows'
 import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
 import { workClock } from './workClock'
+import { reserveScratch } from './scratch'
+
+/** Index arrays a sort has in use at once at most (a text column's ranking). */
+const SORT_SCRATCH = 7
 
 /**
  * Recomputes the display order for the current pipeline. Runs after every
@@ -51,6 +55,8 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
     const missing = needed.filter((name) => !columns.has(name))
     if (missing.length > 0) {
+      // Before the read grows the heap: see reserveScratch.
+      if (pipeline.sorts.length > 0) reserveScratch(rowCount, SORT_SCRATCH)
       const read = await readWholeColumns(source, missing, isStale)
       if (isStale()) return
       for (const [name, values] of read) columns.set(name, values)

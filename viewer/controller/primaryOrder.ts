@@ -4,7 +4,7 @@ import { allRows } from './filterRows'
 import { mergeScan, prefixScan, repack, repackingFor } from './prefixCodes'
 import type { PrefixScan } from './prefixCodes'
 import { radixSortWithWords } from './radixSort'
-import { giveBack, takeScratch } from './scratch'
+import { giveBack, takeScratch, takeScratchWritten } from './scratch'
 import type { WorkClock } from './workClock'
 
 const SMALL_SEGMENT = 48
@@ -74,9 +74,9 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     texts,
     weights,
     order: sorted.order,
-    keys: takeScratch(n),
-    spareOrder: takeScratch(n),
-    spareKeys: takeScratch(n),
+    keys: await takeScratchWritten(n, clock),
+    spareOrder: await takeScratchWritten(n, clock),
+    spareKeys: await takeScratchWritten(n, clock),
     classStart: new Uint8Array(n),
     stack: [],
   }

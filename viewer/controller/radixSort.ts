@@ -1,4 +1,4 @@
-import { giveBack, takeScratch } from './scratch'
+import { giveBack, takeScratchWritten } from './scratch'
 import type { WorkClock } from './workClock'
 
 /** Widest digit: 4,096 buckets still fit the caches while scattering. */
@@ -74,7 +74,7 @@ export async function radixSortWithWords(
   if (passes.length === 0) return { order, words: live }
 
   let currentOrder = order
-  let spareOrder: Uint32Array = takeScratch(n)
+  let spareOrder: Uint32Array = await takeScratchWritten(n, clock)
   let current = live
   const spare: (Uint32Array | undefined)[] = []
   for (const { word, shift, mask } of passes) {
@@ -87,7 +87,8 @@ export async function radixSortWithWords(
     startsInPlace(counts)
     // Words below the current one are spent; only it and more significant ones need travel along.
     const carried = permuteAll ? current : current.slice(0, word + 1)
-    const targets = carried.map((_, i) => (spare[i] ??= takeScratch(n)))
+    const targets: Uint32Array[] = []
+    for (let i = 0; i < carried.length; i++) targets.push((spare[i] ??= await takeScratchWritten(n, clock)))
     for (let start = 0; start < n; start += SLICE) {
       scatter(currentOrder, spareOrder, carried, targets, word, shift, mask, counts, start, Math.min(n, start + SLICE))
       if (clock.due()) await clock.pause()

@@ -5,6 +5,8 @@
  * here are given out again (not zeroed) to the next computation.
  */
 
+import type { WorkClock } from './workClock'
+
 /** Smaller arrays are cheap to make and not kept. */
 const MIN_POOLED = 1 << 16
 const MAX_POOLED = 8
@@ -13,6 +15,61 @@ const pool: Uint32Array[] = []
 
 /** An array of `length` items with arbitrary contents. */
 export function takeScratch(length: number): Uint32Array {
+  return pooled(length) ?? new Uint32Array(length)
+}
+
+/**
+ * `takeScratch` for arrays to be written all over (a radix pass, ranks by
+ * sorted position): a new array's memory pages are first written here, in
+ * slices. Written at random, every page's first write would fall in the
+ * first slice or two, a step of a few hundred milliseconds for 40 MB.
+ */
+export async function takeScratchWritten(length: number, clock: WorkClock): Promise<Uint32Array> {
+  const array = pooled(length)
+  if (array === undefined) return writtenArray(length, clock)
+  if (unwritten.delete(array.buffer)) await writeInSlices(new Uint32Array(array.buffer), clock)
+  return array
+}
+
+/** Items per slice when writing new memory: 1 MB, a few milliseconds. */
+const WRITE_SLICE = 1 << 18
+
+/** A new zeroed array whose memory pages have been written, in slices. */
+export async function writtenArray(length: number, clock: WorkClock): Promise<Uint32Array> {
+  const array = new Uint32Array(length)
+  if (length >= MIN_POOLED) await writeInSlices(array, clock)
+  return array
+}
+
+async function writeInSlices(array: Uint32Array, clock: WorkClock): Promise<void> {
+  for (let start = 0; start < array.length; start += WRITE_SLICE) {
+    array.fill(0, start, Math.min(array.length, start + WRITE_SLICE))
+    if (clock.due()) await clock.pause()
+  }
+}
+
+/** Pooled arrays made by `reserveScratch` and not written since. */
+const unwritten = new WeakSet<ArrayBufferLike>()
+
+/**
+ * Makes sure the pool holds `count` arrays of at least `length` items. Each
+ * new typed array of tens of MB makes the engine collect garbage across the
+ * whole heap, and once a file's column of ten million texts is held, one
+ * such collection takes half a second in one piece. Made before the column
+ * is read, the collections are short; the arrays' memory is only taken up
+ * when they are first written.
+ */
+export function reserveScratch(length: number, count: number): void {
+  if (length < MIN_POOLED) return
+  const fitting = pool.filter((array) => array.length >= length).length
+  for (let i = fitting; i < Math.min(count, MAX_POOLED); i++) {
+    const array = new Uint32Array(length)
+    unwritten.add(array.buffer)
+    giveBack(array)
+  }
+}
+
+function pooled(length: number): Uint32Array | undefined {
   if (length >= MIN_POOLED) {
     let best = -1
     for (let i = 0; i < pool.length; i++) {
@@ -24,7 +81,7 @@ export function takeScratch(length: number): Uint32Array {
       return (buffer as Uint32Array).subarray(0, length)
     }
   }
-  return new Uint32Array(length)
+  return undefined
 }
 
 /** Hands arrays back for reuse; the caller must not touch them afterwards. */
@@ -42,7 +99,13 @@ export function giveBack(...arrays: (Uint32Array | undefined)[]): void {
   }
 }
 
-/** Lets the memory go, for instance when the file changes. */
-export function emptyScratchPool(): void {
+/**
+ * Lets go of arrays far longer than a file of `rowCount` rows needs (all of
+ * them for a small file), when another file is opened: one of about the
+ * same size reuses them.
+ */
+export function fitScratchPool(rowCount: number): void {
+  const kept = rowCount < MIN_POOLED ? [] : pool.filter((array) => array.length <= 2 * rowCount)
   pool.length = 0
+  pool.push(...kept)
 }

@@ -5,7 +5,7 @@ import { createEmptyPipeline } from '../pipeline'
 import { publish, emptyRowCaches } from './core'
 import type { ControllerCore } from './core'
 import { runPipeline } from './computation'
-import { emptyScratchPool } from './scratch'
+import { fitScratchPool } from './scratch'
 
 /** The fallback message of a failed load that carries none of its own. */
 export const LOAD_FAILED_MESSAGE = 'Failed to load file'
@@ -29,7 +29,6 @@ export function changeSource(core: ControllerCore): void {
   core.order = null
   core.columnCache = new Map()
   core.distinctCache = new Map()
-  emptyScratchPool()
   core.generation++
   const epoch = ++core.loadEpoch
   publish(core, {
@@ -65,6 +64,7 @@ async function loadSource(core: ControllerCore, epoch: number, chosen: AsyncBuff
     const metadata = await loadTableMetadata(source)
     if (epoch !== core.loadEpoch) return
     core.metadata = metadata
+    fitScratchPool(metadata.rowCount)
     publish(core, { metadata, source, loading: false, error: null, totalRows: metadata.rowCount })
   } catch (error) {
     if (epoch !== core.loadEpoch) return

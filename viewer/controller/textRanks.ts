@@ -6,7 +6,7 @@ import { primaryWeights } from './collationTable'
 import { sortOnClock } from './mergeSort'
 import { primaryOrder } from './primaryOrder'
 import type { ColumnProfile } from './columnProfile'
-import { giveBack } from './scratch'
+import { giveBack, takeScratch, takeScratchWritten } from './scratch'
 import type { WorkClock } from './workClock'
 
 /** Up to this many distinct texts, rows are ranked through a table of their distinct texts. */
@@ -91,7 +91,8 @@ export async function rankTexts(
   const n = rows === null ? values.length : rows.length
   // Most text columns repeat a few values: number the distinct texts while
   // that stays cheap, rank those, and give every row its text's rank.
-  const numbering: Numbering = { values, rows, ids: new Uint32Array(n), idOf: new Map(), distinct: [] }
+  // Kept as the ranks when few texts are distinct, else handed back.
+  const numbering: Numbering = { values, rows, ids: takeScratch(n), idOf: new Map(), distinct: [] }
   let reached = 0
   for (let start = 0; start < n && reached === start; start += SLICE) {
     reached = numberSlice(numbering, DISTINCT_PROBE_LIMIT, start, Math.min(n, start + SLICE))
@@ -109,6 +110,7 @@ export async function rankTexts(
 
   // Mostly distinct texts: rank the rows' texts directly.
   numbering.idOf.clear()
+  giveBack(numbering.ids)
   if (rows === null && allStrings) {
     // The column itself is the list of texts: no copy of millions of references.
     const { ranks, count } = await rankStrings(values as Paged<string>, clock)
@@ -182,7 +184,8 @@ export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promi
   if (primary === null) return collatorRanks(texts, clock)
   const { order, classStart } = primary
   const n = texts.length
-  const ranks = new Uint32Array(n)
+  // Written in sorted order, all over the array; kept with the column, so it leaves the pool.
+  const ranks = await takeScratchWritten(n, clock)
   const state = { at: 0, rank: 0 }
   while (state.at < n) {
     const mixed = rankPlainClasses(texts, order, classStart, ranks, state, state.at + SLICE)
