@@ -648,7 +648,7 @@ function assemblePage(
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
     values = convertPageValues(indices, dictionary, encoding, context)
   } else {
-    values = convertValues(page.dataPage, context)
+    values = convertValues(page.dataPage as DecodedArray, context)
   }
   const output = Array.isArray(previous) ? previous as ParquetValue[] : []
   return assembleLevels(output, page.definitionLevels, page.repetitionLevels, values, context.schemaPath)

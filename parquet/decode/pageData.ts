@@ -34,8 +34,11 @@ export interface PageContext {
   textOffsets?: TextOffsets
 }
 
+/** Dictionary indices, in the narrowest array their bit width allows. */
+export type DictionaryIndices = Uint8Array | Uint16Array | Uint32Array
+
 /** Physical values of a page: typed arrays, lists, or dictionary indices. */
-export type PageValues = DecodedArray | Uint32Array
+export type PageValues = DecodedArray | DictionaryIndices
 
 export interface DecodedPage {
   /** Empty when the page has none, or (version 1) when every value is present. */
@@ -258,13 +261,14 @@ function decodeRleBooleans(cursor: ByteCursor, count: number): boolean[] {
  * Dictionary indices: one byte of bit width, then hybrid runs to the end of
  * the section. On version-1 pages width 0 means every index is 0.
  */
-function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean): Uint32Array {
-  const indices = new Uint32Array(count)
-  if (count === 0) return indices
+function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean): DictionaryIndices {
+  if (count === 0) return new Uint8Array(0)
   if (cursor.offset >= sectionEnd) {
     throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
   }
   const bitWidth = cursor.view.getUint8(cursor.offset++)
+  // Narrow arrays take a quarter or half of the memory and of the writing.
+  const indices = bitWidth <= 8 ? new Uint8Array(count) : bitWidth <= 16 ? new Uint16Array(count) : new Uint32Array(count)
   if (bitWidth === 0 && zeroWidthShortcut) return indices
   decodeHybridRuns(cursor, bitWidth, indices, sectionEnd - cursor.offset)
   return indices
