@@ -27,8 +27,9 @@ interface Work {
   weights: Uint8Array
   order: Uint32Array
   keys: Uint32Array
-  spareOrder: Uint32Array
-  spareKeys: Uint32Array
+  /** Taken when a segment is first radix-sorted: most columns have none. */
+  spareOrder?: Uint32Array
+  spareKeys?: Uint32Array
   classStart: Uint8Array
   /** Segments still to order, as (start, end, depth) triples. */
   stack: number[]
@@ -74,9 +75,9 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     texts,
     weights,
     order: sorted.order,
-    keys: await takeScratchWritten(n, clock),
-    spareOrder: await takeScratchWritten(n, clock),
-    spareKeys: await takeScratchWritten(n, clock),
+    // The prefix words are only read until the runs are split; keys are
+    // written only after that, so the first word's array serves for them.
+    keys: sorted.words[0] ?? takeScratch(n),
     classStart: new Uint8Array(n),
     stack: [],
   }
@@ -84,7 +85,7 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     at = splitPrefixRuns(work, sorted.words, PREFIX_LENGTH, at, Math.min(n, at + SLICE))
     if (clock.due()) await clock.pause()
   }
-  giveBack(...sorted.words)
+  giveBack(...sorted.words.slice(1))
   let ordered = false
   try {
     ordered = await orderSegments(work, clock)
@@ -331,8 +332,8 @@ async function radixSegment(work: Work, start: number, end: number, clock: WorkC
   const size = end - start
   let fromOrder = work.order
   let fromKeys = work.keys
-  let toOrder = work.spareOrder
-  let toKeys = work.spareKeys
+  let toOrder = (work.spareOrder ??= await takeScratchWritten(work.order.length, clock))
+  let toKeys = (work.spareKeys ??= await takeScratchWritten(work.order.length, clock))
   for (let d = 0; d < 3; d++) {
     const next = startsOf(counts, d * BUCKETS, start, size)
     if (next === null) continue

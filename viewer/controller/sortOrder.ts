@@ -7,7 +7,9 @@ import { columnProfile } from './columnProfile'
 import type { ColumnProfile } from './columnProfile'
 import { asyncMergeSort } from './mergeSort'
 import { radixSortByWords } from './radixSort'
+import { giveBack } from './scratch'
 import { keyWords } from './sortKeys'
+import { textColumnOrder } from './textRanks'
 import type { WorkClock } from './workClock'
 
 /** Orders longer than this go through the asynchronous merge sort when no key sort applies. */
@@ -37,6 +39,15 @@ export async function sortDisplayOrder(
     keys.push({ values, profile: await columnProfile(values, clock), descending: sort.direction !== 'asc' })
   }
   if (keys.some((key) => key.profile.kind === 'mixed')) return compareSort(order, sorts, columnOf, isStale)
+  const only = keys.length === 1 ? keys[0] : undefined
+  // All rows (an ascending list as long as the column) by one text column: its ranking's own order serves.
+  if (only !== undefined && only.profile.kind === 'text' && order.length === only.values.length) {
+    const sorted = await textColumnOrder(only.values, only.profile, only.descending, clock)
+    if (sorted !== null) {
+      giveBack(order)
+      return sorted
+    }
+  }
   let sorted = order
   for (let k = keys.length - 1; k >= 0; k--) {
     const { values, profile, descending } = keys[k] as (typeof keys)[number]

@@ -23,7 +23,14 @@ export interface TextRanks {
   perRow: boolean
 }
 
-const wholeColumnRanks = new WeakMap<ColumnArray, { ranks: Uint32Array; nullRank: number }>()
+interface WholeRanks {
+  ranks: Uint32Array
+  nullRank: number
+  /** Every row by ascending rank, ties in file order, when the ranking produced it (a column of texts only). */
+  sorted?: Uint32Array
+}
+
+const wholeColumnRanks = new WeakMap<ColumnArray, WholeRanks>()
 
 /**
  * Collation ranks of a text column's values, so that sorting compares small
@@ -37,12 +44,56 @@ export async function textRanksFor(
   rows: Uint32Array,
   clock: WorkClock,
 ): Promise<TextRanks> {
-  const cached = wholeColumnRanks.get(values)
-  if (cached !== undefined) return { ...cached, perRow: true }
-  if (rows.length * 2 < values.length) return { ...(await rankTexts(values, rows, clock)), perRow: false }
-  const whole = await rankTexts(values, null, clock, profile.allStrings)
-  wholeColumnRanks.set(values, whole)
-  return { ...whole, perRow: true }
+  if (!wholeColumnRanks.has(values) && rows.length * 2 < values.length) {
+    const { ranks, nullRank, sorted } = await rankTexts(values, rows, clock)
+    giveBack(sorted)
+    return { ranks, nullRank, perRow: false }
+  }
+  const { ranks, nullRank } = await wholeRanks(values, profile, clock)
+  return { ranks, nullRank, perRow: true }
+}
+
+async function wholeRanks(values: ColumnArray, profile: ColumnProfile, clock: WorkClock): Promise<WholeRanks> {
+  let whole = wholeColumnRanks.get(values)
+  if (whole === undefined) {
+    whole = await rankTexts(values, null, clock, profile.allStrings)
+    wholeColumnRanks.set(values, whole)
+  }
+  return whole
+}
+
+/**
+ * Every row of a text column in text order (reversed for `descending`), ties
+ * in ascending file order, when its whole-column ranking left that order;
+ * null otherwise. Ascending, it is the kept order itself: callers only read it.
+ */
+export async function textColumnOrder(values: ColumnArray, profile: ColumnProfile, descending: boolean, clock: WorkClock): Promise<Uint32Array | null> {
+  if (!profile.allStrings) return null
+  const whole = await wholeRanks(values, profile, clock)
+  const sorted = whole.sorted
+  if (sorted === undefined) return null
+  if (!descending) return sorted
+  const out = takeScratch(sorted.length)
+  // Runs of equal ranks in reverse order, each run kept in file order.
+  const state = { end: sorted.length, at: 0 }
+  while (state.end > 0) {
+    reverseRuns(sorted, whole.ranks, out, state, state.at + SLICE)
+    if (clock.due()) await clock.pause()
+  }
+  return out
+}
+
+function reverseRuns(sorted: Uint32Array, ranks: Uint32Array, out: Uint32Array, state: { end: number; at: number }, stop: number): void {
+  let { end, at } = state
+  while (end > 0 && at < stop) {
+    const rank = ranks[sorted[end - 1] as number]
+    let start = end - 1
+    while (start > 0 && ranks[sorted[start - 1] as number] === rank) start--
+    for (let k = start; k < end; k++) out[at++] = sorted[k] as number
+    end = start
+  }
+  state.end = end
+  state.at = at
 }
 
 function textOf(value: ParquetValue): string {
@@ -87,7 +138,7 @@ export async function rankTexts(
   rows: Uint32Array | null,
   clock: WorkClock,
   allStrings = false,
-): Promise<{ ranks: Uint32Array; nullRank: number }> {
+): Promise<WholeRanks> {
   const n = rows === null ? values.length : rows.length
   // Most text columns repeat a few values: number the distinct texts while
   // that stays cheap, rank those, and give every row its text's rank.
@@ -99,7 +150,8 @@ export async function rankTexts(
     if (clock.due()) await clock.pause()
   }
   if (reached === n) {
-    const { ranks, count } = await rankStrings(pagedOf(numbering.distinct), clock)
+    const { ranks, count, sorted } = await rankStrings(pagedOf(numbering.distinct), clock)
+    giveBack(sorted)
     const ids = numbering.ids
     for (let start = 0; start < n; start += SLICE) {
       idsToRanks(ids, ranks, count, start, Math.min(n, start + SLICE))
@@ -113,8 +165,8 @@ export async function rankTexts(
   giveBack(numbering.ids)
   if (rows === null && allStrings) {
     // The column itself is the list of texts: no copy of millions of references.
-    const { ranks, count } = await rankStrings(values as Paged<string>, clock)
-    return { ranks, nullRank: count }
+    const { ranks, count, sorted } = await rankStrings(values as Paged<string>, clock)
+    return { ranks, nullRank: count, sorted }
   }
   const positions = new Uint32Array(n)
   const texts: string[][] = []
@@ -125,7 +177,8 @@ export async function rankTexts(
   }
   const last = texts[texts.length - 1]
   if (last !== undefined) last.length = collected.count - (texts.length - 1) * PAGE_SIZE
-  const { ranks: textRanks, count } = await rankStrings({ length: collected.count, pages: texts }, clock)
+  const { ranks: textRanks, count, sorted } = await rankStrings({ length: collected.count, pages: texts }, clock)
+  giveBack(sorted)
   const ranks = new Uint32Array(n)
   for (let start = 0; start < n; start += SLICE) {
     ranks.fill(count, start, Math.min(n, start + SLICE))
@@ -175,10 +228,11 @@ function collectTexts(
 /**
  * Dense collation ranks of texts (aligned with them) and the number of ranks.
  * Texts of covered characters are ordered by primary weights and only texts
- * equal at the primary level meet the collator; otherwise every distinct
- * text is sorted with the collator.
+ * equal at the primary level meet the collator; those also come with their
+ * order (`sorted`: by rank, ties by position). Otherwise every distinct text
+ * is sorted with the collator.
  */
-export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
+export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number; sorted?: Uint32Array }> {
   const weights = await primaryWeights()
   const primary = weights === null ? null : await primaryOrder(texts, weights, clock)
   if (primary === null) return collatorRanks(texts, clock)
@@ -194,13 +248,22 @@ export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promi
       const members = Array.from(order.subarray(mixed[0], mixed[1]))
       const { ranks: local, count } = await collatorRanks(pagedOf(members.map((index) => itemAt(texts, index))), clock)
       for (let i = 0; i < members.length; i++) ranks[members[i] as number] = state.rank + (local[i] as number)
+      placeByRank(members, local, count, order, mixed[0])
       state.rank += count
       state.at = mixed[1]
     }
     if (clock.due()) await clock.pause()
   }
-  giveBack(order)
-  return { ranks, count: state.rank }
+  // Classes of one text keep their texts in position order (the radix sorts are stable): the order is final.
+  return { ranks, count: state.rank, sorted: order }
+}
+
+/** Writes `members` (in position order) at `order[at …]` by ascending local rank, ties kept in position order. */
+function placeByRank(members: number[], local: Uint32Array, count: number, order: Uint32Array, at: number): void {
+  const starts = new Uint32Array(count + 1)
+  for (let i = 0; i < members.length; i++) starts[(local[i] as number) + 1]!++
+  for (let r = 1; r <= count; r++) starts[r] = (starts[r] as number) + (starts[r - 1] as number)
+  for (let i = 0; i < members.length; i++) order[at + starts[local[i] as number]!++] = members[i] as number
 }
 
 /**

@@ -110,9 +110,10 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
       const tail = i % 3 === 0 ? '' : `-${(i * 31) % 1000}`
       return `${heads[i % heads.length]}-${(i * 7919) % 50021}${tail}`
     })
-    for (const direction of ['asc', 'desc'] as const) {
+    // One column for both directions: the second sort uses what the first kept.
+    const column = asColumn(values)
+    for (const direction of ['asc', 'desc', 'asc'] as const) {
       const sorts: SortSpec[] = [{ column: 'v', direction }]
-      const column = asColumn(values)
       const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
       const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
       expect(Array.from(sorted)).toEqual(expected)
