@@ -41,5 +41,7 @@ async function readRange(file: HostFileHandle, start: number, end: number): Prom
     if (!n) break
     filled += n
   }
-  return buffer.buffer.slice(0, filled)
+  // A full buffer is already new and exactly the slice: copying it would cost
+  // a second buffer of its size (tens of megabytes for a column chunk).
+  return filled === wanted ? buffer.buffer : buffer.buffer.slice(0, filled)
 }
