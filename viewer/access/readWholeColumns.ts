@@ -1,4 +1,5 @@
 import { readParquetData } from '../../parquet/decode/read'
+import type { ChunkEvent } from '../../parquet/decode/read'
 import { schemaTreeOf } from '../../parquet/schema'
 import type { AsyncBuffer } from '../../parquet/types'
 import { yieldToEventLoop } from '../yieldToEventLoop'
@@ -37,23 +38,27 @@ export async function readWholeColumns(
     if (groupRows > 0 && readNames.length > 0) {
       // Chunk events hand over whole column arrays; building rows only to
       // take them apart again would cost a record per row.
+      const chunks: ChunkEvent[] = []
       await readParquetData({
         file,
         metadata,
         columns: readNames,
         rowStart: groupStart,
         rowEnd: groupEnd,
-        onChunk: ({ columnName, columnData, rowStart, rowEnd }) => {
-          const builder = builders.get(columnName)
-          if (builder === undefined) return
-          const start = Math.max(rowStart, builder.written, groupStart)
-          if (start > builder.written) {
-            throw new Error(`parquet column ${columnName} lacks rows ${builder.written} to ${start} of row group ${groupIndex}`)
-          }
-          const end = Math.min(rowEnd, groupEnd)
-          appendColumnValues(builder, columnData, start - rowStart, end - rowStart)
-        },
+        onChunk: (chunk) => chunks.push(chunk),
       })
+      // The group's decoding ran as one step; its values are gathered in the next.
+      await yieldToEventLoop()
+      for (const { columnName, columnData, rowStart, rowEnd } of chunks) {
+        const builder = builders.get(columnName)
+        if (builder === undefined) continue
+        const start = Math.max(rowStart, builder.written, groupStart)
+        if (start > builder.written) {
+          throw new Error(`parquet column ${columnName} lacks rows ${builder.written} to ${start} of row group ${groupIndex}`)
+        }
+        const end = Math.min(rowEnd, groupEnd)
+        appendColumnValues(builder, columnData, start - rowStart, end - rowStart)
+      }
       for (const builder of builders.values()) {
         if (builder.written !== groupEnd) {
           throw new Error(`parquet column ${builder.name} holds ${builder.written - groupStart} rows of row group ${groupIndex}, expected ${groupRows}`)

@@ -15,7 +15,11 @@ const pool: Uint32Array[] = []
 
 /** An array of `length` items with arbitrary contents. */
 export function takeScratch(length: number): Uint32Array {
-  return pooled(length) ?? new Uint32Array(length)
+  const array = pooled(length)
+  if (array === undefined) return new Uint32Array(length)
+  // Its users write it in order, which spreads the first writes over their slices.
+  unwritten.delete(array.buffer)
+  return array
 }
 
 /**
