@@ -30,7 +30,10 @@ export interface PageCache {
   chunks: Set<number>
 }
 
-export const PAGE_CACHE_BYTES = 128 * 1024 * 1024
+// Compressed bodies are mostly the very buffers the viewer's caching source
+// keeps of the chunks it fetched (up to 256 MiB), so keeping them as long
+// costs little more memory.
+export const PAGE_CACHE_BYTES = 256 * 1024 * 1024
 export const WORKED_CACHE_BYTES = 128 * 1024 * 1024
 
 const caches = new WeakMap<object, PageCache>()
