@@ -204,4 +204,45 @@ describe('reads of a chunk start', () => {
     expect(typeof windowRead).toBe('string')
     expect(windowRead).toEqual(await rowsOf(damaged, 199_000, 199_010, true))
   })
+
+  it('reads seeded damage in large pages, window by window on one source, as whole-page reads do', async () => {
+    const bytes = await bigFile()
+    const metadata = await readFileMetadata(memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer))
+    const chunks = metadata.row_groups[0]!.columns.map(chunk => chunk.meta_data!).filter(meta => Number(meta.total_compressed_size) >= 256 * 1024)
+    let seed = 7
+    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32)
+    const outcomes = { same: 0, failed: 0 }
+    for (let n = 0; n < 30; n++) {
+      const meta = chunks[Math.floor(random() * chunks.length)]!
+      const columns = [meta.path_in_schema[0]!]
+      const damaged = bytes.slice()
+      // A few bytes of one chunk's page body (past its header) changed, or a run of them.
+      const at = Number(meta.data_page_offset) + 64 + Math.floor(random() * (Number(meta.total_compressed_size) - 128))
+      if (random() < 0.5) damaged[at] = Math.floor(random() * 256)
+      else damaged.fill(Math.floor(random() * 256), at, at + 1 + Math.floor(random() * 40))
+      const file = memoryByteSource(damaged.buffer.slice(0) as ArrayBuffer)
+      for (const start of [150_000, 10, 199_990, 60_000]) {
+        let windowRows: ParquetRow[] | string = []
+        try {
+          await readParquetData({ file, columns, rowStart: start, rowEnd: start + 10, onComplete: r => { windowRows = r } })
+        } catch (error) {
+          expect(error, `case ${n}, rows from ${start}`).toBeInstanceOf(Error)
+          windowRows = (error as Error).message
+        }
+        let whole: ParquetRow[] | string = []
+        try {
+          await readParquetData({ file: memoryByteSource(damaged.buffer.slice(0) as ArrayBuffer), columns, rowStart: start, rowEnd: start + 10, onPage: () => {}, onComplete: r => { whole = r } })
+        } catch (error) {
+          whole = (error as Error).message
+        }
+        // Damage after the window may fail a whole-page read alone; otherwise both agree.
+        if (typeof whole !== 'string' || typeof windowRows === 'string') {
+          expect(windowRows, `case ${n}, rows from ${start}`).toEqual(whole)
+          outcomes[typeof whole === 'string' ? 'failed' : 'same']++
+        }
+      }
+    }
+    expect(outcomes.failed).toBeGreaterThan(10)
+    expect(outcomes.same).toBeGreaterThan(10)
+  })
 })
