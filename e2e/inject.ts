@@ -8,9 +8,9 @@ import { build } from 'vite'
 import { repoRoot } from './harness'
 import { execute, type Session } from './webdriver'
 
-let bundle: Promise<string> | undefined
+const bundles = new Map<string, Promise<string>>()
 
-async function bundlePageModules(): Promise<string> {
+async function bundlePageModules(entry: string): Promise<string> {
   const result = await build({
     configFile: false,
     root: repoRoot,
@@ -18,7 +18,7 @@ async function bundlePageModules(): Promise<string> {
     build: {
       write: false,
       minify: false,
-      lib: { entry: join(repoRoot, 'e2e/pageModules.ts'), formats: ['iife'], name: 'tabrixModules' },
+      lib: { entry: join(repoRoot, entry), formats: ['iife'], name: 'tabrixModules' },
     },
   })
   for (const output of Array.isArray(result) ? result : [result]) {
@@ -29,9 +29,16 @@ async function bundlePageModules(): Promise<string> {
   throw new Error('the page modules bundle has no code')
 }
 
-/** Injects the bundle (built once per process); it lasts as long as the page's document. */
-export async function injectPageModules(session: Session): Promise<void> {
-  bundle ??= bundlePageModules()
+/**
+ * Injects the bundle of `entry` (built once per process); it lasts as long as
+ * the page's document. Benchmarks may inject a module list of their own.
+ */
+export async function injectPageModules(session: Session, entry = 'e2e/pageModules.ts'): Promise<void> {
+  let bundle = bundles.get(entry)
+  if (!bundle) {
+    bundle = bundlePageModules(entry)
+    bundles.set(entry, bundle)
+  }
   // The script runs as a function body: its top-level `var` is local until handed to window.
   await execute(session, `${await bundle}\nwindow.tabrixModules = tabrixModules`)
 }
