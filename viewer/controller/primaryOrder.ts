@@ -42,8 +42,15 @@ interface Work {
  * each run of equal keys whose texts continue. Runs whose texts end together
  * are primary classes, left for the collator to order among themselves.
  * Returns null when a text holds a character the weights do not cover.
+ * `positions`, when given, is 0 … n−1 and is taken over (handed back to the
+ * pool or made the result's order).
  */
-export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, clock: WorkClock): Promise<PrimaryOrder | null> {
+export async function primaryOrder(
+  texts: Paged<string>,
+  weights: Uint8Array,
+  clock: WorkClock,
+  positions?: Uint32Array,
+): Promise<PrimaryOrder | null> {
   const n = texts.length
   // The first twelve characters of every text are read in one sweep in list
   // order, which walks memory nearly in sequence; later rounds visit texts in
@@ -54,7 +61,7 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     // Small slices: the first ones run before the engine has optimised the loop.
     for (let from = 0; from < page.length; from += TEXT_SLICE) {
       if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix, scan)) {
-        giveBack(...prefix)
+        giveBack(...prefix, positions)
         return null
       }
       if (clock.due()) await clock.pause()
@@ -70,7 +77,7 @@ export async function primaryOrder(texts: Paged<string>, weights: Uint8Array, cl
     keyWords = prefix.slice(0, 1)
     giveBack(...prefix.slice(1))
   }
-  const sorted = await radixSortWithWords(await allRows(n, clock), keyWords, clock)
+  const sorted = await radixSortWithWords(positions ?? (await allRows(n, clock)), keyWords, clock)
   const work: Work = {
     texts,
     weights,

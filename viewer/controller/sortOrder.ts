@@ -7,7 +7,7 @@ import { columnProfile } from './columnProfile'
 import type { ColumnProfile } from './columnProfile'
 import { asyncMergeSort } from './mergeSort'
 import { radixSortByWords } from './radixSort'
-import { giveBack } from './scratch'
+import { allRows } from './filterRows'
 import { keyWords } from './sortKeys'
 import { textColumnOrder } from './textRanks'
 import type { WorkClock } from './workClock'
@@ -40,13 +40,13 @@ export async function sortDisplayOrder(
   }
   if (keys.some((key) => key.profile.kind === 'mixed')) return compareSort(order, sorts, columnOf, isStale)
   const only = keys.length === 1 ? keys[0] : undefined
-  // All rows (an ascending list as long as the column) by one text column: its ranking's own order serves.
-  if (only !== undefined && only.profile.kind === 'text' && order.length === only.values.length) {
-    const sorted = await textColumnOrder(only.values, only.profile, only.descending, clock)
-    if (sorted !== null) {
-      giveBack(order)
-      return sorted
-    }
+  const n = order.length
+  // All rows by one text column: its ranking's own order serves.
+  if (only?.profile.allStrings === true && n > 0 && n === only.values.length && order[0] === 0 && order[n - 1] === n - 1) {
+    // The ranking takes the rows over (0 … n−1, being ascending) as its own positions.
+    const textOrder = await textColumnOrder(only.values, only.profile, only.descending, clock, order)
+    if (textOrder !== null) return textOrder
+    order = await allRows(n, clock)
   }
   let sorted = order
   for (let k = keys.length - 1; k >= 0; k--) {

@@ -53,11 +53,14 @@ export async function textRanksFor(
   return { ranks, nullRank, perRow: true }
 }
 
-async function wholeRanks(values: ColumnArray, profile: ColumnProfile, clock: WorkClock): Promise<WholeRanks> {
+/** The whole column's ranks, made once; `positions` as for `rankStrings`. */
+async function wholeRanks(values: ColumnArray, profile: ColumnProfile, clock: WorkClock, positions?: Uint32Array): Promise<WholeRanks> {
   let whole = wholeColumnRanks.get(values)
   if (whole === undefined) {
-    whole = await rankTexts(values, null, clock, profile.allStrings)
+    whole = await rankTexts(values, null, clock, profile.allStrings, positions)
     wholeColumnRanks.set(values, whole)
+  } else {
+    giveBack(positions)
   }
   return whole
 }
@@ -66,10 +69,20 @@ async function wholeRanks(values: ColumnArray, profile: ColumnProfile, clock: Wo
  * Every row of a text column in text order (reversed for `descending`), ties
  * in ascending file order, when its whole-column ranking left that order;
  * null otherwise. Ascending, it is the kept order itself: callers only read it.
+ * `positions` (0 … n−1) is taken over, whatever the outcome.
  */
-export async function textColumnOrder(values: ColumnArray, profile: ColumnProfile, descending: boolean, clock: WorkClock): Promise<Uint32Array | null> {
-  if (!profile.allStrings) return null
-  const whole = await wholeRanks(values, profile, clock)
+export async function textColumnOrder(
+  values: ColumnArray,
+  profile: ColumnProfile,
+  descending: boolean,
+  clock: WorkClock,
+  positions: Uint32Array,
+): Promise<Uint32Array | null> {
+  if (!profile.allStrings) {
+    giveBack(positions)
+    return null
+  }
+  const whole = await wholeRanks(values, profile, clock, positions)
   const sorted = whole.sorted
   if (sorted === undefined) return null
   if (!descending) return sorted
@@ -132,14 +145,20 @@ function numberSlice(numbering: Numbering, limit: number, start: number, end: nu
   return end
 }
 
-/** Ranks of the listed rows (all rows when `rows` is null), aligned with them. */
+/**
+ * Ranks of the listed rows (all rows when `rows` is null), aligned with them.
+ * `identity` (0 … n−1 for all rows) is taken over, as `rankStrings` does.
+ */
 export async function rankTexts(
   values: ColumnArray,
   rows: Uint32Array | null,
   clock: WorkClock,
   allStrings = false,
+  identity?: Uint32Array,
 ): Promise<WholeRanks> {
   const n = rows === null ? values.length : rows.length
+  const direct = rows === null && allStrings
+  if (!direct) giveBack(identity)
   // Most text columns repeat a few values: number the distinct texts while
   // that stays cheap, rank those, and give every row its text's rank.
   // Kept as the ranks when few texts are distinct, else handed back.
@@ -150,6 +169,7 @@ export async function rankTexts(
     if (clock.due()) await clock.pause()
   }
   if (reached === n) {
+    if (direct) giveBack(identity)
     const { ranks, count, sorted } = await rankStrings(pagedOf(numbering.distinct), clock)
     giveBack(sorted)
     const ids = numbering.ids
@@ -163,9 +183,9 @@ export async function rankTexts(
   // Mostly distinct texts: rank the rows' texts directly.
   numbering.idOf.clear()
   giveBack(numbering.ids)
-  if (rows === null && allStrings) {
+  if (direct) {
     // The column itself is the list of texts: no copy of millions of references.
-    const { ranks, count, sorted } = await rankStrings(values as Paged<string>, clock)
+    const { ranks, count, sorted } = await rankStrings(values as Paged<string>, clock, identity)
     return { ranks, nullRank: count, sorted }
   }
   const positions = new Uint32Array(n)
@@ -230,11 +250,17 @@ function collectTexts(
  * Texts of covered characters are ordered by primary weights and only texts
  * equal at the primary level meet the collator; those also come with their
  * order (`sorted`: by rank, ties by position). Otherwise every distinct text
- * is sorted with the collator.
+ * is sorted with the collator. `positions`, when given, is 0 … n−1 and is
+ * taken over.
  */
-export async function rankStrings(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number; sorted?: Uint32Array }> {
+export async function rankStrings(
+  texts: Paged<string>,
+  clock: WorkClock,
+  positions?: Uint32Array,
+): Promise<{ ranks: Uint32Array; count: number; sorted?: Uint32Array }> {
   const weights = await primaryWeights()
-  const primary = weights === null ? null : await primaryOrder(texts, weights, clock)
+  if (weights === null) giveBack(positions)
+  const primary = weights === null ? null : await primaryOrder(texts, weights, clock, positions)
   if (primary === null) return collatorRanks(texts, clock)
   const { order, classStart } = primary
   const n = texts.length
