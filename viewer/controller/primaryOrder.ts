@@ -41,7 +41,8 @@ interface Work {
  * segment into one 32-bit key, radix-sorts the segment by it, and goes on with
  * each run of equal keys whose texts continue. Runs whose texts end together
  * are primary classes, left for the collator to order among themselves.
- * Returns null when a text holds a character the weights do not cover.
+ * Returns null when a character read, or the one after it, is not covered
+ * by the weights (the collator then orders the texts).
  * `positions`, when given, is 0 … n−1 and is taken over (handed back to the
  * pool or made the result's order).
  */
@@ -169,9 +170,11 @@ function prefixKeys(
       a = (w0 << 24) | (w1 << 16) | (w2 << 8) | w3
       b = (w4 << 24) | (w5 << 16) | (w6 << 8) | w7
       c = (w8 << 24) | (w9 << 16) | (w10 << 8) | w11
-      // Every character must be covered, not only those the order turns on:
-      // one that is not might join the character before it.
-      for (let at = PREFIX_LENGTH; at < length; at++) if (wide[text.charCodeAt(at)] === 0) return false
+      // Every character read must be covered, and so must the one after it,
+      // which might otherwise join it (a contraction). Characters further on
+      // cannot change an order the prefix already decides; where it does
+      // not, the later rounds read them, with the same check.
+      if (length > PREFIX_LENGTH && wide[text.charCodeAt(PREFIX_LENGTH)] === 0) return false
     } else {
       for (let at = 0; at < length; at++) {
         const weight = wide[text.charCodeAt(at)] as number
@@ -247,7 +250,10 @@ async function orderSegments(work: Work, clock: WorkClock): Promise<boolean> {
   return true
 }
 
-/** Weights of characters depth … depth+3 packed big-endian, 0 past the end; -1 for a character not covered. */
+/**
+ * Weights of characters depth … depth+3 packed big-endian, 0 past the end;
+ * -1 when one of them, or the character after them, is not covered.
+ */
 function primaryKey(text: string, depth: number, weights: Uint8Array): number {
   let key = 0
   for (let k = 0; k < 4; k++) {
@@ -259,6 +265,12 @@ function primaryKey(text: string, depth: number, weights: Uint8Array): number {
       if (weight === 0) return -1
     }
     key = (key << 8) | weight
+  }
+  // The character after these four must not join the last of them.
+  const next = depth + 4
+  if (next < text.length) {
+    const code = text.charCodeAt(next)
+    if (code >= 256 || weights[code] === 0) return -1
   }
   return key >>> 0
 }

@@ -100,6 +100,23 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
     expect(Array.from(sorted)).toEqual(expected)
   })
 
+  it.each([
+    ['unique prefixes', (i: number) => `${String((i * 7919) % 100003).padStart(12, 'k')}y${i % 2 ? 'x\u0301' : 'æ\u00ad'}${i % 5}`],
+    ['shared prefixes', (i: number) => `prefix-same-${i % 50}${i % 2 ? 'x\u0301' : 'ß'}${i % 7}`],
+    ['a joining mark right after the prefix', (i: number) => `${String(i).padStart(12, 'z')}\u0301${i % 3}`],
+    ['a joining mark right after a later round', (i: number) => `prefix-same-${String(i % 9000).padStart(4, '0')}\u0301${i % 3}`],
+  ])('ranks texts with characters the weights do not cover past the twelfth as the collator does: %s', async (_, text) => {
+    const count = 70000
+    const values = Array.from({ length: count }, (_, i) => text(i))
+    const column = asColumn(values)
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortSpec[] = [{ column: 'v', direction }]
+      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
+      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
+      expect(Array.from(sorted)).toEqual(expected)
+    }
+  })
+
   it('ranks identifiers of a few characters, packed into one key word, as the collator does', async () => {
     const count = 101000
     // Sixteen weights (four letters, "-", digits, the end of a short text) and
