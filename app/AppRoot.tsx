@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type CSSProperties } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
 import { invoke } from './bridge'
+import { loadTableMetadata } from '../viewer'
 import { hostFileByteSource } from './hostFileByteSource'
 import { openWithDialog } from './openWithDialog'
 import { ViewerShell, type ViewerShellHandle } from './ViewerShell'
@@ -41,5 +42,10 @@ export function AppRoot() {
 
 async function commandLineSource(): Promise<AsyncBuffer | undefined> {
   const path = await invoke<string | null>('get_cli_file_path')
-  return path ? hostFileByteSource(path) : undefined
+  if (!path) return undefined
+  const source = await hostFileByteSource(path)
+  // The footer is read while the shell renders the viewer, which then finds
+  // it in the same per-source memo (and shows its failure, if any).
+  loadTableMetadata(source).catch(() => {})
+  return source
 }
