@@ -14,7 +14,7 @@ import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetT
 import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
-import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, levelMarks } from './pageData'
+import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
 import type { DecodedPage } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
@@ -327,16 +327,6 @@ function decodedBytes(page: DecodedPage): number {
   return size(page.definitionLevels) + size(page.repetitionLevels) + size(page.dataPage as ArrayLike<unknown>)
 }
 
-const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
-
-/** Bytes of one plain value of the column's type, when all values take the same. */
-function fixedWidthOf(context: ColumnDecodeContext): number | undefined {
-  if (context.type === 'FIXED_LEN_BYTE_ARRAY') {
-    const length = context.element.type_length
-    return length !== undefined && length > 0 ? length : undefined
-  }
-  return context.type ? FIXED_WIDTHS[context.type] : undefined
-}
 
 /**
  * For a Snappy version-1 PLAIN page of a flat fixed-width column, the

@@ -61,6 +61,17 @@ export interface RowCut {
 
 const NO_LEVELS = new Uint8Array(0)
 
+const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
+
+/** Bytes of one plain value of the column's type, when all values take the same. */
+export function fixedWidthOf(context: Pick<PageContext, 'type' | 'element'>): number | undefined {
+  if (context.type === 'FIXED_LEN_BYTE_ARRAY') {
+    const length = context.element.type_length
+    return length !== undefined && length > 0 ? length : undefined
+  }
+  return context.type ? FIXED_WIDTHS[context.type] : undefined
+}
+
 /** A cursor at the first of `bytes`. */
 export function cursorOver(bytes: Uint8Array): ByteCursor {
   return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }

@@ -6,19 +6,19 @@
 //
 // The page's elements are walked once (no output written) to find restart
 // points about every 64 KiB of output; a window then decompresses from the
-// last point before its bytes. What is kept per page: its compressed body,
-// the points, the definition levels (checked) and, for texts, where each value
+// last point before its bytes. What is worked out once per page: the points,
+// the definition levels (checked) and, for texts, where every 16th value
 // starts (found by one walk over the decompressed page, which stays in the
-// decoder's own memory).
+// decoder's own memory). The compressed body is kept apart, as page bytes
+// that may be let go: a window then fetches only the stretch it needs.
 //
 // Only version-1 PLAIN pages of flat fixed-width or text columns go this way.
 // Any failure while looking a page over gives undefined: the page is then
 // decoded whole, which fails with its own message.
 
 import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
-import type { ParquetType } from '../types'
 import type { PageHeader } from './page'
-import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, levelMarks } from './pageData'
+import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWidthOf, levelMarks } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
@@ -36,8 +36,6 @@ const SNAPPY_MAX_RATIO = 64 / 3
 const NO_LEVELS = new Uint8Array(0)
 /** Text offsets are kept for every this many values: a window walks at most as many lengths more. */
 const TEXT_STEP = 16
-
-const FIXED_WIDTHS: Partial<Record<ParquetType, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
 
 /**
  * A page looked over once: enough to find any row's values and the stretch
@@ -100,11 +98,7 @@ function rangedKind(header: PageHeader, context: RangedContext): number | 'text'
   if (!dph || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
   if (header.uncompressed_page_size < RANGED_FROM || maxRepetitionLevel(context.schemaPath) > 0) return undefined
   if (context.type === 'BYTE_ARRAY') return context.plainTexts ? 'text' : undefined
-  if (context.type === 'FIXED_LEN_BYTE_ARRAY') {
-    const length = context.element.type_length
-    return length !== undefined && length > 0 ? length : undefined
-  }
-  return context.type ? FIXED_WIDTHS[context.type] : undefined
+  return fixedWidthOf(context)
 }
 
 /** Whether pages of this header and column may be read by ranges. */
