@@ -5,7 +5,8 @@
 //   global `tabrixHost`: call(command, jsonArgs, done) sends the command as a
 //   WebKit user message and calls done(errorText | null, result), where the
 //   result is the reply's JSON text, or for file_read an ArrayBuffer holding
-//   the raw bytes read. Each reply crosses into the page in one piece, and
+//   the raw bytes read (or, given a Uint8Array as a fourth argument, their
+//   count, the bytes having been copied into it). Each reply crosses into the page in one piece, and
 //   the bytes of file reads through memory the host shares with the page's
 //   process: about 1 GB/s against 40-80 MB/s over the scheme.
 // - Otherwise every command is a POST to /__bridge/<command> on the page's
@@ -22,7 +23,7 @@
 const BRIDGE_PATH = '/__bridge/'
 
 interface NativeChannel {
-  call(command: string, jsonArgs: string, done: (error: string | null, result: unknown) => void): void
+  call(command: string, jsonArgs: string, done: (error: string | null, result: unknown) => void, target?: Uint8Array): void
 }
 
 // Looked up on every call: a property read, and the page never holds on to a
@@ -31,12 +32,14 @@ function nativeChannel(): NativeChannel | undefined {
   return (globalThis as { tabrixHost?: NativeChannel }).tabrixHost
 }
 
-function callNative(channel: NativeChannel, command: string, args: unknown): Promise<unknown> {
+function callNative(channel: NativeChannel, command: string, args: unknown, target?: Uint8Array): Promise<unknown> {
   return new Promise((resolve, reject) => {
-    channel.call(command, JSON.stringify(args ?? {}), (error, result) => {
+    const done = (error: string | null, result: unknown) => {
       if (error === null) resolve(result)
       else reject(new Error(error || `${command} failed`))
-    })
+    }
+    if (target) channel.call(command, JSON.stringify(args ?? {}), done, target)
+    else channel.call(command, JSON.stringify(args ?? {}), done)
   })
 }
 
@@ -71,4 +74,19 @@ export async function invokeBytes(command: string, args?: Record<string, unknown
   }
   const response = await post(command, args)
   return new Uint8Array(await response.arrayBuffer())
+}
+
+/**
+ * Runs a host command whose reply is raw bytes, placed at the start of
+ * `target`; gives their count. Over the extension's channel the bytes go
+ * straight into `target`: no array of their size is made besides it.
+ */
+export async function invokeBytesInto(command: string, args: Record<string, unknown>, target: Uint8Array): Promise<number> {
+  const channel = nativeChannel()
+  const result = channel ? await callNative(channel, command, args, target) : await (await post(command, args)).arrayBuffer()
+  if (typeof result === 'number') return result
+  if (!(result instanceof ArrayBuffer)) throw new Error(`${command} replied without bytes`)
+  if (result.byteLength > target.length) throw new Error(`${command} replied with ${result.byteLength} bytes for ${target.length}`)
+  target.set(new Uint8Array(result))
+  return result.byteLength
 }

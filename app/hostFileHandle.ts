@@ -1,4 +1,4 @@
-import { invoke, invokeBytes } from './bridge'
+import { invoke, invokeBytesInto } from './bridge'
 
 /** One read-only handle of the host's file_open; lives for one slice. */
 export interface HostFileHandle {
@@ -19,9 +19,8 @@ export async function openHostFile(path: string): Promise<HostFileHandle> {
     },
     async read(target) {
       if (target.length === 0) return 0
-      const bytes = await invokeBytes('file_read', { handle, length: target.length })
-      target.set(bytes)
-      return bytes.length === 0 ? null : bytes.length
+      const count = await invokeBytesInto('file_read', { handle, length: target.length }, target)
+      return count === 0 ? null : count
     },
     async close() {
       await invoke('handle_close', { handle })

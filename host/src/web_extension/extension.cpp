@@ -119,6 +119,7 @@ struct Pending {
   guint document;
   JSCValue* done;  // one reference, dropped once the reply is handled
   std::optional<std::uint32_t> slot;  // the read's place in the area
+  JSCValue* target;  // a Uint8Array the page gave for the bytes read, or null; one reference
 };
 
 // One copy into memory of JavaScriptCore's own. An ArrayBuffer over the
@@ -146,7 +147,21 @@ ReplyContent slot_content(const Pending& pending, ReplyContent content) {
   return ReplyContent{ReplyContent::Kind::Bytes, {}, bytes};
 }
 
-void answer(JSCValue* done, ReplyContent content) {
+// Bytes read into the page's own array answer with their count: the page
+// then needs no array of their size besides its own, nor a second copy.
+JSCValue* copy_into_target(JSCContext* context, JSCValue* target, GBytes* bytes, std::string& failure) {
+  gsize size = g_bytes_get_size(bytes);
+  gsize length = 0;
+  void* data = jsc_value_typed_array_get_data(target, &length);
+  if (size > length || (size && !data)) {
+    failure = "file_read target of " + std::to_string(length) + " bytes cannot take " + std::to_string(size);
+    return nullptr;
+  }
+  if (size) std::memcpy(data, g_bytes_get_data(bytes, nullptr), size);
+  return jsc_value_new_number(context, static_cast<double>(size));
+}
+
+void answer(JSCValue* done, ReplyContent content, JSCValue* target = nullptr) {
   JSCContext* context = jsc_value_get_context(done);
   JSCValue* error = nullptr;
   JSCValue* result = nullptr;
@@ -156,8 +171,15 @@ void answer(JSCValue* done, ReplyContent content) {
       result = jsc_value_new_string(context, content.text.c_str());
       break;
     case ReplyContent::Kind::Bytes:
-      error = jsc_value_new_null(context);
-      result = array_buffer_of(context, g_bytes_get_data(content.bytes, nullptr), g_bytes_get_size(content.bytes));
+      if (target) {
+        std::string failure;
+        result = copy_into_target(context, target, content.bytes, failure);
+        error = result ? jsc_value_new_null(context) : jsc_value_new_string(context, failure.c_str());
+        if (!result) result = jsc_value_new_undefined(context);
+      } else {
+        error = jsc_value_new_null(context);
+        result = array_buffer_of(context, g_bytes_get_data(content.bytes, nullptr), g_bytes_get_size(content.bytes));
+      }
       g_bytes_unref(content.bytes);
       break;
     case ReplyContent::Kind::Error:
@@ -181,7 +203,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (current_document(page) == pending->document) {
     if (reply) {
       ReplyContent content = read_reply_parameters(pending->command, webkit_user_message_get_parameters(reply));
-      answer(pending->done, pending->slot ? slot_content(*pending, std::move(content)) : std::move(content));
+      answer(pending->done, pending->slot ? slot_content(*pending, std::move(content)) : std::move(content), pending->target);
     } else {
       answer(pending->done, ReplyContent{ReplyContent::Kind::Error,
                                           pending->command + " failed: " + (failure ? failure->message : "no reply"),
@@ -192,10 +214,11 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (reply) g_object_unref(reply);
   if (failure) g_error_free(failure);
   g_object_unref(pending->done);
+  if (pending->target) g_object_unref(pending->target);
   delete pending;
 }
 
-void call(const char* command, const char* arguments, JSCValue* done, gpointer data) {
+void call(const char* command, const char* arguments, JSCValue* done, JSCValue* target, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&channel->page));
   const char* uri = page ? webkit_web_page_get_uri(page) : nullptr;
@@ -203,15 +226,19 @@ void call(const char* command, const char* arguments, JSCValue* done, gpointer d
   if (!ours || !command || !arguments || !jsc_value_is_function(done)) {
     if (page) g_object_unref(page);
     JSCContext* context = jsc_context_get_current();
-    if (context) jsc_context_throw(context, ours ? "tabrixHost.call(command, jsonArgs, done)" : "the page has moved on");
+    if (context) jsc_context_throw(context, ours ? "tabrixHost.call(command, jsonArgs, done[, target])" : "the page has moved on");
     return;
   }
   std::optional<std::uint32_t> slot;
-  if (std::string_view(command) == "file_read") {
+  bool read = std::string_view(command) == "file_read";
+  if (read) {
     ask_for_area(page);
     slot = take_free_slot();
   }
-  auto* pending = new Pending{command, channel->document, JSC_VALUE(g_object_ref(done)), slot};
+  bool into_target = read && target && jsc_value_is_typed_array(target) &&
+                     jsc_value_typed_array_get_type(target) == JSC_TYPED_ARRAY_UINT8;
+  auto* pending = new Pending{command, channel->document, JSC_VALUE(g_object_ref(done)), slot,
+                              into_target ? JSC_VALUE(g_object_ref(target)) : nullptr};
   WebKitUserMessage* message = webkit_user_message_new(command, command_parameters(arguments, slot));
   // The message is floating; sending sinks it.
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
@@ -229,7 +256,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   auto* channel = new Channel{{}, document};
   g_weak_ref_init(&channel->page, page);
   JSCValue* function = jsc_value_new_function(context, "call", G_CALLBACK(call), channel, free_channel, G_TYPE_NONE,
-                                              3, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE);
+                                              4, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* host = jsc_value_new_object(context, nullptr, nullptr);
   jsc_value_object_set_property(host, "call", function);
   jsc_context_set_value(context, kGlobalName, host);
