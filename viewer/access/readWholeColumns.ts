@@ -9,6 +9,10 @@ import { cachedSourceFor, metadataFor } from './metadataMemo'
 import { PAGE_SIZE } from './paged'
 import type { ColumnArray } from './types'
 
+/** Values appended between looks at the clock, and the time after which appending yields. */
+const APPEND_PIECE = 1 << 15
+const APPEND_STEP_MS = 25
+
 /**
  * Every value of the named columns, one per file row (in pages, see Paged),
  * read one row group at a time with a yield between groups. When `isCancelled` reports true before a
@@ -47,8 +51,11 @@ export async function readWholeColumns(
         rowEnd: groupEnd,
         onChunk: (chunk) => chunks.push(chunk),
       })
-      // The group's decoding ran as one step; its values are gathered in the next.
+      // The group's decoding ran as one step; its values are gathered in the
+      // next ones, in pieces: storing a million values while the engine is
+      // marking the heap can take a few hundred milliseconds.
       await yieldToEventLoop()
+      let stepStart = performance.now()
       for (const { columnName, columnData, rowStart, rowEnd } of chunks) {
         const builder = builders.get(columnName)
         if (builder === undefined) continue
@@ -57,7 +64,13 @@ export async function readWholeColumns(
           throw new Error(`parquet column ${columnName} lacks rows ${builder.written} to ${start} of row group ${groupIndex}`)
         }
         const end = Math.min(rowEnd, groupEnd)
-        appendColumnValues(builder, columnData, start - rowStart, end - rowStart)
+        for (let from = start; from < end; from += APPEND_PIECE) {
+          appendColumnValues(builder, columnData, from - rowStart, Math.min(end, from + APPEND_PIECE) - rowStart)
+          if (performance.now() - stepStart >= APPEND_STEP_MS) {
+            await yieldToEventLoop()
+            stepStart = performance.now()
+          }
+        }
       }
       for (const builder of builders.values()) {
         if (builder.written !== groupEnd) {
