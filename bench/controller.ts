@@ -184,9 +184,9 @@ async function measure(task: Task, preload: boolean): Promise<{ time: Timing; lo
 }
 
 const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'again ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
-// An optional argument keeps the tasks whose name contains it.
-const only = process.argv[3]
-for (const task of tasks.filter((t) => only === undefined || t.name.includes(only))) {
+// An optional argument keeps the tasks whose name contains it (or one of its parts between "|").
+const only = process.argv[3]?.split('|')
+for (const task of tasks.filter((t) => only === undefined || only.some((part) => t.name.includes(part)))) {
   const cold = await measure(task, false)
   const warm = await measure(task, true)
   const one = await duckMs(task.duck, 1)
