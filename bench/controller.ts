@@ -11,13 +11,13 @@
 // Figures are wall-clock milliseconds with the process's CPU milliseconds in
 // brackets (the machine may be shared; DuckDB's CPU time sums its threads).
 // "longest step" is the longest time the event loop was kept from running
-// (a zero-delay timer probe), over the whole task. After the tasks whose rows
-// lie close together in the file (a sort by the file's own order, the
-// filter, the grouping) the grid's scrolling is imitated (windows of 40 rows
-// over the order) to watch the chunk and row caches stay within 10 chunks and
-// 5,000 rows. After the other sorts the rows of one chunk lie all over the
-// file, one read each, and each read of a row decodes its whole page (DuckDB
-// writes a page per column chunk), which takes minutes; those are left out.
+// (a zero-delay timer probe), over the whole task. After each task that
+// makes a display order, the grid's scrolling is imitated (14 windows of 40
+// rows over the order, each loading its chunk of 500 rows) to watch the chunk
+// and row caches stay within 10 chunks and 5,000 rows: "scroll" gives the
+// first window's time, the median of the others and the longest step while
+// scrolling. After a sort the rows of one chunk lie all over the file, so the
+// first window looks over every row group's pages once.
 import { DuckDBInstance } from '@duckdb/node-api'
 import { open } from 'node:fs/promises'
 import { getHeapStatistics } from 'node:v8'
@@ -80,20 +80,28 @@ async function freshController(): Promise<{ store: TableDataStore; core: Control
 const maxCaches = { chunks: 0, rows: 0 }
 
 /** Scrolls through the display order in 40-row windows, loading rows as the grid would. */
-async function scroll(store: TableDataStore, core: ControllerCore, count: number): Promise<void> {
+async function scroll(store: TableDataStore, core: ControllerCore, count: number): Promise<string> {
   const watch = (): void => {
     maxCaches.chunks = Math.max(maxCaches.chunks, core.chunks.size)
     maxCaches.rows = Math.max(maxCaches.rows, core.rowCache.size)
   }
   const unsubscribe = store.subscribe(watch)
+  const done = stepProbe()
+  const times: number[] = []
   for (let w = 0; w < 14; w++) {
     const start = Math.floor(((w * 7919) % 1000) / 1000 * Math.max(0, count - 40))
+    const began = performance.now()
     store.ensureRange(start, start + 40)
     // The in-flight mark goes after the chunk's notification, so this is polled.
     while (core.chunksInFlight.size > 0) await new Promise((resolve) => setTimeout(resolve, 1))
+    if (store.getRow(start) === undefined) throw new Error(`no row at display position ${start} after scrolling`)
+    times.push(performance.now() - began)
     watch()
   }
+  const longest = done()
   unsubscribe()
+  const rest = times.slice(1).sort((a, b) => a - b)
+  return `${times[0]!.toFixed(0)} / ${rest[rest.length >> 1]!.toFixed(0)} / ${longest.toFixed(0)}`
 }
 
 interface Task {
@@ -116,11 +124,11 @@ const tasks: Task[] = [
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id, file_row_number` },
   { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')), scroll: true, again: (s) => s.setSort(sort('id')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id DESC NULLS FIRST, file_row_number` },
-  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')), again: (s) => s.setSort(sort('score', 'desc')),
+  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')), scroll: true, again: (s) => s.setSort(sort('score', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY score NULLS LAST, file_row_number` },
-  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')), again: (s) => s.setSort(sort('value', 'desc')),
+  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')), scroll: true, again: (s) => s.setSort(sort('value', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY value, file_row_number` },
-  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')), again: (s) => s.setSort(sort('name', 'desc')),
+  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')), scroll: true, again: (s) => s.setSort(sort('name', 'desc')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY name, file_row_number` },
   { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE city IN (${cities.map((c) => `'${c}'`).join(', ')})` },
@@ -155,7 +163,7 @@ async function duckMs(select: string, threads: number): Promise<Timing> {
   return { ms: performance.now() - start, cpu: cpuMs() - cpu }
 }
 
-async function measure(task: Task, preload: boolean): Promise<{ time: Timing; longest: number; rows: number; again?: Timing }> {
+async function measure(task: Task, preload: boolean): Promise<{ time: Timing; longest: number; rows: number; again?: Timing; scrolled?: string }> {
   const { store, core } = await freshController()
   // Reading the columns first through the value list leaves them in the column cache.
   if (preload) for (const column of task.columns) await store.getUniqueValues(column)
@@ -178,12 +186,12 @@ async function measure(task: Task, preload: boolean): Promise<{ time: Timing; lo
     again = { ms: performance.now() - startAgain, cpu: cpuMs() - cpuAgain }
     longest = Math.max(longest, doneAgain())
   }
-  if (task.scroll === true && !preload) await scroll(store, core, rows)
+  const scrolled = task.scroll === true && !preload ? await scroll(store, core, rows) : undefined
   store.dispose()
-  return { time, longest, rows, again }
+  return { time, longest, rows, again, scrolled }
 }
 
-const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'again ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows']]
+const table: string[][] = [['task', 'total ms (cpu)', 'compute ms (cpu)', 'again ms (cpu)', 'longest step ms', 'DuckDB 1 thread ms (cpu)', `DuckDB ${defaultThreads} threads ms (cpu)`, 'rows', 'scroll: first / median window, longest step ms']]
 // An optional argument keeps the tasks whose name contains it (or one of its parts between "|").
 const only = process.argv[3]?.split('|')
 for (const task of tasks.filter((t) => only === undefined || only.some((part) => t.name.includes(part)))) {
@@ -192,7 +200,7 @@ for (const task of tasks.filter((t) => only === undefined || only.some((part) =>
   const one = await duckMs(task.duck, 1)
   const many = await duckMs(task.duck, defaultThreads)
   const row = [task.name, shown(cold.time), shown(warm.time), warm.again === undefined ? '-' : shown(warm.again),
-    Math.max(cold.longest, warm.longest).toFixed(0), shown(one), shown(many), String(cold.rows)]
+    Math.max(cold.longest, warm.longest).toFixed(0), shown(one), shown(many), String(cold.rows), cold.scrolled ?? '-']
   table.push(row)
   console.log(row.join(' | '))
 }

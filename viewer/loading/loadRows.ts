@@ -5,6 +5,12 @@ import { coalesceRows } from './coalesce'
 import { trimRowCache } from './evict'
 import { runPool } from './runPool'
 import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
+import { workClock } from '../controller/workClock'
+
+// One clock for all row loading: reads whose bytes are at hand finish without
+// waiting, and a chunk's hundreds of them in a row would hold the page for
+// hundreds of milliseconds.
+const readClock = workClock()
 
 /**
  * Reads the file rows not yet in the row cache by coalesced range reads, at
@@ -34,6 +40,7 @@ export async function loadRows(
   const ranges = coalesceRows(Float64Array.from(missing).sort())
   const columns = core.inputs.columns ?? undefined
   await runPool(ranges, MAX_READS_IN_FLIGHT, async (range) => {
+    if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
     const offset = Math.max(0, range.start)
     const limit = Math.min(range.end, metadata.rowCount) - offset
