@@ -126,7 +126,9 @@ static int run(const uint8_t *in, uint32_t in_len, uint32_t pos, uint8_t *out, u
 // every point holds. `points` takes pairs (input, output) and, while
 // scanning, the lowest output position copies of each point's stretch read.
 // Returns the number of points kept (point 0, the stream's first element, is
-// always kept), or a negative failure code.
+// always kept), or a negative failure code. The element parsing repeats
+// `run`'s on purpose: one parser shared by both loops, through pointers,
+// made both about half again slower.
 __attribute__((export_name("scan")))
 int scan(const uint8_t *in, uint32_t in_len, uint32_t out_len, uint32_t spacing, uint32_t *points, uint32_t capacity) {
   uint32_t pos = 0;
