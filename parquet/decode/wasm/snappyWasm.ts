@@ -55,16 +55,8 @@ export function snappyDecompressWasm(input: Uint8Array, output: Uint8Array, pref
   if (!snappy) return false
   const inputAt = snappy.heapBase
   const outputAt = alignUp(inputAt + input.length + SLACK, 16)
-  const needed = outputAt + skip + output.length + SLACK
-  const { memory } = snappy
-  if (needed > memory.buffer.byteLength) {
-    try {
-      memory.grow(Math.ceil((needed - memory.buffer.byteLength) / PAGE))
-    } catch {
-      return false
-    }
-  }
-  const heap = new Uint8Array(memory.buffer)
+  const heap = heapWith(snappy, outputAt + skip + output.length + SLACK)
+  if (!heap) return false
   heap.set(input, inputAt)
   const failure = fromElement
     ? snappy.decompressFrom(inputAt, input.length, outputAt, skip + output.length)
@@ -96,7 +88,19 @@ export function snappyScanWasm(input: Uint8Array, outputLength: number, spacing:
   const inputAt = snappy.heapBase
   const outputAt = alignUp(inputAt + input.length + SLACK, 16)
   const pointsAt = alignUp(outputAt + (decode ? outputLength + SLACK : 0), 16)
-  const needed = pointsAt + capacity * 12
+  const heap = heapWith(snappy, pointsAt + capacity * 12)
+  if (!heap) return null
+  heap.set(input, inputAt)
+  const kept = snappy.scan(inputAt, input.length, outputLength, spacing, pointsAt, capacity)
+  if (kept < 1) return null
+  const points = new Uint32Array(heap.buffer, pointsAt, kept * 2).slice()
+  if (!decode) return { points }
+  if (snappy.decompress(inputAt, input.length, outputAt, outputLength, 0) !== 0) return null
+  return { points, decoded: heap.subarray(outputAt, outputAt + outputLength) }
+}
+
+/** The module's memory as bytes, grown first to hold `needed` bytes; null when it can't grow that far. */
+function heapWith(snappy: SnappyModule, needed: number): Uint8Array | null {
   const { memory } = snappy
   if (needed > 2 ** 32 - PAGE) return null
   if (needed > memory.buffer.byteLength) {
@@ -106,14 +110,7 @@ export function snappyScanWasm(input: Uint8Array, outputLength: number, spacing:
       return null
     }
   }
-  const heap = new Uint8Array(memory.buffer)
-  heap.set(input, inputAt)
-  const kept = snappy.scan(inputAt, input.length, outputLength, spacing, pointsAt, capacity)
-  if (kept < 1) return null
-  const points = new Uint32Array(memory.buffer, pointsAt, kept * 2).slice()
-  if (!decode) return { points }
-  if (snappy.decompress(inputAt, input.length, outputAt, outputLength, 0) !== 0) return null
-  return { points, decoded: heap.subarray(outputAt, outputAt + outputLength) }
+  return new Uint8Array(memory.buffer)
 }
 
 function alignUp(value: number, step: number): number {
