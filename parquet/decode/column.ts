@@ -212,10 +212,6 @@ export function decodePage(
       if (!dph) throw new Error('parquet data page header is undefined')
       checkValueCount(dph.num_values, context)
       if (isFlatLeafPath(context.schemaPath) && rowsToSkip > dph.num_values) return { skip: dph.num_values }
-      // Index pages and plain fixed-width pages of windows that come back to
-      // them are decoded once, whole, and kept: a window then only cuts its
-      // rows out of them (fixed-width values at an unaligned place would
-      // otherwise be copied whole for every window).
       // Large Snappy pages of numbers or texts: the window's bytes alone, by restart points.
       if (keeps && cut && isFlatLeafPath(context.schemaPath) && readsByRanges(header, context)) {
         let ranged = keptDecoded<RangedPage>(cache, 'ranged', bodyOffset)
@@ -237,8 +233,12 @@ export function decodePage(
           return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
         }
       }
-      // A nested page is decoded whole only for a window past its start:
-      // nearer the start, decoding its levels up to the window costs less.
+      // Index pages and plain fixed-width pages of windows that come back to
+      // them are decoded once, whole, and kept: a window then only cuts its
+      // rows out of them (fixed-width values at an unaligned place would
+      // otherwise be copied whole for every window). A nested page is decoded
+      // whole only for a window past its start: nearer the start, decoding its
+      // levels up to the window costs less.
       const decodedOnce = isIndexEncoding(dph.encoding, context) || (dph.encoding === 'PLAIN' && fixedWidthOf(context) !== undefined)
       if (keeps && cut && decodedOnce) {
         const kept = keptDecoded<CheckedPage>(cache, 'decoded', bodyOffset)
@@ -250,10 +250,9 @@ export function decodePage(
         if ((body.length === size || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
           const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
-          const compact = compactIndices(page, dph.encoding, dictionary)
-          const defs = compact.definitionLevels
+          const defs = page.definitionLevels
           const marks = defs.length && isFlatLeafPath(context.schemaPath) ? levelMarks(defs, maxDefinitionLevel(context.schemaPath)) : undefined
-          keepDecoded(cache, 'decoded', bodyOffset, { page: compact, dictionary, marks }, decodedBytes(compact) + (marks?.byteLength ?? 0))
+          keepDecoded(cache, 'decoded', bodyOffset, { page, dictionary, marks }, decodedBytes(page) + (marks?.byteLength ?? 0))
           return result
         }
       }
@@ -327,13 +326,6 @@ function decodedBytes(page: DecodedPage): number {
   return size(page.definitionLevels) + size(page.repetitionLevels) + size(page.dataPage as ArrayLike<unknown>)
 }
 
-
-/**
- * For a Snappy version-1 PLAIN page of a flat fixed-width column, the
- * decompressed start of the page that holds the rows up to the cut's end,
- * when that is short of the whole page: the definition levels (a 4-byte
- * length, then runs) and at most one value of `width` bytes per row.
- */
 /**
  * Past this share of a page the whole page is decompressed instead: once
  * kept it serves any later window in the page, and windows that land all
@@ -344,6 +336,13 @@ export const NEARLY_WHOLE = 0.25
 /** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
+/**
+ * For a Snappy version-1 page of a flat column (plain fixed-width values,
+ * byte strings or dictionary indices), the decompressed start of the page
+ * that holds the rows up to the cut's end, when that is short of a quarter
+ * of the page: the definition levels (a 4-byte length, then runs) and the
+ * values of those rows.
+ */
 function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
   const width = fixedWidthOf(context)
@@ -533,23 +532,12 @@ function assembleCutPage(
 
 /**
  * Only pages decoded to indices look values up; a dictionary-encoded boolean
- * page already holds its values. Kept index pages may hold narrower indices.
+ * page already holds its values. Indices come in the narrowest array their
+ * bit width allows.
  */
 function isIndexPage(page: DecodedPage, encoding: string | undefined): boolean {
   const values = page.dataPage
   return encoding?.endsWith('_DICTIONARY') === true && (values instanceof Uint32Array || values instanceof Uint16Array || values instanceof Uint8Array)
-}
-
-/**
- * A checked index page in the narrowest array its dictionary allows: the
- * pages of a sorted view's rows are kept for every row group at once.
- */
-function compactIndices(page: DecodedPage, encoding: string | undefined, dictionary: DecodedArray | undefined): DecodedPage {
-  if (!dictionary || !isIndexPage(page, encoding) || !(page.dataPage instanceof Uint32Array)) return page
-  const size = dictionary.length
-  if (size > 65536) return page
-  const indices = size <= 256 ? Uint8Array.from(page.dataPage) : Uint16Array.from(page.dataPage)
-  return { ...page, dataPage: indices as unknown as DecodedPage['dataPage'] }
 }
 
 /**

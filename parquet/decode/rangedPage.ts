@@ -88,12 +88,8 @@ export function missingBytesOf(error: unknown): MissingBytes | undefined {
   return error instanceof Error && error.message === MISSING ? (error as Error & { missing: MissingBytes }).missing : undefined
 }
 
-export interface RangedContext extends PageContext {
-  plainTexts?: boolean
-}
-
 /** Value width of the column's plain values, or 'text' for texts, when its pages may go this way. */
-function rangedKind(header: PageHeader, context: RangedContext): number | 'text' | undefined {
+function rangedKind(header: PageHeader, context: PageContext): number | 'text' | undefined {
   const dph = header.data_page_header
   if (!dph || dph.encoding !== 'PLAIN' || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
   if (header.uncompressed_page_size < RANGED_FROM || maxRepetitionLevel(context.schemaPath) > 0) return undefined
@@ -102,7 +98,7 @@ function rangedKind(header: PageHeader, context: RangedContext): number | 'text'
 }
 
 /** Whether pages of this header and column may be read by ranges. */
-export function readsByRanges(header: PageHeader, context: RangedContext): boolean {
+export function readsByRanges(header: PageHeader, context: PageContext): boolean {
   return rangedKind(header, context) !== undefined
 }
 
@@ -111,7 +107,7 @@ export function readsByRanges(header: PageHeader, context: RangedContext): boole
  * value offsets. Undefined when the page can't go this way or anything in it
  * is wrong.
  */
-export function rangedPageOf(body: Uint8Array, header: PageHeader, context: RangedContext): { page: RangedPage; body: Uint8Array; bodyBytes: number } | undefined {
+export function rangedPageOf(body: Uint8Array, header: PageHeader, context: PageContext): { page: RangedPage; body: Uint8Array; bodyBytes: number } | undefined {
   const kind = rangedKind(header, context)
   const dph = header.data_page_header
   if (kind === undefined || !dph) return undefined
@@ -201,7 +197,7 @@ export function rangedWindow(
   page: RangedPage,
   input: PageInput,
   cut: { lead: number; rows: number },
-  context: RangedContext,
+  context: PageContext,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } {
   const entryStart = Math.min(cut.lead, page.rows)
   const entryEnd = Math.min(cut.lead + cut.rows, page.rows)

@@ -55,19 +55,17 @@ export function snappyDecompressInScript(input: Uint8Array, output: Uint8Array, 
 export function snappyDecompressFrom(stretch: Uint8Array, output: Uint8Array, skip = 0): void {
   if (skip + output.length >= WASM_FROM && snappyDecompressWasm(stretch, output, true, true, skip)) return
   const whole = skip ? new Uint8Array(skip + output.length) : output
-  decode(stretch, whole, true, 0)
+  decode(stretch, whole, true, false)
   if (skip) output.set(whole.subarray(skip))
 }
 
-function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, start?: number): void {
+function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble = true): void {
   const inputLength = input.length
   const outputLength = output.length
   let pos = 0
   let outPos = 0
 
-  if (start !== undefined) {
-    pos = start
-  } else {
+  if (preamble) {
     // The preamble's value is not checked: the final count decides.
     while (pos < inputLength && (input[pos]! & 0x80) !== 0) pos++
     pos++
