@@ -198,25 +198,20 @@ async function measure(program: Program, spawned: number): Promise<void> {
   report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
   report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
 
-  // Drawing alone: back and forth by one pixel over rows already loaded.
+  // Drawing alone: back and forth over rows already loaded, by one pixel, then
+  // by 8 (≈54 rows, more than are drawn: every drawn row changes each frame).
   await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * 0.2`)
   await new Promise((r) => setTimeout(r, 4000))
-  const drawing = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 1 : -1`)
-  report(
-    'scrolling back and forth 1 px per frame over loaded rows: fps, max frame, frames > 50 ms',
-    `${drawing.fps.toFixed(1)}, ${ms(drawing.max)}, ${drawing.over50}/${drawing.frames}`,
-    `${idle.fps.toFixed(0)} fps, none > 50 ms`,
-  )
-  report('  web process CPU per frame: main thread / all threads', drawing.cpu)
-  // The same by 8 pixels (≈54 rows, more than are drawn): every drawn row changes each frame.
-  await new Promise((r) => setTimeout(r, 1000))
-  const drawing8 = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? 8 : -8`)
-  report(
-    'scrolling back and forth 8 px per frame over loaded rows: fps, max frame, frames > 50 ms',
-    `${drawing8.fps.toFixed(1)}, ${ms(drawing8.max)}, ${drawing8.over50}/${drawing8.frames}`,
-    `${idle.fps.toFixed(0)} fps, none > 50 ms`,
-  )
-  report('  web process CPU per frame: main thread / all threads', drawing8.cpu)
+  for (const pixels of [1, 8]) {
+    const drawing = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? ${pixels} : -${pixels}`)
+    report(
+      `scrolling back and forth ${pixels} px per frame over loaded rows: fps, max frame, frames > 50 ms`,
+      `${drawing.fps.toFixed(1)}, ${ms(drawing.max)}, ${drawing.over50}/${drawing.frames}`,
+      `${idle.fps.toFixed(0)} fps, none > 50 ms`,
+    )
+    report('  web process CPU per frame: main thread / all threads', drawing.cpu)
+    await new Promise((r) => setTimeout(r, 1000))
+  }
 
   // Continuous scrolling from a settled position, by whole pixels per frame.
   for (const [pixels, from] of [
