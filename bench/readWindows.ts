@@ -23,7 +23,7 @@ import { dirname, resolve } from 'node:path'
 import { readFileMetadata } from '../parquet/metadata'
 import { readParquetData } from '../parquet/decode/read'
 import { fileSource } from './fileSource'
-import type { AsyncBuffer, DecodedArray, FileMetaData } from '../parquet/types'
+import type { AsyncBuffer, FileMetaData } from '../parquet/types'
 
 const ROWS = 10_000_000
 const path = resolve(import.meta.dirname, '../build/bench/read-10m-rg1m.parquet')
@@ -135,7 +135,7 @@ for (const name of columns) {
   // Column arrays as the viewer takes a whole column: through onChunk, kept
   // until the column is complete.
   const readColumn = async (groups: number): Promise<number> => {
-    let arrays: DecodedArray[] = []
+    let arrays: { length: number }[] = []
     let groupStart = 0
     for (const group of metadata.row_groups.slice(0, groups)) {
       const groupEnd = groupStart + Number(group.num_rows)

@@ -15,12 +15,13 @@ import { assembleLevels } from './assemble'
 import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
-import type { DecodedPage } from './pageData'
+import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
+import { isTextSpans, spansAtRows } from './textSpans'
 import { rangedPageOf, rangedWindow, readsByRanges } from './rangedPage'
 import type { PageInput, RangedPage } from './rangedPage'
 
@@ -50,6 +51,8 @@ export interface ColumnDecodeContext extends ConvertContext {
   chunkStartOnly?: boolean
   /** PLAIN byte strings are decoded to texts directly (the column's values become standard texts). */
   plainTexts?: boolean
+  /** With `plainTexts`, ASCII pages come as spans of their bytes (see TextSpans); whole-page reads of flat columns only. */
+  textSpans?: boolean
   /** Decompressed pages kept between reads of the file, with the file offset of the cursor's first byte. */
   pageCache?: PageCache
   chunkOffset?: number
@@ -594,7 +597,7 @@ function cutPage(
   const kept: DecodedPage = {
     definitionLevels: defs.length ? sliceOf(defs, entryStart, entryEnd) : defs,
     repetitionLevels: reps.length ? sliceOf(reps, entryStart, entryEnd) : reps,
-    dataPage: sliceOf(values, valueStart - offset, valueEnd - offset) as DecodedPage['dataPage'],
+    dataPage: sliceOf(values as DecodedArray, valueStart - offset, valueEnd - offset) as DecodedPage['dataPage'],
   }
   return { page: kept, dropped, endsWindow: entryEnd < entries }
 }
@@ -620,7 +623,12 @@ function assemblePage(
   dictionary: DecodedArray | undefined,
   previous: DecodedArray | undefined,
 ): DecodedArray {
-  const indices = isIndexPage(page, encoding) ? page.dataPage : undefined
+  const indices = isIndexPage(page, encoding) ? page.dataPage as DictionaryIndices : undefined
+  if (isTextSpans(page.dataPage)) {
+    // Only whole pages of flat columns come as spans; they travel as the
+    // chunk's arrays do, and only callers that asked for them meet them.
+    return spansAtRows(page.dataPage, page.definitionLevels, maxDefinitionLevel(context.schemaPath)) as unknown as DecodedArray
+  }
   let values: DecodedArray
   if (indices) {
     if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)

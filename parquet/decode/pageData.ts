@@ -20,6 +20,8 @@ import { decodePlain } from './plain'
 import type { PlainRange } from './plain'
 import { decodePlainTexts } from './plainText'
 import type { TextOffsets } from './plainText'
+import { decodeTextSpans } from './textSpans'
+import type { TextSpans } from './textSpans'
 
 /** What a data page body decoding needs of the column. */
 export interface PageContext {
@@ -32,13 +34,15 @@ export interface PageContext {
   plainTexts?: boolean
   /** Where the page's text values start, found by an earlier read of the page or left by this one. */
   textOffsets?: TextOffsets
+  /** With `plainTexts`, ASCII pages of a flat column come as spans of their bytes (see TextSpans). */
+  textSpans?: boolean
 }
 
 /** Dictionary indices, in the narrowest array their bit width allows. */
 export type DictionaryIndices = Uint8Array | Uint16Array | Uint32Array
 
 /** Physical values of a page: typed arrays, lists, or dictionary indices. */
-export type PageValues = DecodedArray | DictionaryIndices
+export type PageValues = DecodedArray | DictionaryIndices | TextSpans
 
 export interface DecodedPage {
   /** Empty when the page has none, or (version 1) when every value is present. */
@@ -227,7 +231,10 @@ function decodeValues(
   const typeLength = context.element.type_length
   switch (encoding) {
     case 'PLAIN':
-      if (type === 'BYTE_ARRAY' && context.plainTexts) return decodePlainTexts(cursor, count, keep, context.textOffsets)
+      if (type === 'BYTE_ARRAY' && context.plainTexts) {
+        const spans = context.textSpans && !keep ? decodeTextSpans(cursor, count) : undefined
+        return spans ?? decodePlainTexts(cursor, count, keep, context.textOffsets)
+      }
       // Only booleans and byte strings honour the range; numbers are views anyway.
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)
     case 'RLE':

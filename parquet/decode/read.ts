@@ -10,7 +10,7 @@ import { readFileMetadata } from '../metadata'
 import { resolveParsers } from '../parsers'
 import { parquetPlan } from '../plan'
 import type { ChunkPlan, GroupPlan, QueryPlan } from '../plan'
-import { schemaTreeOf } from '../schema'
+import { isFlatLeafPath, schemaTreeOf } from '../schema'
 import { prefetchingByteSource } from '../source'
 import type {
   AsyncBuffer, DecodedArray, DecodedChunk, FileMetaData, ParquetValue, PendingColumn, PendingRowGroup, SchemaTree, ValueParsers,
@@ -22,11 +22,13 @@ import { readChunkWithOffsetIndex } from './columnOffsetIndex'
 import { readChunkStart, readsChunkStart } from './columnStart'
 import { pageCacheFor } from './pageCache'
 import type { DecompressorTable } from './page'
+import type { TextSpans } from './textSpans'
 
 /** One decoded run of a top-level column and the file rows it covers. */
 export interface ChunkEvent {
   columnName: string
-  columnData: DecodedArray
+  /** Spans of text bytes only where `textSpans` asked for them. */
+  columnData: DecodedArray | TextSpans
   rowStart: number
   rowEnd: number
 }
@@ -56,6 +58,12 @@ export interface ReadOptions {
   useOffsetIndex?: boolean
   initialFetchSize?: number
   geoparquet?: boolean
+  /**
+   * With `onChunk` alone: PLAIN pages of flat text columns whose values are
+   * all ASCII come as TextSpans (their bytes and where each value starts)
+   * instead of texts, for callers that go over millions of texts at once.
+   */
+  textSpans?: boolean
 }
 
 type PlannedOptions = ReadOptions & {
@@ -203,6 +211,8 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
   // Whole-chunk reads would only push the windows' pages out.
   if (context.windowOnly) context.pageCache = pageCacheFor(options.pagesOf ?? options.file)
   context.plainTexts = decodesToStandardTexts(context)
+  // Spans never meet rows, window cuts or page callbacks.
+  context.textSpans = options.textSpans === true && context.plainTexts && !options.onPage && !options.onComplete && !context.windowOnly && isFlatLeafPath(schemaPath)
   return context
 }
 

@@ -1,4 +1,8 @@
+import { isTextSpans } from '../../parquet/decode/textSpans'
+import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
+import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow } from './spanTexts'
+import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
 import type { ColumnArray } from './paged'
 
@@ -19,6 +23,8 @@ export interface ColumnBuilder {
   written: number
   packed: PackedArray | undefined
   pages: ParquetValue[][] | undefined
+  /** Texts kept as bytes while every run read comes as spans (see SpanTexts). */
+  spans?: SpanBuilder
 }
 
 export function createColumnBuilder(name: string, capacity: number): ColumnBuilder {
@@ -26,11 +32,23 @@ export function createColumnBuilder(name: string, capacity: number): ColumnBuild
 }
 
 /** Appends `values[from … to)`; rows must come in file order. */
-export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray, from: number, to: number): void {
+export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray | TextSpans, from: number, to: number): void {
   if (to <= from) return
   if (builder.capacity - builder.written < to - from) {
     throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
   }
+  if (isTextSpans(values)) {
+    if (builder.written === 0 && builder.spans === undefined) builder.spans = createSpanBuilder(builder.capacity)
+    if (builder.spans !== undefined && appendSpans(builder.spans, values, builder.written, from, to)) {
+      builder.written += to - from
+      return
+    }
+    // Joined with runs of texts, or past what positions can hold: texts throughout.
+    const texts = spanPagesNow({ length: to - from, starts: values.starts.subarray(from, to), stores: [values.store], bases: [0, values.store.length + 1] })
+    appendColumnValues(builder, texts.flat(), 0, to - from)
+    return
+  }
+  if (builder.spans !== undefined) unspan(builder)
   if (builder.pages === undefined && builder.packed === undefined) {
     builder.packed = packedFor(values, builder.capacity)
     if (builder.packed === undefined) builder.pages = []
@@ -59,6 +77,7 @@ function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number,
 
 /** The values gathered so far. */
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
+  if (builder.spans !== undefined) return spanColumn(builtSpans(builder.spans, builder.written))
   if (builder.packed !== undefined) {
     return packedColumn(builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written))
   }
@@ -123,4 +142,11 @@ function unpack(builder: ColumnBuilder): void {
   builder.pages = []
   builder.written = 0
   appendBoxed(builder, packed.subarray(0, written) as unknown as ParquetValue[], 0, written)
+}
+
+/** Turns the spans gathered so far into texts. */
+function unspan(builder: ColumnBuilder): void {
+  const texts = spanPagesNow(builtSpans(builder.spans as SpanBuilder, builder.written))
+  builder.spans = undefined
+  builder.pages = texts
 }

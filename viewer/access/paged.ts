@@ -1,4 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
+import type { SpanTexts } from './spanTexts'
 
 /**
  * A long list kept in pages of 65,536 items. One array of ten million values
@@ -18,6 +19,8 @@ export const PAGE_MASK = PAGE_SIZE - 1
 /** One column's values for every row; `packed` is set when they all are one number kind. */
 export interface ColumnArray extends Paged<ParquetValue> {
   readonly packed?: Float64Array | BigInt64Array | BigUint64Array
+  /** Set when the column's values are all ASCII texts or null, kept as bytes (see SpanTexts). */
+  readonly spans?: SpanTexts
 }
 
 export function itemAt<T>(list: Paged<T>, i: number): T {

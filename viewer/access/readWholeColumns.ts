@@ -1,7 +1,9 @@
 import { readParquetData } from '../../parquet/decode/read'
 import type { ChunkEvent } from '../../parquet/decode/read'
 import { schemaTreeOf } from '../../parquet/schema'
-import type { AsyncBuffer } from '../../parquet/types'
+import { parquetPlan } from '../../parquet/plan'
+import { prefetchingByteSource } from '../../parquet/source'
+import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { appendColumnValues, builtColumn, createColumnBuilder } from './columnBuilder'
 import type { ColumnBuilder } from './columnBuilder'
@@ -17,12 +19,15 @@ const APPEND_STEP_MS = 25
  * Every value of the named columns, one per file row (in pages, see Paged),
  * read one row group at a time with a yield between groups. When `isCancelled` reports true before a
  * group, the lists gathered so far are returned as they are. A name that is
- * not a top-level column gets a list of absent values.
+ * not a top-level column gets a list of absent values. With `textSpans`,
+ * a column of ASCII texts may come as their bytes (see SpanTexts), which
+ * costs a fraction of the time and memory of texts when they are many.
  */
 export async function readWholeColumns(
   source: AsyncBuffer,
   names: readonly string[],
   isCancelled?: () => boolean,
+  textSpans = false,
 ): Promise<Map<string, ColumnArray>> {
   const file = cachedSourceFor(source)
   const metadata = await metadataFor(source)
@@ -40,6 +45,7 @@ export async function readWholeColumns(
     const groupRows = Number(group.num_rows ?? 0n)
     const groupEnd = groupStart + groupRows
     if (groupRows > 0 && readNames.length > 0) {
+      prefetchGroup(file, metadata, readNames, groupEnd, groupIndex + 1)
       // Chunk events hand over whole column arrays; building rows only to
       // take them apart again would cost a record per row.
       const chunks: ChunkEvent[] = []
@@ -50,6 +56,7 @@ export async function readWholeColumns(
         rowStart: groupStart,
         rowEnd: groupEnd,
         onChunk: (chunk) => chunks.push(chunk),
+        textSpans,
       })
       // The group's decoding ran as one step; its values are gathered in the
       // next ones, in pieces: storing a million values while the engine is
@@ -89,6 +96,21 @@ export async function readWholeColumns(
     columns.set(name, builtColumn(builder ?? absentColumn(name, groupStart)))
   }
   return columns
+}
+
+/**
+ * Asks for the chunks of the next row group while this one is decoded: the
+ * caching source keeps the pending fetches, which the group's own read then
+ * finds, so reading from the file overlaps with decoding.
+ */
+function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, columns: string[], rowStart: number, index: number): void {
+  const group = metadata.row_groups[index]
+  if (group === undefined) return
+  try {
+    prefetchingByteSource(file, parquetPlan({ metadata, columns, rowStart, rowEnd: rowStart + Number(group.num_rows ?? 0n) }))
+  } catch {
+    // The group's own read meets the same fault and reports it.
+  }
 }
 
 /** A column the file lacks: an absent value for every row. */

@@ -1,5 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnArray } from '../access'
+import { NO_TEXT } from '../access/spanTexts'
 import type { WorkClock } from './workClock'
 
 /**
@@ -90,7 +91,18 @@ function packedRange(packed: Float64Array, range: Range, start: number, end: num
 }
 
 async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
-  const { packed } = values
+  const { packed, spans } = values
+  if (spans !== undefined) {
+    // Texts kept as bytes: only nulls to look for.
+    let nulls = 0
+    for (let start = 0; start < spans.length; start += SLICE) {
+      nulls += nullsIn(spans.starts, start, Math.min(spans.length, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    const hasNull = nulls > 0
+    if (nulls === spans.length) return { kind: 'empty', hasNull, allStrings: false }
+    return { kind: 'text', hasNull, allStrings: !hasNull }
+  }
   if (packed instanceof Float64Array) {
     if (packed.length === 0) return { kind: 'empty', hasNull: false, allStrings: false }
     const range: Range = { min: Infinity, max: -Infinity, whole: true, days: false }
@@ -119,6 +131,14 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
   if (kind === 'int64' && scan.aboveInt64) kind = scan.negative ? 'mixed' : 'uint64'
   const span = kind === 'float' || kind === 'date' ? spanOf(scan.range) : undefined
   return { kind, hasNull: scan.hasNull, allStrings: kind === 'text' && scan.allStrings && !scan.hasNull, span }
+}
+
+function nullsIn(starts: Uint32Array, start: number, end: number): number {
+  let nulls = 0
+  // An imported constant as a local: unbundled modules look it up on every use.
+  const none = NO_TEXT
+  for (let i = start; i < end; i++) if (starts[i] === none) nulls++
+  return nulls
 }
 
 function scanSlice(values: ArrayLike<ParquetValue>, scan: Scan, start: number, end: number): void {

@@ -1,4 +1,5 @@
 import { readWholeColumns } from '../access'
+import { textsOfSpans } from '../access/spanTexts'
 import { isEmptyPipeline } from '../pipeline'
 import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
@@ -53,17 +54,29 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   try {
     if (source === null) return
     const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
+    // Columns only sorted by may keep ASCII texts as bytes; filters and groups look at values.
+    const looked = new Set([...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))
     const missing = needed.filter((name) => !columns.has(name))
     if (missing.length > 0) {
       // Before the read grows the heap: see reserveScratch.
       if (pipeline.sorts.length > 0) reserveScratch(rowCount, SORT_SCRATCH)
-      const read = await readWholeColumns(source, missing, isStale)
-      if (isStale()) return
-      for (const [name, values] of read) columns.set(name, values)
+      const asValues = missing.filter((name) => looked.has(name))
+      const asSpans = missing.filter((name) => !looked.has(name))
+      for (const [names, spans] of [[asValues, false], [asSpans, true]] as const) {
+        if (names.length === 0) continue
+        const read = await readWholeColumns(source, names, isStale, spans)
+        if (isStale()) return
+        for (const [name, values] of read) columns.set(name, values)
+      }
     }
     if (isStale()) return
     await yieldToEventLoop()
     if (isStale()) return
+    for (const name of looked) {
+      const values = columns.get(name)
+      if (values !== undefined) await textsOfSpans(values, yieldToEventLoop)
+      if (isStale()) return
+    }
 
     const clock = workClock(isStale)
     const columnOf = (name: string) => columns.get(name)

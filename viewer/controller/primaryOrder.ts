@@ -1,10 +1,14 @@
-import { PAGE_BITS, PAGE_MASK, itemAt } from '../access'
+import { PAGE_BITS, PAGE_MASK } from '../access'
 import type { Paged } from '../access'
+import { storeIndexAt } from '../access/spanTexts'
+import type { SpanTexts } from '../access/spanTexts'
 import { allRows } from './filterRows'
 import { mergeScan, prefixScan, repack, repackingFor } from './prefixCodes'
 import type { PrefixScan } from './prefixCodes'
 import { radixSortWithWords } from './radixSort'
 import { giveBack, takeScratch, takeScratchWritten } from './scratch'
+import { isSpanList, textLength, textsEqual } from './textList'
+import type { TextList } from './textList'
 import type { WorkClock } from './workClock'
 
 const SMALL_SEGMENT = 48
@@ -23,7 +27,7 @@ export interface PrimaryOrder {
 }
 
 interface Work {
-  texts: Paged<string>
+  texts: TextList
   weights: Uint8Array
   order: Uint32Array
   keys: Uint32Array
@@ -47,7 +51,7 @@ interface Work {
  * pool or made the result's order).
  */
 export async function primaryOrder(
-  texts: Paged<string>,
+  texts: TextList,
   weights: Uint8Array,
   clock: WorkClock,
   positions?: Uint32Array,
@@ -56,27 +60,10 @@ export async function primaryOrder(
   // The first twelve characters of every text are read in one sweep in list
   // order, which walks memory nearly in sequence; later rounds visit texts in
   // sorted order, all over memory, so as few texts as possible should need them.
-  const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
-  const scan = prefixScan()
-  for (const [p, page] of texts.pages.entries()) {
-    // Small slices: the first ones run before the engine has optimised the loop.
-    for (let from = 0; from < page.length; from += TEXT_SLICE) {
-      if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix, scan)) {
-        giveBack(...prefix, positions)
-        return null
-      }
-      if (clock.due()) await clock.pause()
-    }
-  }
-  const repacking = repackingFor(scan)
-  let keyWords = prefix
-  if (repacking !== null) {
-    for (let start = 0; start < n; start += SLICE) {
-      repack(prefix, repacking, start, Math.min(n, start + SLICE))
-      if (clock.due()) await clock.pause()
-    }
-    keyWords = prefix.slice(0, 1)
-    giveBack(...prefix.slice(1))
+  const keyWords = isSpanList(texts) ? await spanKeyWords(texts, weights, clock) : await textKeyWords(texts, weights, clock)
+  if (keyWords === null) {
+    giveBack(positions)
+    return null
   }
   const sorted = await radixSortWithWords(positions ?? (await allRows(n, clock)), keyWords, clock)
   const work: Work = {
@@ -101,6 +88,55 @@ export async function primaryOrder(
   } finally {
     giveBack(work.keys, work.spareOrder, work.spareKeys, ordered ? undefined : work.order)
   }
+}
+
+/**
+ * The prefix keys of texts: three words of twelve weights each, repacked into
+ * one word when that saves radix passes; null when a character is not covered.
+ */
+async function textKeyWords(texts: Paged<string>, weights: Uint8Array, clock: WorkClock): Promise<Uint32Array[] | null> {
+  const n = texts.length
+  const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
+  const scan = prefixScan()
+  for (const [p, page] of texts.pages.entries()) {
+    // Small slices: the first ones run before the engine has optimised the loop.
+    for (let from = 0; from < page.length; from += TEXT_SLICE) {
+      if (!prefixKeys(page, p << PAGE_BITS, from, Math.min(page.length, from + TEXT_SLICE), weights, prefix, scan)) {
+        giveBack(...prefix)
+        return null
+      }
+      if (clock.due()) await clock.pause()
+    }
+  }
+  return repackedWords(prefix, scan, clock)
+}
+
+/** The three prefix words, or the first alone once repacked when that saves radix passes. */
+async function repackedWords(prefix: Uint32Array[], scan: PrefixScan, clock: WorkClock): Promise<Uint32Array[]> {
+  const repacking = repackingFor(scan)
+  if (repacking === null) return prefix
+  const n = (prefix[0] as Uint32Array).length
+  for (let start = 0; start < n; start += SLICE) {
+    repack(prefix, repacking, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  giveBack(...prefix.slice(1))
+  return prefix.slice(0, 1)
+}
+
+/** As `textKeyWords`, for span texts. */
+async function spanKeyWords(texts: SpanTexts, weights: Uint8Array, clock: WorkClock): Promise<Uint32Array[] | null> {
+  const n = texts.length
+  const prefix = [takeScratch(n), takeScratch(n), takeScratch(n)]
+  const scan = prefixScan()
+  for (let from = 0; from < n; from += TEXT_SLICE) {
+    if (!spanPrefixKeys(texts, from, Math.min(n, from + TEXT_SLICE), weights, prefix, scan)) {
+      giveBack(...prefix)
+      return null
+    }
+    if (clock.due()) await clock.pause()
+  }
+  return repackedWords(prefix, scan, clock)
 }
 
 const PREFIX_LENGTH = 12
@@ -216,7 +252,7 @@ function splitPrefixRuns(work: Work, words: Uint32Array[], depth: number, from: 
     while (runEnd < n && sameKey(words, runStart, runEnd)) runEnd++
     classStart[runStart] = 1
     // Equal prefixes of texts shorter than the prefix end at the same place: a class.
-    if (runEnd - runStart > 1 && itemAt(texts, order[runStart] as number).length >= depth && !allIdentical(work, runStart, runEnd)) {
+    if (runEnd - runStart > 1 && textLength(texts, order[runStart] as number) >= depth && !allIdentical(work, runStart, runEnd)) {
       stack.push(runStart, runEnd, depth)
     }
     runStart = runEnd
@@ -276,8 +312,9 @@ function primaryKey(text: string, depth: number, weights: Uint8Array): number {
 }
 
 function computeKeys(work: Work, start: number, end: number, depth: number): boolean {
-  const { weights, order, keys } = work
-  const pages = work.texts.pages
+  const { weights, order, keys, texts } = work
+  if (isSpanList(texts)) return computeSpanKeys(texts, weights, order, keys, start, end, depth)
+  const pages = texts.pages
   for (let i = start; i < end; i++) {
     const index = order[i] as number
     const key = primaryKey((pages[index >>> PAGE_BITS] as ArrayLike<string>)[index & PAGE_MASK] as string, depth, weights)
@@ -321,8 +358,8 @@ function finishSmall(work: Work, start: number, end: number, depth: number): boo
 
 function allIdentical(work: Work, start: number, end: number): boolean {
   const { texts, order } = work
-  const first = itemAt(texts, order[start] as number)
-  for (let i = start + 1; i < end; i++) if (itemAt(texts, order[i] as number) !== first) return false
+  const first = order[start] as number
+  for (let i = start + 1; i < end; i++) if (!textsEqual(texts, first, order[i] as number)) return false
   return true
 }
 
@@ -407,4 +444,136 @@ function scatter(
     toOrder[at] = fromOrder[i] as number
     toKeys[at] = v
   }
+}
+
+/**
+ * As `prefixKeys`, for span texts (ASCII: one byte, one character). Lengths
+ * are read in place: an imported helper costs a lookup per call where
+ * modules run unbundled (tests, benchmarks).
+ */
+function spanPrefixKeys(
+  texts: SpanTexts,
+  from: number,
+  to: number,
+  weights: Uint8Array,
+  prefix: Uint32Array[],
+  scan: PrefixScan,
+): boolean {
+  const [k0, k1, k2] = prefix as [Uint32Array, Uint32Array, Uint32Array]
+  const { starts, stores, bases } = texts
+  const seen = scan.seen
+  let low = 1
+  let high = 0
+  let store: Uint8Array = new Uint8Array(0)
+  let d0 = 0
+  let d1 = 0
+  let d2 = 0
+  let f0 = 0
+  let f1 = 0
+  let f2 = 0
+  for (let i = from; i < to; i++) {
+    // Positions are below 2^31: as an integer, a null's NO_TEXT is −1.
+    const at = (starts[i] as number) | 0
+    if (at < 0) return false
+    if (at < low || at >= high) {
+      const k = storeIndexAt(texts, at)
+      store = stores[k] as Uint8Array
+      low = bases[k] as number
+      high = bases[k + 1] as number
+    }
+    const local = at - low
+    const length = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
+    let a = 0
+    let b = 0
+    let c = 0
+    if (length >= PREFIX_LENGTH) {
+      // Unrolled for the usual text, as in prefixKeys.
+      const w0 = weights[store[local] as number] as number
+      const w1 = weights[store[local + 1] as number] as number
+      const w2 = weights[store[local + 2] as number] as number
+      const w3 = weights[store[local + 3] as number] as number
+      const w4 = weights[store[local + 4] as number] as number
+      const w5 = weights[store[local + 5] as number] as number
+      const w6 = weights[store[local + 6] as number] as number
+      const w7 = weights[store[local + 7] as number] as number
+      const w8 = weights[store[local + 8] as number] as number
+      const w9 = weights[store[local + 9] as number] as number
+      const w10 = weights[store[local + 10] as number] as number
+      const w11 = weights[store[local + 11] as number] as number
+      if (w0 === 0 || w1 === 0 || w2 === 0 || w3 === 0 || w4 === 0 || w5 === 0 || w6 === 0 || w7 === 0 || w8 === 0 || w9 === 0 || w10 === 0 || w11 === 0) {
+        return false
+      }
+      seen[w0] = seen[w1] = seen[w2] = seen[w3] = seen[w4] = seen[w5] = 1
+      seen[w6] = seen[w7] = seen[w8] = seen[w9] = seen[w10] = seen[w11] = 1
+      a = (w0 << 24) | (w1 << 16) | (w2 << 8) | w3
+      b = (w4 << 24) | (w5 << 16) | (w6 << 8) | w7
+      c = (w8 << 24) | (w9 << 16) | (w10 << 8) | w11
+      // The character after the prefix must not join its last one.
+      if (length > PREFIX_LENGTH && weights[store[local + PREFIX_LENGTH] as number] === 0) return false
+    } else {
+      for (let k = 0; k < length; k++) {
+        const weight = weights[store[local + k] as number] as number
+        if (weight === 0) return false
+        seen[weight] = 1
+        if (k < 4) a |= weight << (24 - 8 * k)
+        else if (k < 8) b |= weight << (56 - 8 * k)
+        else c |= weight << (88 - 8 * k)
+      }
+      seen[0] = 1
+    }
+    if (i === from) {
+      f0 = a
+      f1 = b
+      f2 = c
+    }
+    d0 |= a ^ f0
+    d1 |= b ^ f1
+    d2 |= c ^ f2
+    k0[i] = a
+    k1[i] = b
+    k2[i] = c
+  }
+  if (to > from) mergeScan(scan, Uint32Array.of(f0, f1, f2), Uint32Array.of(d0, d1, d2))
+  return true
+}
+
+/** As `computeKeys`, for span texts. */
+function computeSpanKeys(
+  texts: SpanTexts,
+  weights: Uint8Array,
+  order: Uint32Array,
+  keys: Uint32Array,
+  start: number,
+  end: number,
+  depth: number,
+): boolean {
+  const { starts, stores, bases } = texts
+  let low = 1
+  let high = 0
+  let store: Uint8Array = new Uint8Array(0)
+  for (let i = start; i < end; i++) {
+    const at = (starts[order[i] as number] as number) | 0
+    if (at < 0) return false
+    if (at < low || at >= high) {
+      const k = storeIndexAt(texts, at)
+      store = stores[k] as Uint8Array
+      low = bases[k] as number
+      high = bases[k + 1] as number
+    }
+    const local = at - low
+    const length = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
+    let key = 0
+    for (let q = depth; q < depth + 4; q++) {
+      let weight = 0
+      if (q < length) {
+        weight = weights[store[local + q] as number] as number
+        if (weight === 0) return false
+      }
+      key = (key << 8) | weight
+    }
+    const next = depth + 4
+    if (next < length && weights[store[local + next] as number] === 0) return false
+    keys[i] = key >>> 0
+  }
+  return true
 }

@@ -1,5 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
-import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, itemAt, pagedOf } from '../access'
+import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, pagedOf } from '../access'
+import { NO_TEXT, spanPages, spanSubset } from '../access/spanTexts'
+import type { SpanTexts } from '../access/spanTexts'
 import type { ColumnArray, Paged } from '../access'
 import { compareValues, plainTextOf } from '../pipeline'
 import { primaryWeights } from './collationTable'
@@ -7,6 +9,8 @@ import { sortOnClock } from './mergeSort'
 import { primaryOrder } from './primaryOrder'
 import type { ColumnProfile } from './columnProfile'
 import { giveBack, takeScratch, takeScratchWritten } from './scratch'
+import { isSpanList, textOfItem, textsEqual } from './textList'
+import type { TextList } from './textList'
 import type { WorkClock } from './workClock'
 
 /** Up to this many distinct texts, rows are ranked through a table of their distinct texts. */
@@ -156,6 +160,7 @@ export async function rankTexts(
   allStrings = false,
   identity?: Uint32Array,
 ): Promise<WholeRanks> {
+  if (values.spans !== undefined) return rankSpans(values.spans, rows, clock, allStrings, identity)
   const n = rows === null ? values.length : rows.length
   const direct = rows === null && allStrings
   if (!direct) giveBack(identity)
@@ -211,6 +216,41 @@ export async function rankTexts(
   return { ranks, nullRank: count }
 }
 
+/**
+ * As `rankTexts`, for texts kept as bytes: no numbering of distinct texts
+ * first, which would make a text of every row; the primary order finds equal
+ * texts itself. Null rows are left out of the ranking and get the last rank.
+ */
+async function rankSpans(spans: SpanTexts, rows: Uint32Array | null, clock: WorkClock, allStrings: boolean, identity?: Uint32Array): Promise<WholeRanks> {
+  if (rows === null && allStrings) {
+    const { ranks, count, sorted } = await rankStrings(spans, clock, identity)
+    return { ranks, nullRank: count, sorted }
+  }
+  giveBack(identity)
+  const n = rows === null ? spans.length : rows.length
+  const positions = new Uint32Array(n)
+  const items = new Uint32Array(n)
+  let present = 0
+  for (let start = 0; start < n; start += SLICE) {
+    const end = Math.min(n, start + SLICE)
+    for (let i = start; i < end; i++) {
+      const item = rows === null ? i : (rows[i] as number)
+      if (spans.starts[item] === NO_TEXT) continue
+      positions[present] = i
+      items[present++] = item
+    }
+    if (clock.due()) await clock.pause()
+  }
+  const { ranks: textRanks, count, sorted } = await rankStrings(spanSubset(spans, items.subarray(0, present)), clock)
+  giveBack(sorted)
+  const ranks = new Uint32Array(n).fill(count)
+  for (let start = 0; start < present; start += SLICE) {
+    spread(textRanks, positions, ranks, start, Math.min(present, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  return { ranks, nullRank: count }
+}
+
 function spread(textRanks: Uint32Array, positions: Uint32Array, ranks: Uint32Array, start: number, end: number): void {
   for (let k = start; k < end; k++) ranks[positions[k] as number] = textRanks[k] as number
 }
@@ -254,14 +294,14 @@ function collectTexts(
  * taken over.
  */
 export async function rankStrings(
-  texts: Paged<string>,
+  texts: TextList,
   clock: WorkClock,
   positions?: Uint32Array,
 ): Promise<{ ranks: Uint32Array; count: number; sorted?: Uint32Array }> {
   const weights = await primaryWeights()
   if (weights === null) giveBack(positions)
   const primary = weights === null ? null : await primaryOrder(texts, weights, clock, positions)
-  if (primary === null) return collatorRanks(texts, clock)
+  if (primary === null) return collatorRanks(isSpanList(texts) ? await textsOfList(texts, clock) : texts, clock)
   const { order, classStart } = primary
   const n = texts.length
   // Written in sorted order, all over the array; kept with the column, so it leaves the pool.
@@ -272,7 +312,7 @@ export async function rankStrings(
     if (mixed !== null) {
       // Equal at the primary level, apart in accents or case: the collator decides.
       const members = Array.from(order.subarray(mixed[0], mixed[1]))
-      const { ranks: local, count } = await collatorRanks(pagedOf(members.map((index) => itemAt(texts, index))), clock)
+      const { ranks: local, count } = await collatorRanks(pagedOf(members.map((index) => textOfItem(texts, index))), clock)
       for (let i = 0; i < members.length; i++) ranks[members[i] as number] = state.rank + (local[i] as number)
       placeByRank(members, local, count, order, mixed[0])
       state.rank += count
@@ -297,7 +337,7 @@ function placeByRank(members: number[], local: Uint32Array, count: number, order
  * until `stop`; returns the bounds of the first class of differing texts met.
  */
 function rankPlainClasses(
-  texts: Paged<string>,
+  texts: TextList,
   order: Uint32Array,
   classStart: Uint8Array,
   ranks: Uint32Array,
@@ -315,8 +355,8 @@ function rankPlainClasses(
       state.at = end
       continue
     }
-    const first = itemAt(texts, order[start] as number)
-    for (let i = start + 1; i < end; i++) if (itemAt(texts, order[i] as number) !== first) return [start, end]
+    const first = order[start] as number
+    for (let i = start + 1; i < end; i++) if (!textsEqual(texts, first, order[i] as number)) return [start, end]
     for (let i = start; i < end; i++) ranks[order[i] as number] = state.rank
     state.rank++
     state.at = end
@@ -358,4 +398,10 @@ function rankSorted(distinct: string[], sorted: number[], rankOfId: Uint32Array,
     rankOfId[id] = state.rank
   }
   state.at = stop
+}
+
+/** Span texts as a list of texts, made a slice at a time. */
+async function textsOfList(texts: SpanTexts, clock: WorkClock): Promise<Paged<string>> {
+  const pages = await spanPages(texts, () => clock.pause())
+  return { length: texts.length, pages: pages as string[][] }
 }

@@ -20,7 +20,8 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   const columnCache = core.columnCache
   let values = columnCache.get(column)
   if (values === undefined) {
-    const read = await readWholeColumns(source, [column])
+    // ASCII texts may stay bytes: the list needs a few hundred of them, a sort all of their bytes.
+    const read = await readWholeColumns(source, [column], undefined, true)
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }

@@ -2,10 +2,13 @@
 // columns, and the per-source memo that makes every read share one footer read.
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { createHash } from 'node:crypto'
+import { readFileSync } from 'node:fs'
 import { memoryByteSource } from '../../parquet/source'
 import type { FileMetaData } from '../../parquet/types'
 import { loadTableMetadata, metadataFor, pagedToArray, readRowRange, readWholeColumns, summarizeMetadata } from '../access'
 import type { ColumnArray } from '../access'
+import { textsOfSpans } from '../access/spanTexts'
 import { countingSource, duckFiles } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -106,6 +109,48 @@ describe('readWholeColumns', () => {
     expect(pagedToArray(columns.get('late') as ColumnArray)).toEqual(expected.map((row) => row[0]))
     expect(pagedToArray(columns.get('label') as ColumnArray)).toEqual(expected.map((row) => row[1]))
     expect(columns.get('late')?.pages.length).toBe(3)
+  })
+
+  it('keeps ASCII texts as bytes when asked, with the same values as texts, whatever mix of pages', async () => {
+    // Row groups of 3,000: "h" is ASCII throughout; "mix" turns non-ASCII in the
+    // second group, "turn" is non-ASCII first and ASCII later; "few" repeats
+    // a few texts (dictionary pages). Nulls throughout, empty texts too.
+    const select = `SELECT CASE WHEN i % 10 = 0 THEN NULL WHEN i % 10 = 1 THEN '' ELSE md5(i::VARCHAR) END AS h,
+      CASE WHEN i % 6 = 0 THEN NULL WHEN i > 3500 AND i % 5 = 0 THEN 'é' || i ELSE 'm' || i END AS mix,
+      CASE WHEN i < 2000 AND i % 3 = 0 THEN 'ü' || i ELSE 'plain-' || i END AS turn,
+      ['one', 'two', NULL][i % 3 + 1] AS few FROM range(10000) r(i)`
+    const names = ['h', 'mix', 'turn', 'few']
+    for (const version of ['V1', 'V2']) {
+      const path = `${duck.dir}/spans-${version}.parquet`
+      await duck.connection.run(`COPY (${select}) TO '${path}' (FORMAT parquet, ROW_GROUP_SIZE 3000, PARQUET_VERSION ${version})`)
+      const bytes = new Uint8Array(readFileSync(path))
+      const asTexts = await readWholeColumns(memoryByteSource(bytes), names)
+      const asSpans = await readWholeColumns(memoryByteSource(bytes), names, undefined, true)
+      const expected = (await duck.connection.runAndReadAll(`SELECT ${names.join(', ')} FROM read_parquet('${path}')`)).getRows()
+      for (const [k, name] of names.entries()) {
+        const spans = asSpans.get(name) as ColumnArray
+        expect(pagedToArray(asTexts.get(name) as ColumnArray), `${version} ${name}`).toEqual(expected.map((row) => row[k]))
+        expect(pagedToArray(spans), `${version} ${name} from spans`).toEqual(expected.map((row) => row[k]))
+      }
+      // One store per row group's page; DuckDB's version 2 pages hold texts in delta encodings, read as texts.
+      const groups = (await metadataFor(memoryByteSource(bytes))).row_groups.length
+      expect(asSpans.get('h')?.spans?.stores.length).toBe(version === 'V1' ? groups : undefined)
+      expect(asSpans.get('few')?.spans).toBeUndefined()
+      // Once a run of texts comes, the column is texts throughout.
+      expect(asSpans.get('mix')?.spans).toBeUndefined()
+      expect(asSpans.get('turn')?.spans).toBeUndefined()
+      expect(asTexts.get('h')?.spans).toBeUndefined()
+    }
+  })
+
+  it('makes the texts of a span column in slices, once', async () => {
+    const columns = await readWholeColumns(memoryByteSource(large), ['h'], undefined, true)
+    const column = columns.get('h') as ColumnArray
+    expect(column.spans).toBeDefined()
+    await textsOfSpans(column, async () => {})
+    const texts = column.pages
+    expect(texts).toBe(column.pages)
+    expect(pagedToArray(column)).toEqual(Array.from({ length: 100000 }, (_, i) => createHash('md5').update(String(i)).digest('hex')))
   })
 
   it('stops between row groups when cancelled, returning what it has', async () => {

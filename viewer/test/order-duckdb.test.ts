@@ -17,7 +17,7 @@ const ROWS = 250000
 const TEXTS = ['apple', 'Apple', 'äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss', 'straße',
   'Ölig', 'olig', 'œuvre', 'naïve', 'naive', '', ' x', '-x', 'x-']
 const CATEGORIES = ['Alpha', 'alpha', 'Ärger', 'beta', 'Béta', 'gamma']
-const TEXT_COLUMNS = ['t', 'u', 'cat']
+const TEXT_COLUMNS = ['t', 'u', 'cat', 'a']
 
 const SELECT = `SELECT i AS id,
   CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 1000)::BIGINT - 500) * 9007199254740993 END AS k64,
@@ -31,6 +31,9 @@ const SELECT = `SELECT i AS id,
     WHEN 3 THEN NULL ELSE md5(i::VARCHAR) END AS u,
   CASE WHEN i % 23 = 0 THEN NULL ELSE ${sqlList(CATEGORIES)}[(hash(i * 13) % ${CATEGORIES.length})::INTEGER + 1] || (hash(i * 17) % 17) END AS cat,
   CASE WHEN i % 19 = 0 THEN NULL ELSE (hash(i * 11) % 100)::INTEGER END AS n,
+  CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'a shared beginning, longer than twelve-' || (hash(i) % 5000)::VARCHAR
+    WHEN 2 THEN upper(md5(i::VARCHAR)) WHEN 3 THEN '' WHEN 4 THEN 'Item ' || (i % 1000)::VARCHAR WHEN 5 THEN 'item ' || (i % 1000)::VARCHAR
+    ELSE md5(i::VARCHAR) END AS a,
   CASE WHEN i % 17 = 0 THEN NULL ELSE i % 3 = 0 END AS b
   FROM range(${ROWS}) r(i)`
 
@@ -58,9 +61,10 @@ beforeAll(async () => {
     writeFileSync(file, lines.join('\n'))
     await duck.connection.run(`CREATE TABLE rank_${column} AS SELECT * FROM read_json('${file}', columns = {v: 'VARCHAR', r: 'INTEGER'})`)
   }
-  await duck.connection.run(`CREATE VIEW data AS SELECT p.*, rank_t.r AS t_rank, rank_u.r AS u_rank, rank_cat.r AS cat_rank
+  await duck.connection.run(`CREATE VIEW data AS SELECT p.*, rank_t.r AS t_rank, rank_u.r AS u_rank, rank_cat.r AS cat_rank, rank_a.r AS a_rank
     FROM read_parquet('${path}', file_row_number = true) p
-    LEFT JOIN rank_t ON p.t = rank_t.v LEFT JOIN rank_u ON p.u = rank_u.v LEFT JOIN rank_cat ON p.cat = rank_cat.v`)
+    LEFT JOIN rank_t ON p.t = rank_t.v LEFT JOIN rank_u ON p.u = rank_u.v LEFT JOIN rank_cat ON p.cat = rank_cat.v
+    LEFT JOIN rank_a ON p.a = rank_a.v`)
   store = createTableDataStore({ data: bytes })
   await waitForState(store, computed)
 }, 300000)
@@ -115,6 +119,13 @@ describe('display order against DuckDB', () => {
     ['an "in" filter on a text column, then a sort', [desc('big')], [isIn('cat', ['Alpha3', 'alpha3', 'Ärger0', 'gamma16', 'nope'])]],
     ['an "in" filter that names null on a number column', [asc('dt')], [isIn('n', ['1', '2', '50', 'null'])]],
     ['two "in" filters and no sort: file order', [], [isIn('cat', ['beta1', 'Béta2', 'beta5']), isIn('b', ['true'])]],
+    // ASCII texts, mostly distinct, are kept as bytes while only sorted by.
+    ['ASCII texts with nulls, empties, case pairs and long shared beginnings', [asc('a')], []],
+    ['ASCII texts, descending', [desc('a')], []],
+    ['a boolean key then ASCII texts', [asc('b'), desc('a')], []],
+    ['ASCII texts over filtered rows', [asc('a')], [isIn('cat', ['Alpha3', 'alpha3', 'beta4'])]],
+    // The same column then filtered by: its values are made from the bytes.
+    ['an "in" filter on the ASCII column sorted by before', [asc('a')], [isIn('a', ['Item 7', 'item 7', '', 'null'])]],
   ])('%s', async (_, sorts, filters) => {
     const state = await apply(sorts, filters)
     const expected = await expectedRows(sorts, filters)

@@ -6,7 +6,8 @@
 
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
-import { packedColumn, pagedOf } from '../access'
+import { packedColumn, pagedOf, pagedToArray } from '../access'
+import { NO_TEXT, spanColumn } from '../access/spanTexts'
 import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
 import { distinctOnClock } from '../controller/distinctOnClock'
@@ -135,6 +136,55 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
       const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
       expect(Array.from(sorted)).toEqual(expected)
     }
+  })
+})
+
+/** ASCII texts held as bytes, as a whole-column read may keep them: two stores, nulls as NO_TEXT. */
+function spanColumnOf(values: (string | null)[]): ColumnArray {
+  const half = values.length >> 1
+  const stores: Uint8Array[] = []
+  const bases = [0]
+  const starts = new Uint32Array(values.length)
+  for (const [from, to] of [[0, half], [half, values.length]] as const) {
+    const part = values.slice(from, to)
+    const store = new Uint8Array(part.reduce((sum, text) => sum + 4 + (text?.length ?? 0), 3))
+    let at = 3 // not at 0, as in a page after its levels
+    const base = bases[bases.length - 1] as number
+    for (const [k, text] of part.entries()) {
+      if (text === null) {
+        starts[from + k] = NO_TEXT
+        continue
+      }
+      new DataView(store.buffer).setUint32(at, text.length, true)
+      at += 4
+      starts[from + k] = base + at
+      for (let c = 0; c < text.length; c++) store[at++] = text.charCodeAt(c)
+    }
+    stores.push(store)
+    bases.push(base + store.length + 1)
+  }
+  return spanColumn({ length: values.length, starts, stores, bases })
+}
+
+describe('sorting texts kept as bytes', () => {
+  it.each([
+    ['identifiers with case pairs and long shared beginnings, no null', (i: number) =>
+      i % 4 === 0 ? `Row-${i % 5000}` : i % 4 === 1 ? `row-${i % 5000}` : `a shared beginning-${(i * 7919) % 40009}`],
+    ['nulls and empty texts among them', (i: number) => (i % 5 === 0 ? null : i % 7 === 0 ? '' : `k${(i * 31) % 9973}`)],
+    ['control characters the weights do not cover', (i: number) => `x${i % 3 === 0 ? '\t' : '\u0001'}${(i * 13) % 2003}`],
+  ])('%s, as the collator orders them', async (_, text) => {
+    const count = 70000
+    const values = Array.from({ length: count }, (_, i) => text(i))
+    const column = spanColumnOf(values)
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortSpec[] = [{ column: 'v', direction }]
+      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
+      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
+      expect(Array.from(sorted)).toEqual(expected)
+    }
+    // The value list reads the bytes; values, once asked for, are the texts themselves.
+    expect(await distinctOnClock(column, 500, clock())).toEqual(distinctValues(values, 500))
+    expect(pagedToArray(column)).toEqual(values)
   })
 })
 

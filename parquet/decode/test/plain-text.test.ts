@@ -5,6 +5,7 @@ import { standardParsers } from '../../parsers'
 import { decodePlain } from '../plain'
 import { decodePlainTexts } from '../plainText'
 import type { TextOffsets } from '../plainText'
+import { NO_TEXT, decodeTextSpans, spansAtRows } from '../textSpans'
 
 function page(values: Uint8Array[]): DataView {
   const total = values.reduce((n, v) => n + 4 + v.length, 0)
@@ -63,5 +64,38 @@ describe('decodePlainTexts', () => {
     expect(texts).toMatch(/parquet BYTE_ARRAY value 1 of 1000 bytes/)
     expect(texts).toBe(message(() => decodePlain({ view, offset: 0 }, 'BYTE_ARRAY', 2)))
     expect(message(() => decodePlainTexts({ view, offset: 0 }, 5))).toBe(message(() => decodePlain({ view, offset: 0 }, 'BYTE_ARRAY', 5)))
+  })
+})
+
+describe('decodeTextSpans', () => {
+  it('gives where each ASCII value starts, its length before it, and leaves the cursor after the values', () => {
+    const values = ['alpha', '', 'a'.repeat(200), 'z']
+    const view = page(values.map(encode))
+    const cursor = { view, offset: 0 }
+    const spans = decodeTextSpans(cursor, values.length)
+    expect(cursor.offset).toBe(view.byteLength)
+    const read = Array.from(spans!.starts, (start) => {
+      const length = view.getUint32(start - 4, true)
+      return new TextDecoder().decode(spans!.store.subarray(start, start + length))
+    })
+    expect(read).toEqual(values)
+  })
+
+  it.each([
+    ['a non-ASCII value', () => page([encode('abc'), encode('Zoë')]), 2],
+    ['a damaged length', () => { const view = page([encode('abc'), encode('defg')]); view.setUint32(7, 1000, true); return view }, 2],
+    ['a forged count', () => page([encode('abc')]), 1000],
+  ])('declines a page with %s, leaving the cursor for the text decoding', (_, make, count) => {
+    const cursor = { view: make(), offset: 0 }
+    expect(decodeTextSpans(cursor, count)).toBeUndefined()
+    expect(cursor.offset).toBe(0)
+  })
+
+  it('puts nulls where levels say, and fails on levels as assembly does', () => {
+    const spans = decodeTextSpans({ view: page([encode('a'), encode('b')]), offset: 0 }, 2)!
+    const rows = spansAtRows(spans, [1, 0, 1, 0], 1)
+    expect(Array.from(rows.starts)).toEqual([spans.starts[0], NO_TEXT, spans.starts[1], NO_TEXT])
+    expect(() => spansAtRows(spans, [1, 1, 1], 1)).toThrow('parquet page levels need more than its 2 values')
+    expect(() => spansAtRows(spans, [1, 2], 1)).toThrow('parquet level out of range at entry 1: definition 2 (max 1)')
   })
 })

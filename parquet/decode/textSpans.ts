@@ -1,0 +1,77 @@
+// A page's PLAIN texts left as their bytes, for callers that go over a whole
+// column's texts (sorting by them, say): ten million texts made one by one
+// cost seconds of allocation and garbage collection, where the page's own
+// bytes and one start per value are all the ordering needs. Only pages whose
+// values are all ASCII come this way, so that one byte is one character.
+
+import type { ByteCursor } from '../types'
+
+/** A flat column's texts of one page, as their bytes. */
+export interface TextSpans {
+  readonly textSpans: true
+  readonly length: number
+  /** The page's bytes; every value follows its length, 4 bytes little-endian. */
+  readonly store: Uint8Array
+  /** Per value (per row once levels are applied), where its bytes start in `store`; `NO_TEXT` for a null row. */
+  readonly starts: Uint32Array
+}
+
+/** The start of a null row. */
+export const NO_TEXT = 0xffffffff
+
+export function isTextSpans(values: unknown): values is TextSpans {
+  return typeof values === 'object' && values !== null && (values as { textSpans?: unknown }).textSpans === true
+}
+
+/**
+ * Spans of the `count` PLAIN byte strings at the cursor, which then moves past
+ * them. Undefined, with the cursor left where it was, when a value is not
+ * ASCII or a length runs past the page: the text decoding then makes texts
+ * of the page or reports what is wrong with it in its own words.
+ */
+export function decodeTextSpans(cursor: ByteCursor, count: number): TextSpans | undefined {
+  const { view } = cursor
+  const end = view.byteLength
+  // Each value takes at least its 4-byte length: no array the size of a forged count.
+  if (count * 4 > end - cursor.offset) return undefined
+  const store = new Uint8Array(view.buffer, view.byteOffset, end)
+  const starts = new Uint32Array(count)
+  let offset = cursor.offset
+  let bits = 0
+  for (let i = 0; i < count; i++) {
+    if (offset + 4 > end) return undefined
+    const length = (store[offset]! | (store[offset + 1]! << 8) | (store[offset + 2]! << 16) | (store[offset + 3]! << 24)) >>> 0
+    offset += 4
+    if (length > end - offset) return undefined
+    starts[i] = offset
+    const stop = offset + length
+    for (let k = offset; k < stop; k++) bits |= store[k]!
+    offset = stop
+  }
+  if (bits > 0x7f) return undefined
+  cursor.offset = offset
+  return { textSpans: true, length: count, store, starts }
+}
+
+/**
+ * The spans of a flat column's rows: a row whose definition level is below
+ * `maxDefinition` is null. Fails as assembly of the same values would.
+ */
+export function spansAtRows(spans: TextSpans, definitions: ArrayLike<number>, maxDefinition: number): TextSpans {
+  const entries = definitions.length
+  if (entries === 0) return spans
+  const starts = new Uint32Array(entries)
+  let next = 0
+  for (let i = 0; i < entries; i++) {
+    const d = definitions[i]!
+    if (d === maxDefinition) {
+      if (next >= spans.length) throw new Error(`parquet page levels need more than its ${spans.length} values`)
+      starts[i] = spans.starts[next++]!
+    } else if (d < maxDefinition) {
+      starts[i] = NO_TEXT
+    } else {
+      throw new Error(`parquet level out of range at entry ${i}: definition ${d} (max ${maxDefinition})`)
+    }
+  }
+  return { textSpans: true, length: entries, store: spans.store, starts }
+}
