@@ -37,20 +37,46 @@ export function decodeTextSpans(cursor: ByteCursor, count: number): TextSpans | 
   const store = new Uint8Array(view.buffer, view.byteOffset, end)
   const starts = new Uint32Array(count)
   let offset = cursor.offset
-  let bits = 0
   for (let i = 0; i < count; i++) {
     if (offset + 4 > end) return undefined
     const length = (store[offset]! | (store[offset + 1]! << 8) | (store[offset + 2]! << 16) | (store[offset + 3]! << 24)) >>> 0
     offset += 4
     if (length > end - offset) return undefined
     starts[i] = offset
-    const stop = offset + length
-    for (let k = offset; k < stop; k++) bits |= store[k]!
-    offset = stop
+    offset += length
   }
-  if (bits > 0x7f) return undefined
-  cursor.offset = offset
-  return { textSpans: true, length: count, store, starts }
+  if (!highBitsIn(store, cursor.offset, offset) || allAscii(store, starts)) {
+    cursor.offset = offset
+    return { textSpans: true, length: count, store, starts }
+  }
+  return undefined
+}
+
+/**
+ * Whether any byte of store[from … to) has its high bit set, a word at a
+ * time. Lengths below 128 have none, so for the usual page of short values
+ * this one sweep shows every value ASCII.
+ */
+function highBitsIn(store: Uint8Array, from: number, to: number): boolean {
+  let at = from
+  let bits = 0
+  while (at < to && (store.byteOffset + at) % 4 !== 0) bits |= store[at++]!
+  const words = new Uint32Array(store.buffer, store.byteOffset + at, (to - at) >>> 2)
+  let wordBits = 0
+  for (let i = 0; i < words.length; i++) wordBits |= words[i]!
+  for (at += words.length * 4; at < to; at++) bits |= store[at]!
+  return (bits & 0x80) !== 0 || (wordBits & 0x80808080) !== 0
+}
+
+/** Whether every value's bytes are ASCII, each value following its 4-byte length. */
+function allAscii(store: Uint8Array, starts: Uint32Array): boolean {
+  let bits = 0
+  for (let i = 0; i < starts.length; i++) {
+    const start = starts[i]!
+    const stop = start + ((store[start - 4]! | (store[start - 3]! << 8) | (store[start - 2]! << 16) | (store[start - 1]! << 24)) >>> 0)
+    for (let k = start; k < stop; k++) bits |= store[k]!
+  }
+  return bits <= 0x7f
 }
 
 /**
