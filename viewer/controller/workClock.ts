@@ -21,12 +21,21 @@ export interface WorkClock {
 
 export function workClock(isStale: () => boolean = () => false, sliceMs: number = WORK_SLICE_MS): WorkClock {
   let sliceStart = performance.now()
+  // Several tasks may share a clock (row reads in flight at once): they all
+  // wait for one yield, and then share one slice. Each waiting on its own
+  // would resume with a fresh slice, one after another, before the page got
+  // its turn.
+  let waiting: Promise<void> | null = null
+  const yieldOnce = async (): Promise<void> => {
+    await yieldToEventLoop()
+    sliceStart = performance.now()
+    waiting = null
+  }
   return {
     due: () => performance.now() - sliceStart >= sliceMs,
     async pause() {
-      await yieldToEventLoop()
+      await (waiting ??= yieldOnce())
       if (isStale()) throw superseded
-      sliceStart = performance.now()
     },
   }
 }
