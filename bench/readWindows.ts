@@ -128,7 +128,8 @@ table.push({ case: `(b) the same, read before`, 'ours ms': warmMs.toFixed(1), 'D
 
 // (c) whole columns, one row group per read
 await con.run('SET threads = 1')
-for (const name of columns) {
+// The unique texts once more as their page bytes, as the viewer reads a column it sorts by.
+for (const [name, textSpans] of [...columns.map((column) => [column, false] as const), ['name', true] as const]) {
   const chunkBytes = metadata.row_groups.reduce((sum, group) => sum + group.columns
     .filter(chunk => chunk.meta_data?.path_in_schema[0] === name)
     .reduce((n, chunk) => n + Number(chunk.meta_data?.total_compressed_size ?? 0), 0), 0)
@@ -142,6 +143,7 @@ for (const name of columns) {
       await readParquetData({
         file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd,
         onChunk: event => { arrays.push(event.columnData) },
+        textSpans,
       })
       sample()
       groupStart = groupEnd
@@ -158,8 +160,8 @@ for (const name of columns) {
   const duckMs = await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1)
   const ratio = ms / duckMs
   table.push({
-    case: `(c) whole ${name}`, 'ours ms': ms.toFixed(0), 'DuckDB ms': duckMs.toFixed(0), ratio: ratio.toFixed(1),
-    goal: numeric.has(name) ? (ratio <= 3 ? 'met (<=3x)' : 'missed (<=3x)') : '',
+    case: `(c) whole ${name}${textSpans ? ' as bytes' : ''}`, 'ours ms': ms.toFixed(0), 'DuckDB ms': duckMs.toFixed(0), ratio: ratio.toFixed(1),
+    goal: numeric.has(name) && !textSpans ? (ratio <= 3 ? 'met (<=3x)' : 'missed (<=3x)') : '',
     'rows/s (M)': (ROWS / ms / 1000).toFixed(1), 'MB/s': (chunkBytes / ms / 1000).toFixed(0),
   })
 }
