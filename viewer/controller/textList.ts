@@ -1,6 +1,6 @@
 import { itemAt } from '../access'
 import type { Paged } from '../access'
-import { NO_TEXT, lengthBefore, storeIndexAt } from '../access/spanTexts'
+import { NO_TEXT, lengthBefore, spanTextAt, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
 
 /** Texts to order: a list of texts, or ASCII texts kept as bytes (no null among them). */
@@ -18,12 +18,11 @@ function spanAt(texts: SpanTexts, i: number): { store: Uint8Array; local: number
   return { store: texts.stores[k] as Uint8Array, local: at - (texts.bases[k] as number) }
 }
 
-const ascii = new TextDecoder('latin1')
-
 export function textOfItem(texts: TextList, i: number): string {
   if (!isSpanList(texts)) return itemAt(texts, i)
-  const { store, local } = spanAt(texts, i)
-  return ascii.decode(store.subarray(local, local + lengthBefore(store, local)))
+  const text = spanTextAt(texts, i)
+  if (text === null) throw new Error(`text ${i} of the list is null`)
+  return text
 }
 
 /** Item i's length in characters (one per byte for span texts, which are ASCII). */
