@@ -64,6 +64,17 @@ function reference(sorts: SortSpec[]): number[] {
   return Array.from({ length: rowCount }, (_, i) => i).sort(sortRowComparator(sorts, columns))
 }
 
+/** Sorts one column of `values` held as `column`, in each direction in turn, and expects sortRowComparator's order. */
+async function expectColumnOrder(column: ColumnArray, values: ParquetValue[], directions: readonly ('asc' | 'desc')[]): Promise<void> {
+  const count = values.length
+  for (const direction of directions) {
+    const sorts: SortSpec[] = [{ column: 'v', direction }]
+    const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
+    const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
+    expect(Array.from(sorted)).toEqual(expected)
+  }
+}
+
 describe('sorting by keys gives the order of sortRowComparator', () => {
   it.each(names.flatMap((column) => [[column, 'asc'], [column, 'desc']] as const))('%s %s', async (column, direction) => {
     const sorts: SortSpec[] = [{ column, direction }]
@@ -93,12 +104,8 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
     // All covered by the collation table: primary weights first, the collator within primary classes.
     const prefixes = ['', 'É', 'é', 'e', 'E', 'ss', 'Ø', 'ø', 'o', 'O']
     const values = Array.from({ length: count }, (_, i) => `${prefixes[i % prefixes.length]}${(i * 7919) % 100003}${i % 3 === 0 ? 'a' : 'A'}`)
-    const sorts: SortSpec[] = [{ column: 'v', direction: 'asc' }]
     // Two pages of values: reads cross a page boundary.
-    const column = asColumn(values)
-    const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
-    const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
-    expect(Array.from(sorted)).toEqual(expected)
+    await expectColumnOrder(asColumn(values), values, ['asc'])
   })
 
   it.each([
@@ -109,13 +116,7 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
   ])('ranks texts with characters the weights do not cover past the twelfth as the collator does: %s', async (_, text) => {
     const count = 70000
     const values = Array.from({ length: count }, (_, i) => text(i))
-    const column = asColumn(values)
-    for (const direction of ['asc', 'desc'] as const) {
-      const sorts: SortSpec[] = [{ column: 'v', direction }]
-      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
-      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
-      expect(Array.from(sorted)).toEqual(expected)
-    }
+    await expectColumnOrder(asColumn(values), values, ['asc', 'desc'])
   })
 
   it('ranks identifiers of a few characters, packed into one key word, as the collator does', async () => {
@@ -129,13 +130,7 @@ describe('sorting by keys gives the order of sortRowComparator', () => {
       return `${heads[i % heads.length]}-${(i * 7919) % 50021}${tail}`
     })
     // One column for both directions: the second sort uses what the first kept.
-    const column = asColumn(values)
-    for (const direction of ['asc', 'desc', 'asc'] as const) {
-      const sorts: SortSpec[] = [{ column: 'v', direction }]
-      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
-      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
-      expect(Array.from(sorted)).toEqual(expected)
-    }
+    await expectColumnOrder(asColumn(values), values, ['asc', 'desc', 'asc'])
   })
 })
 
@@ -176,12 +171,7 @@ describe('sorting texts kept as bytes', () => {
     const count = 70000
     const values = Array.from({ length: count }, (_, i) => text(i))
     const column = spanColumnOf(values)
-    for (const direction of ['asc', 'desc'] as const) {
-      const sorts: SortSpec[] = [{ column: 'v', direction }]
-      const sorted = await sortDisplayOrder(await allRows(count, clock()), sorts, () => column, clock(), () => false)
-      const expected = Array.from({ length: count }, (_, i) => i).sort(sortRowComparator(sorts, { v: values }))
-      expect(Array.from(sorted)).toEqual(expected)
-    }
+    await expectColumnOrder(column, values, ['asc', 'desc'])
     // The value list reads the bytes; values, once asked for, are the texts themselves.
     expect(await distinctOnClock(column, 500, clock())).toEqual(distinctValues(values, 500))
     expect(pagedToArray(column)).toEqual(values)
