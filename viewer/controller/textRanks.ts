@@ -202,15 +202,23 @@ export async function rankTexts(
   }
   const last = texts[texts.length - 1]
   if (last !== undefined) last.length = collected.count - (texts.length - 1) * PAGE_SIZE
-  const { ranks: textRanks, count, sorted } = await rankStrings({ length: collected.count, pages: texts }, clock)
+  return rankPresent({ length: collected.count, pages: texts }, positions, n, clock)
+}
+
+/**
+ * Ranks of n items from the ranking of `texts`, the present ones among them:
+ * text k belongs to item positions[k]; the other items (nulls) get the last rank.
+ */
+async function rankPresent(texts: TextList, positions: Uint32Array, n: number, clock: WorkClock): Promise<WholeRanks> {
+  const { ranks: textRanks, count, sorted } = await rankStrings(texts, clock)
   giveBack(sorted)
   const ranks = new Uint32Array(n)
   for (let start = 0; start < n; start += SLICE) {
     ranks.fill(count, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  for (let start = 0; start < collected.count; start += SLICE) {
-    spread(textRanks, positions, ranks, start, Math.min(collected.count, start + SLICE))
+  for (let start = 0; start < texts.length; start += SLICE) {
+    spread(textRanks, positions, ranks, start, Math.min(texts.length, start + SLICE))
     if (clock.due()) await clock.pause()
   }
   return { ranks, nullRank: count }
@@ -241,14 +249,7 @@ async function rankSpans(spans: SpanTexts, rows: Uint32Array | null, clock: Work
     }
     if (clock.due()) await clock.pause()
   }
-  const { ranks: textRanks, count, sorted } = await rankStrings(spanSubset(spans, items.subarray(0, present)), clock)
-  giveBack(sorted)
-  const ranks = new Uint32Array(n).fill(count)
-  for (let start = 0; start < present; start += SLICE) {
-    spread(textRanks, positions, ranks, start, Math.min(present, start + SLICE))
-    if (clock.due()) await clock.pause()
-  }
-  return { ranks, nullRank: count }
+  return rankPresent(spanSubset(spans, items.subarray(0, present)), positions, n, clock)
 }
 
 function spread(textRanks: Uint32Array, positions: Uint32Array, ranks: Uint32Array, start: number, end: number): void {
