@@ -1,7 +1,7 @@
 import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
-import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow } from './spanTexts'
+import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
 import type { ColumnArray } from './paged'
@@ -44,8 +44,7 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray 
       return
     }
     // Joined with runs of texts, or past what positions can hold: texts throughout.
-    const texts = spanPagesNow({ length: to - from, starts: values.starts.subarray(from, to), stores: [values.store], bases: [0, values.store.length + 1] })
-    appendColumnValues(builder, texts.flat(), 0, to - from)
+    appendColumnValues(builder, spanPagesNow(spanTextsOf(values, from, to)).flat(), 0, to - from)
     return
   }
   if (builder.spans !== undefined) unspan(builder)

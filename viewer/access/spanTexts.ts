@@ -40,14 +40,25 @@ export function storeIndexAt(texts: SpanTexts, at: number): number {
 
 const latin1 = new TextDecoder('latin1')
 
-/** Item i's text, null for a null item. */
-export function spanTextAt(texts: SpanTexts, i: number): string | null {
+/** Where item i's bytes lie: its store and the offset in it; null for a null item. */
+export function spanAt(texts: SpanTexts, i: number): { store: Uint8Array; local: number } | null {
   const at = texts.starts[i] as number
   if (at === NO_TEXT) return null
   const k = storeIndexAt(texts, at)
-  const store = texts.stores[k] as Uint8Array
-  const local = at - (texts.bases[k] as number)
+  return { store: texts.stores[k] as Uint8Array, local: at - (texts.bases[k] as number) }
+}
+
+/** Item i's text, null for a null item. */
+export function spanTextAt(texts: SpanTexts, i: number): string | null {
+  const span = spanAt(texts, i)
+  if (span === null) return null
+  const { store, local } = span
   return latin1.decode(store.subarray(local, local + lengthBefore(store, local)))
+}
+
+/** Items from … to−1 of one page's spans as a list of their own. */
+export function spanTextsOf(spans: TextSpans, from = 0, to = spans.length): SpanTexts {
+  return { length: to - from, starts: spans.starts.subarray(from, to), stores: [spans.store], bases: [0, spans.store.length + 1] }
 }
 
 /** The length written in the 4 bytes before `local`. */

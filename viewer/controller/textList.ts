@@ -1,6 +1,6 @@
 import { itemAt } from '../access'
 import type { Paged } from '../access'
-import { NO_TEXT, lengthBefore, spanTextAt, storeIndexAt } from '../access/spanTexts'
+import { lengthBefore, spanAt, spanTextAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
 
 /** Texts to order: a list of texts, or ASCII texts kept as bytes (no null among them). */
@@ -10,12 +10,11 @@ export function isSpanList(texts: TextList): texts is SpanTexts {
   return 'starts' in texts
 }
 
-/** Where item i's bytes lie: its store and the offset in it. */
-function spanAt(texts: SpanTexts, i: number): { store: Uint8Array; local: number } {
-  const at = texts.starts[i] as number
-  if (at === NO_TEXT) throw new Error(`text ${i} of the list is null`)
-  const k = storeIndexAt(texts, at)
-  return { store: texts.stores[k] as Uint8Array, local: at - (texts.bases[k] as number) }
+/** Where item i's bytes lie; the list holds no null. */
+function presentAt(texts: SpanTexts, i: number): { store: Uint8Array; local: number } {
+  const span = spanAt(texts, i)
+  if (span === null) throw new Error(`text ${i} of the list is null`)
+  return span
 }
 
 export function textOfItem(texts: TextList, i: number): string {
@@ -28,14 +27,14 @@ export function textOfItem(texts: TextList, i: number): string {
 /** Item i's length in characters (one per byte for span texts, which are ASCII). */
 export function textLength(texts: TextList, i: number): number {
   if (!isSpanList(texts)) return itemAt(texts, i).length
-  const { store, local } = spanAt(texts, i)
+  const { store, local } = presentAt(texts, i)
   return lengthBefore(store, local)
 }
 
 export function textsEqual(texts: TextList, a: number, b: number): boolean {
   if (!isSpanList(texts)) return itemAt(texts, a) === itemAt(texts, b)
-  const first = spanAt(texts, a)
-  const second = spanAt(texts, b)
+  const first = presentAt(texts, a)
+  const second = presentAt(texts, b)
   const length = lengthBefore(first.store, first.local)
   if (lengthBefore(second.store, second.local) !== length) return false
   for (let k = 0; k < length; k++) if (first.store[first.local + k] !== second.store[second.local + k]) return false
