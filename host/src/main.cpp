@@ -9,6 +9,7 @@
 #include "cli_path.hpp"
 #include "context.hpp"
 #include "dialog.hpp"
+#include "rendering.hpp"
 #include "worker_pool.hpp"
 
 namespace {
@@ -20,6 +21,8 @@ constexpr int kStartupFailed = 101;
 int main(int argc, char** argv) {
   using namespace tabrix;
   const std::vector<std::string> args(argv, argv + argc);
+  // Before any thread starts: it may set a variable the web process reads.
+  choose_rendering();
 
   // 1. The file-operations service (its worker threads and handle table), then the dialog service.
   WorkerPool workers;
