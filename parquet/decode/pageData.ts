@@ -93,6 +93,40 @@ export function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number
   return levels
 }
 
+/**
+ * Whether a level section is one run of `maxLevel` over all `count` entries,
+ * as writers store a nullable column's page without nulls; the cursor then
+ * stands past the section, as after decoding it. Anything else leaves the
+ * cursor where it was, for the full decoding with its checks and messages.
+ */
+export function skipAllPresentLevels(cursor: ByteCursor, count: number, maxLevel: number): boolean {
+  const { view } = cursor
+  let at = cursor.offset
+  if (count <= 0 || at + 4 > view.byteLength) return false
+  const sectionEnd = at + 4 + view.getUint32(at, true)
+  if (sectionEnd > view.byteLength) return false
+  at += 4
+  let header = 0
+  let scale = 1
+  for (;;) {
+    if (at >= sectionEnd || scale > 2 ** 28) return false
+    const byte = view.getUint8(at++)
+    header += (byte & 0x7f) * scale
+    scale *= 128
+    if ((byte & 0x80) === 0) break
+  }
+  // An RLE run (even header) of at least `count` copies …
+  if (header % 2 !== 0 || Math.floor(header / 2) < count) return false
+  // … of the value `maxLevel`, stored in whole bytes.
+  const valueBytes = (bitWidthOf(maxLevel) + 7) >>> 3
+  if (at + valueBytes > sectionEnd) return false
+  let value = 0
+  for (let k = 0; k < valueBytes; k++) value += view.getUint8(at + k) * 2 ** (8 * k)
+  if (value !== maxLevel) return false
+  cursor.offset = sectionEnd
+  return true
+}
+
 function countEqual(levels: ArrayLike<number>, level: number): number {
   return countLevel(levels, level, 0, levels.length)
 }
@@ -145,7 +179,7 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   let valueCount = count
   let levels: ArrayLike<number> | undefined
-  if (maxDefinition > 0) {
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
     const decoded = decodeLevels(cursor, count, maxDefinition)
     levels = decoded
     valueCount = countEqual(decoded, maxDefinition)

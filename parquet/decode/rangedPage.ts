@@ -18,7 +18,7 @@
 
 import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { PageHeader } from './page'
-import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWidthOf, levelMarks } from './pageData'
+import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWidthOf, levelMarks, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
@@ -131,13 +131,18 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
       const head = bytesOf(0, 4)
       const end = 4 + ((head[0]! | (head[1]! << 8) | (head[2]! << 16)) + head[3]! * 0x1000000)
       if (end > size) return undefined
-      const levels = decodeLevels(cursorOver(bytesOf(0, end)), page.rows, maxDefinition)
-      checkLevels(levels, maxDefinition, 'definition')
-      page.values = countLevel(levels, maxDefinition, 0, levels.length)
       page.valuesAt = end
-      if (page.values < page.rows) {
-        page.levels = levels
-        page.marks = levelMarks(levels, maxDefinition)
+      const levelBytes = bytesOf(0, end)
+      if (skipAllPresentLevels(cursorOver(levelBytes), page.rows, maxDefinition)) {
+        page.values = page.rows
+      } else {
+        const levels = decodeLevels(cursorOver(levelBytes), page.rows, maxDefinition)
+        checkLevels(levels, maxDefinition, 'definition')
+        page.values = countLevel(levels, maxDefinition, 0, levels.length)
+        if (page.values < page.rows) {
+          page.levels = levels
+          page.marks = levelMarks(levels, maxDefinition)
+        }
       }
     }
     if (page.width !== undefined) {

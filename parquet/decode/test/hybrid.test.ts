@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { ByteCursor } from '../../types'
 import { bitWidthOf, decodeHybridRuns } from '../hybrid'
+import { skipAllPresentLevels } from '../pageData'
 
 const cursorOf = (bytes: number[]): ByteCursor => ({ view: new DataView(new Uint8Array(bytes).buffer), offset: 0 })
 
@@ -114,5 +115,33 @@ describe('bitWidthOf', () => {
     [0, 0], [1, 1], [2, 2], [3, 2], [4, 3], [7, 3], [8, 4], [255, 8], [256, 9], [2 ** 31, 32],
   ])('bitWidthOf(%i) is %i', (level, width) => {
     expect(bitWidthOf(level)).toBe(width)
+  })
+})
+
+describe('skipAllPresentLevels', () => {
+  // Sections with their 4-byte length prefix; the full decoder is the reference.
+  const cases: { name: string; bytes: number[]; count: number; max: number; skips: boolean }[] = [
+    { name: 'one RLE run of the maximum', bytes: [2, 0, 0, 0, 0x0a, 0x01], count: 5, max: 1, skips: true },
+    { name: 'a run longer than the page', bytes: [2, 0, 0, 0, 0x14, 0x01], count: 5, max: 1, skips: true },
+    { name: 'a two-byte run header', bytes: [3, 0, 0, 0, 0x80, 0x02, 0x01], count: 128, max: 1, skips: true },
+    { name: 'a wider maximum', bytes: [2, 0, 0, 0, 0x0a, 0x03], count: 5, max: 3, skips: true },
+    { name: 'a run of nulls', bytes: [2, 0, 0, 0, 0x0a, 0x00], count: 5, max: 1, skips: false },
+    { name: 'a run shorter than the page', bytes: [4, 0, 0, 0, 0x06, 0x01, 0x04, 0x00], count: 5, max: 1, skips: false },
+    { name: 'a bit-packed run', bytes: [2, 0, 0, 0, 0x03, 0xff], count: 8, max: 1, skips: false },
+    { name: 'a value past the section', bytes: [1, 0, 0, 0, 0x0a, 0x01], count: 5, max: 1, skips: false },
+    { name: 'a length past the page', bytes: [9, 0, 0, 0, 0x0a, 0x01], count: 5, max: 1, skips: false },
+    { name: 'no entries', bytes: [2, 0, 0, 0, 0x0a, 0x01], count: 0, max: 1, skips: false },
+  ]
+  it.each(cases)('$name', ({ bytes, count, max, skips }) => {
+    const cursor = cursorOf(bytes)
+    expect(skipAllPresentLevels(cursor, count, max)).toBe(skips)
+    if (!skips) {
+      expect(cursor.offset).toBe(0)
+      return
+    }
+    // Past the section exactly where decoding it leaves the cursor, every level the maximum.
+    const decoded = decode(bytes, bitWidthOf(max), count)
+    expect(decoded.output).toEqual(new Array(count).fill(max))
+    expect(cursor.offset).toBe(decoded.offset)
   })
 })
