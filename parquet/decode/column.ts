@@ -180,9 +180,7 @@ export function decodePage(
   const { view } = cursor
   const size = header.compressed_page_size
   const left = view.byteLength - cursor.offset
-  if (size > left && !context.chunkStartOnly) {
-    throw new Error(`parquet page of ${size} bytes at offset ${cursor.offset} exceeds the ${left} bytes left in the column chunk`)
-  }
+  if (size > left && !context.chunkStartOnly) throw new Error(truncatedPage(size, cursor.offset, left))
   const body = new Uint8Array(view.buffer, view.byteOffset + cursor.offset, Math.min(size, left))
   const bodyOffset = context.chunkOffset === undefined ? undefined : context.chunkOffset + cursor.offset
   cursor.offset += size
@@ -193,6 +191,10 @@ export function decodePage(
     const kept = keeps ? keptPageStart(cache, bodyOffset, length) : undefined
     if (kept) return kept
     if (whole) {
+      // A chunk's start may end inside this page: a whole page can't come out
+      // of part of its body, and decoding the part only to fail costs as much
+      // as decoding the page.
+      if (body.length < size) throw new Error(truncatedPage(size, cursor.offset - size, left))
       const bytes = decompressPageBytes(body, length, context.codec, context.compressors)
       // Only a page's own buffer is kept: an uncompressed page's body is a view of the fetched chunk.
       if (keeps && bytes !== body) keepPageStart(cache, bodyOffset, bytes)
@@ -309,6 +311,10 @@ export function decodePage(
     }
   }
   throw new Error(`parquet unsupported page type: ${header.type}`)
+}
+
+function truncatedPage(size: number, offset: number, left: number): string {
+  return `parquet page of ${size} bytes at offset ${offset} exceeds the ${left} bytes left in the column chunk`
 }
 
 function isIndexEncoding(encoding: string | undefined, context: ColumnDecodeContext): boolean {
