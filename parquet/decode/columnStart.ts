@@ -11,6 +11,8 @@ import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../ty
 import { NEARLY_WHOLE, walkChunk } from './column'
 import type { ChunkWindow, ColumnDecodeContext, WalkedChunk } from './column'
 import { cursorOver } from './pageData'
+import { keepDecoded, keptDecoded } from './pageCache'
+import type { PageCache } from './pageCache'
 import { missingBytesOf } from './rangedPage'
 
 /** Below this a chunk is fetched whole: a second fetch would cost more than the bytes saved. */
@@ -38,17 +40,23 @@ export async function readChunkStart(
     : 0
   const share = window.groupRows > 0 ? window.selectEnd / window.groupRows : 1
   const cache = context.pageCache
-  // With the chunk's pages kept, its headers (and dictionary) may be all that is needed.
-  const headersOnly = cache?.chunks.has(range.startByte) ? Math.ceil(dictionaryBytes + HEADER_ROOM) : undefined
+  // With the chunk's pages kept, its headers (and dictionary) may be all that
+  // is needed, and they are kept too: the rows of a sorted view come back to
+  // every chunk several times, each time for a row or two.
+  const headLength = Math.ceil(dictionaryBytes + HEADER_ROOM)
+  const headersOnly = cache?.chunks.has(range.startByte) ? headLength : undefined
+  const keptHead = headersOnly !== undefined ? keptDecoded<Uint8Array>(cache!, 'head', range.startByte) : undefined
   let length = headersOnly ?? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
   const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte, pieces: new Map() }
   // Past that share a page is decoded whole, which needs the whole chunk.
   while (length < size * NEARLY_WHOLE) {
-    const bytes = new Uint8Array(await file.slice(range.startByte, range.startByte + length))
+    const bytes = length === headersOnly && keptHead && keptHead.length >= length
+      ? keptHead
+      : new Uint8Array(await file.slice(range.startByte, range.startByte + length))
     try {
       const walked = await walkFetchingPieces(file, bytes, window, partial)
       if (walked.reachedWindowEnd) {
-        cache?.chunks.add(range.startByte)
+        if (cache) keepHead(cache, range.startByte, bytes, headLength)
         return { data: walked.data, skipped: walked.skipped }
       }
     } catch {
@@ -61,8 +69,16 @@ export async function readChunkStart(
   }
   const bytes = new Uint8Array(await file.slice(range.startByte, range.endByte))
   const walked = walkChunk(cursorOver(bytes), window, { ...context, chunkOffset: range.startByte }, undefined, undefined)
-  cache?.chunks.add(range.startByte)
+  if (cache) keepHead(cache, range.startByte, bytes, headLength)
   return { data: walked.data, skipped: walked.skipped }
+}
+
+/** Marks the chunk's pages as kept, and keeps a copy of its first bytes for later windows' walks. */
+function keepHead(cache: PageCache, chunkStart: number, bytes: Uint8Array, headLength: number): void {
+  cache.chunks.add(chunkStart)
+  const length = Math.min(bytes.length, headLength)
+  const kept = keptDecoded<Uint8Array>(cache, 'head', chunkStart)
+  if (!kept || kept.length < length) keepDecoded(cache, 'head', chunkStart, bytes.slice(0, length), length)
 }
 
 /** Most stretches of page bodies one window fetches before it reads the chunk whole instead. */

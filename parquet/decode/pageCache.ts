@@ -53,7 +53,7 @@ export function pageCacheFor(file: object): PageCache {
 }
 
 const BYTES = 'bytes'
-const BULK_KINDS = new Set([BYTES, 'body'])
+const BULK_KINDS = new Set([BYTES, 'body', 'head'])
 
 function poolOf(cache: PageCache, kind: string): PagePool {
   return BULK_KINDS.has(kind) ? cache.bulk : cache.worked

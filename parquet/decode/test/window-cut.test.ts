@@ -139,6 +139,15 @@ describe('reads of a chunk start', () => {
       expect(await windowOf(start), `rows from ${start}`).toEqual(await rowsOf(bytes, start, start + 300, true))
       expect(counter.fetched).toBeLessThan(first / 4)
     }
+    // Coming back to kept pages, a window walks their kept headers: only the
+    // small chunks, always read whole, are fetched again.
+    const small = metadata.row_groups[0]!.columns
+      .map(c => Number(c.meta_data!.total_compressed_size))
+      .filter(size => size < 256 * 1024)
+      .reduce((sum, size) => sum + size, 0)
+    counter.fetched = 0
+    expect(await windowOf(199_000)).toEqual(await rowsOf(bytes, 199_000, 199_300, true))
+    expect(counter.fetched).toBeLessThanOrEqual(small)
     // Without the kept page bytes, what was worked out of the pages still
     // leads a window to the stretches of compressed bytes it needs.
     const cache = pageCacheFor(file)
