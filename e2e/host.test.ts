@@ -2,7 +2,7 @@
 // normal exit when the window is closed.
 import { spawnSync } from 'node:child_process'
 import { createHash, randomBytes } from 'node:crypto'
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
@@ -17,6 +17,30 @@ const parquetFile = PARQUET_TESTING_DATA + 'alltypes_plain.parquet'
 const otherParquetFile = PARQUET_TESTING_DATA + 'binary.parquet'
 
 let program: Program | undefined
+
+/** Whether this machine has a GPU render node. */
+function hasRenderNode(): boolean {
+  try {
+    return readdirSync('/dev/dri').some((name) => name.startsWith('renderD'))
+  } catch {
+    return false
+  }
+}
+
+/** The environment of the web process showing the program's page on `display`. */
+function webProcessEnvironment(display: string): string[] | undefined {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
+      const environment = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
+      if (environment.includes(`DISPLAY=${display}`)) return environment
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return undefined
+}
 afterEach(async () => {
   await program?.stop()
   program = undefined
@@ -31,6 +55,15 @@ describe('tabrix-desktop', () => {
     await waitFor(async () => (await mounted()) > 0, 30_000, 'the page root was not mounted')
     expect(await windowRect(session)).toMatchObject({ width: 1200, height: 800 })
     expect(await invokeJson(session, 'get_cli_file_path')).toBeNull()
+
+    // Without a GPU the host asks for less motion, and the page hears of it.
+    const software = !hasRenderNode()
+    expect(await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")).toBe(software)
+    const environment = webProcessEnvironment(program.display)
+    expect(environment).toBeDefined()
+    if (software && process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING === undefined) {
+      expect(environment).toContain('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1')
+    }
 
     // The window shows the embedded page only.
     await execute(session, "location.href = 'file:///etc/hostname'")

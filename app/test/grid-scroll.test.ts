@@ -96,6 +96,14 @@ describe('a 2,000,000-row file', () => {
       'animation-name': 'tabrix-shimmer',
       'animation-duration': '1.5s',
     })
+    // Where less motion is asked for, the bars stand still and look the same.
+    await page.emulateMedia({ reducedMotion: 'reduce' })
+    expect(await computedStyles(page, '[data-skeleton]', ['animation-name', 'opacity', 'background-size'])).toEqual({
+      'animation-name': 'none',
+      opacity: '0.7',
+      'background-size': '200% 100%',
+    })
+    await page.emulateMedia({ reducedMotion: 'no-preference' })
     // 60% of the cell's content box: 150 less 24 of padding and 1 of border.
     expect(await page.evaluate(() => document.querySelector('[data-skeleton]')!.getBoundingClientRect().width)).toBe(75)
     await screenshot(page, 'grid-loading-rows')

@@ -50,7 +50,7 @@ void use_web_extension(WebKitWebContext* context) {
 }  // namespace
 
 Result<bool> run_application(const AppContext& context, BridgeState& bridge, const BridgeServices& services,
-                             DialogService& dialogs) {
+                             DialogService& dialogs, bool software_rendering) {
   g_set_prgname(config::kPackageName);
   g_set_application_name(config::kProductName);
   // No argv: GTK must not take options out of the command line the page reads.
@@ -59,6 +59,7 @@ Result<bool> run_application(const AppContext& context, BridgeState& bridge, con
     return failure(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
   }
   bridge.grant = context.grant;
+  if (software_rendering) g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
 
   // Non-unique: a second start opens a second window of its own instead of
   // handing its file to a running instance that would ignore it.

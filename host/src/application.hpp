@@ -10,8 +10,9 @@
 namespace tabrix {
 
 // Runs until the window is closed; an error text when the application cannot
-// start or its loop ends abnormally.
+// start or its loop ends abnormally. Rendering in software turns GTK's
+// animations off (see rendering.hpp).
 Result<bool> run_application(const AppContext& context, BridgeState& bridge, const BridgeServices& services,
-                             DialogService& dialogs);
+                             DialogService& dialogs, bool software_rendering);
 
 }  // namespace tabrix

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   using namespace tabrix;
   const std::vector<std::string> args(argv, argv + argc);
   // Before any thread starts: it may set a variable the web process reads.
-  choose_rendering();
+  const bool software_rendering = choose_rendering();
 
   // 1. The file-operations service (its worker threads and handle table), then the dialog service.
   WorkerPool workers;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   }
 
   // 4-6. The application and its main loop, until the window is closed.
-  Result<bool> run = run_application(*outcome.context, bridge, services, dialogs);
+  Result<bool> run = run_application(*outcome.context, bridge, services, dialogs, software_rendering);
   stop_workers(workers);
   if (!run.ok()) {
     std::fprintf(stderr, "error while running the application: %s\n", run.error.c_str());

@@ -18,10 +18,12 @@ bool wants_cpu_rendering(bool render_node, const char* current_value) {
   return !render_node && current_value == nullptr;
 }
 
-void choose_rendering(const std::string& dri_directory) {
-  if (wants_cpu_rendering(has_render_node(dri_directory), std::getenv(kCpuRenderingVariable))) {
+bool choose_rendering(const std::string& dri_directory) {
+  const bool render_node = has_render_node(dri_directory);
+  if (wants_cpu_rendering(render_node, std::getenv(kCpuRenderingVariable))) {
     setenv(kCpuRenderingVariable, "1", 0);
   }
+  return !render_node;
 }
 
 }  // namespace tabrix

@@ -41,7 +41,7 @@ TEST(Rendering, AsksForCpuPaintingOnlyWithoutGpuAndUnchosen) {
 TEST(Rendering, SetsTheVariableWhenNoRenderNodeIsFound) {
   TempDirectory dri;
   unsetenv(kCpuRenderingVariable);
-  choose_rendering(dri.path.string());
+  EXPECT_TRUE(choose_rendering(dri.path.string()));
   ASSERT_NE(std::getenv(kCpuRenderingVariable), nullptr);
   EXPECT_STREQ(std::getenv(kCpuRenderingVariable), "1");
 
@@ -51,7 +51,7 @@ TEST(Rendering, SetsTheVariableWhenNoRenderNodeIsFound) {
 
   unsetenv(kCpuRenderingVariable);
   dri.add("renderD128");
-  choose_rendering(dri.path.string());
+  EXPECT_FALSE(choose_rendering(dri.path.string()));
   EXPECT_EQ(std::getenv(kCpuRenderingVariable), nullptr);
 }
 

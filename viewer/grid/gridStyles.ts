@@ -163,4 +163,7 @@ export const GRID_STYLESHEET = [
   `.${rowClasses.cell}.${rowClasses.activeCell} { ${cssDeclarations(gridStyles.activeCell)} }`,
   `.${rowClasses.cellText} { ${cssDeclarations(gridStyles.cellText)} }`,
   `.${rowClasses.skeleton} { ${cssDeclarations(gridStyles.skeletonBar)} }`,
+  // Asked for by the user, or by the host where every animated frame costs a
+  // core of software compositing: the bars then stand still.
+  `@media (prefers-reduced-motion: reduce) { .${rowClasses.skeleton} { animation: none; } }`,
 ].join('\n')
