@@ -4,7 +4,8 @@
 // sort take until their rows are drawn, and the frame rate while scrolling.
 // Times are taken inside the page (performance.now, animation frames): an
 // action counts as done at the first animation frame whose DOM shows its
-// rows loaded. Figures are printed as they are measured.
+// rows loaded. Figures are printed as they are measured. Last, the page is
+// replaced by a bare scrolling box: the smoothest scrolling this display gives.
 //
 //   node bench/run.mjs bench/app.ts [--no-sort]
 // PROGRAM=path runs another build of the automation program, e.g. to compare.
@@ -172,6 +173,10 @@ async function measure(program: Program, spawned: number): Promise<void> {
      }`,
   )
   report('program start to page ready (Xvfb, WebDriver and WebKit start-up included)', ms(start.origin + start.domReady - spawned))
+  // Without a GPU the host paints on the CPU and asks for less motion: the figures depend on both.
+  const pid = webProcessOf(program)
+  const cpuPainting = pid === undefined ? 'unknown' : String(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'))
+  report('web process paints on the CPU; page asked for reduced motion', `${cpuPainting}; ${await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")}`)
   report('page ready to first rows drawn', ms(start.firstRows - start.domReady), '≤ 300 ms')
   await execute(session, HELPERS)
 
@@ -257,11 +262,33 @@ async function measure(program: Program, spawned: number): Promise<void> {
   report('jump to the middle in sorted order, rows drawn', ms(await result(session, 3_600_000, 'sorted jump')))
 }
 
+/**
+ * What this display can do at all: the page replaced by a bare scrolling box
+ * of one gradient, scrolled a pixel per frame. No page's scrolling is
+ * smoother than this in the same web view on the same machine.
+ */
+async function scrollingFloor(program: Program): Promise<void> {
+  await execute(
+    program.session,
+    `document.body.innerHTML = '<div id="floor" style="position:fixed;inset:0;overflow:auto"><div style="height:1500000px;background:linear-gradient(#fff,#eee)"></div></div>'`,
+  )
+  // The frame loop looks for rows: with none left, every frame counts as not loaded.
+  await execute(program.session, `window.benchRowsInView = () => []`)
+  await new Promise((r) => setTimeout(r, 500))
+  const stats = await framesWithCpu(program, 3, `document.getElementById('floor').scrollTop += 1`)
+  report(
+    'a bare scrolling box instead of the page, 1 px per frame: fps, max frame, frames > 50 ms',
+    `${stats.fps.toFixed(1)}, ${ms(stats.max)}, ${stats.over50}/${stats.frames}`,
+  )
+  report('  web process CPU per frame: main thread / all threads', stats.cpu)
+}
+
 console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
 const spawned = Date.now()
 const program = await startProgram([file], { timeout: 60_000, program: process.env.PROGRAM })
 try {
   await measure(program, spawned)
+  await scrollingFloor(program)
   report('exit status when the window is closed', String(await program.close()), '0')
 } finally {
   await program.stop()
