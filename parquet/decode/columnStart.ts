@@ -19,6 +19,14 @@ import { missingBytesOf } from './rangedPage'
 const WHOLE_CHUNK_BELOW = 256 * 1024
 /** Room for page headers on top of the bytes the window's rows are expected to take. */
 const HEADER_ROOM = 16 * 1024
+/**
+ * A window of this many rows or fewer comes from a scattered view (the rows
+ * of a sorted or filtered order), which comes back to the chunk for others:
+ * a chunk up to FEW_ROWS_WHOLE_UP_TO is then fetched whole at once rather
+ * than by ever longer starts, each a fetch of its own.
+ */
+const FEW_ROWS = 16
+const FEW_ROWS_WHOLE_UP_TO = 4 * 1024 * 1024
 
 /** Whether a window-only read of this chunk may start with the chunk's start alone. */
 export function readsChunkStart(range: ByteRange, context: Pick<ColumnDecodeContext, 'windowOnly' | 'schemaPath'>): boolean {
@@ -46,7 +54,8 @@ export async function readChunkStart(
   const headLength = Math.ceil(dictionaryBytes + HEADER_ROOM)
   const headersOnly = cache?.chunks.has(range.startByte) ? headLength : undefined
   const keptHead = headersOnly !== undefined ? keptDecoded<Uint8Array>(cache!, 'head', range.startByte) : undefined
-  let length = headersOnly ?? Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM)
+  const fewRows = window.selectEnd - window.selectStart <= FEW_ROWS && size <= FEW_ROWS_WHOLE_UP_TO
+  let length = headersOnly ?? (fewRows ? size : Math.ceil(dictionaryBytes + share * size * 1.25 + HEADER_ROOM))
   const partial = { ...context, chunkStartOnly: true, chunkOffset: range.startByte, pieces: new Map() }
   // Past that share a page is decoded whole, which needs the whole chunk.
   while (length < size * NEARLY_WHOLE) {

@@ -161,6 +161,35 @@ describe('reads of a chunk start', () => {
     }
   })
 
+  it('reads the scattered rows of a sorted view with one fetch of each large chunk', async () => {
+    const bytes = await bigFile()
+    const inner = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
+    const fetches: number[] = []
+    const file = { byteLength: inner.byteLength, slice: (start: number, end?: number) => {
+      fetches.push(start)
+      return inner.slice(start, end)
+    } }
+    const metadata = await readFileMetadata(file)
+    const large = metadata.row_groups[0]!.columns
+      .map(c => c.meta_data!)
+      .filter(meta => Number(meta.total_compressed_size) >= 256 * 1024)
+      .map(meta => {
+        const start = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+        return { start, end: start + Number(meta.total_compressed_size) }
+      })
+    expect(large.length).toBeGreaterThanOrEqual(3)
+    fetches.length = 0
+    for (const row of [7, 150_000, 199_999, 150_001, 64_000]) {
+      let rows: ParquetRow[] = []
+      await readParquetData({ file, metadata, rowStart: row, rowEnd: row + 1, onComplete: r => { rows = r } })
+      expect(rows, `row ${row}`).toEqual(await rowsOf(bytes, row, row + 1, true))
+    }
+    // Any fetch from inside a large chunk (a start, a stretch of a page) is one too many.
+    for (const { start, end } of large) {
+      expect(fetches.filter(at => at >= start && at < end), `fetches in the chunk at ${start}`).toEqual([start])
+    }
+  })
+
   it('cuts windows out of large list pages of plain and dictionary values alike', async () => {
     const path = join(mkdtempSync(join(tmpdir(), 'list-pages-')), 'lists.parquet')
     const db = await DuckDBInstance.create(':memory:')
