@@ -112,6 +112,8 @@ describe('restart points', () => {
       // DuckDB's copies stay inside 64 KiB blocks, so points at multiples of 64 KiB all hold.
       const points = snappyScanWasm(body, length, 65536, false)!.points
       expect(points.length / 2).toBe(Math.ceil(length / 65536))
+      // Decoding while scanning finds the same points.
+      expect(Array.from(snappyScanWasm(body, length, 65536, true)!.points)).toEqual(Array.from(points))
       for (let n = 0; n < 20; n++) {
         const from = Math.floor(random() * length)
         const to = from + Math.floor(random() * Math.min(length - from, 3000))
@@ -131,6 +133,9 @@ describe('restart points', () => {
     const length = literal + 4
     const scan = snappyScanWasm(crossing, length, 65536, false)!
     expect(Array.from(scan.points)).toEqual([3, 0])
+    const decoded = snappyScanWasm(crossing, length, 65536, true)!
+    expect(Array.from(decoded.points)).toEqual([3, 0])
+    expect(new TextDecoder().decode(decoded.decoded!.subarray(69_998))).toBe('aaaaaa')
     expect(new TextDecoder().decode(rangeOf({ points: scan.points, size: crossing.length }, { body: crossing }, 69_998, 70_004))).toBe('aaaaaa')
     // Two literals of 65,536 and 4,464 bytes and no copy: both points hold.
     const two = new Uint8Array([0xf0, 0xa2, 0x04, 0xf4, 0xff, 0xff, ...new Uint8Array(65536).fill(0x62), 0xf4, 0x6f, 0x11, ...new Uint8Array(4464).fill(0x63)])
@@ -145,5 +150,6 @@ describe('restart points', () => {
     ['a copy from before the start', (body: Uint8Array) => { const bad = body.slice(); bad[bad.length - 4] = 0xff; bad[bad.length - 3] = 0xff; return bad }, 0],
   ])('rejects %s', (_, damage, extra) => {
     expect(snappyScanWasm(damage(crossing), literal + 4 + extra, 65536, false)).toBeNull()
+    expect(snappyScanWasm(damage(crossing), literal + 4 + extra, 65536, true)).toBeNull()
   })
 })

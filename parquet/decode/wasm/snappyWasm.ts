@@ -9,6 +9,7 @@ interface SnappyModule {
   memory: WebAssembly.Memory
   decompress: (input: number, inputLength: number, output: number, outputLength: number, prefix: number) => number
   scan: (input: number, inputLength: number, outputLength: number, spacing: number, points: number, capacity: number) => number
+  scanDecode: (input: number, inputLength: number, output: number, outputLength: number, spacing: number, points: number, capacity: number) => number
   decompressFrom: (input: number, inputLength: number, output: number, outputLength: number) => number
   heapBase: number
 }
@@ -30,11 +31,13 @@ function load(): SnappyModule | null {
       memory: WebAssembly.Memory
       decompress: SnappyModule['decompress']
       scan: SnappyModule['scan']
+      scan_decode: SnappyModule['scanDecode']
       decompress_from: SnappyModule['decompressFrom']
       __heap_base: WebAssembly.Global
     }
     loaded = {
-      memory: exports.memory, decompress: exports.decompress, scan: exports.scan, decompressFrom: exports.decompress_from,
+      memory: exports.memory, decompress: exports.decompress, scan: exports.scan, scanDecode: exports.scan_decode,
+      decompressFrom: exports.decompress_from,
       heapBase: Number(exports.__heap_base.value),
     }
   } catch {
@@ -91,12 +94,12 @@ export function snappyScanWasm(input: Uint8Array, outputLength: number, spacing:
   const heap = heapWith(snappy, pointsAt + capacity * 12)
   if (!heap) return null
   heap.set(input, inputAt)
-  const kept = snappy.scan(inputAt, input.length, outputLength, spacing, pointsAt, capacity)
+  const kept = decode
+    ? snappy.scanDecode(inputAt, input.length, outputAt, outputLength, spacing, pointsAt, capacity)
+    : snappy.scan(inputAt, input.length, outputLength, spacing, pointsAt, capacity)
   if (kept < 1) return null
   const points = new Uint32Array(heap.buffer, pointsAt, kept * 2).slice()
-  if (!decode) return { points }
-  if (snappy.decompress(inputAt, input.length, outputAt, outputLength, 0) !== 0) return null
-  return { points, decoded: heap.subarray(outputAt, outputAt + outputLength) }
+  return decode ? { points, decoded: heap.subarray(outputAt, outputAt + outputLength) } : { points }
 }
 
 /** The module's memory as bytes, grown first to hold `needed` bytes; null when it can't grow that far. */
