@@ -22,7 +22,6 @@ import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWi
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
-import type { TextOffsets } from './plainText'
 import { snappyDecompressFrom } from './snappy'
 import { snappyScanWasm } from './wasm/snappyWasm'
 
@@ -148,14 +147,10 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
     if (page.width !== undefined) {
       if (size - page.valuesAt < page.values * page.width) return undefined
     } else {
-      const memo: TextOffsets = {}
-      // Walks and checks every length; builds no text.
-      decodePlainTexts(cursorOver(bytesOf(page.valuesAt, size)), page.values, { start: 0, end: 0 }, memo)
-      const all = memo.offsets
-      if (!all) return undefined
-      page.offsets = new Uint32Array(Math.floor(page.values / TEXT_STEP) + 1)
-      for (let k = 0; k < page.offsets.length; k++) page.offsets[k] = all[k * TEXT_STEP]!
-      page.textEnd = all[page.values]!
+      const texts = textStepsOf(bytesOf(page.valuesAt, size), page.values)
+      if (!texts) return undefined
+      page.offsets = texts.offsets
+      page.textEnd = texts.end
     }
     const levelBytes = page.levels && ArrayBuffer.isView(page.levels) ? page.levels.byteLength : 0
     page.bytes = page.points.byteLength + levelBytes + (page.marks?.byteLength ?? 0) + (page.offsets?.byteLength ?? 0) + 256
@@ -163,6 +158,33 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
   } catch {
     return undefined
   }
+}
+
+/**
+ * Where every TEXT_STEP-th of `count` plain texts starts in `bytes`, and
+ * where the last ends: one walk over the lengths, each checked to stay in
+ * `bytes`. Undefined when one does not.
+ */
+function textStepsOf(bytes: Uint8Array, count: number): { offsets: Uint32Array; end: number } | undefined {
+  const length = bytes.length
+  // Each value takes at least its 4-byte length: a forged count fails before anything of its size is made.
+  if (count * 4 > length) return undefined
+  const view = new DataView(bytes.buffer, bytes.byteOffset, length)
+  const step = TEXT_STEP
+  const offsets = new Uint32Array(Math.floor(count / step) + 1)
+  let offset = 0
+  let next = 0
+  for (let i = 0; i < count; i++) {
+    if (i === next) {
+      offsets[i / step] = offset
+      next += step
+    }
+    if (offset + 4 > length) return undefined
+    offset += 4 + view.getUint32(offset, true)
+    if (offset > length) return undefined
+  }
+  if (count === next) offsets[count / step] = offset
+  return { offsets, end: offset }
 }
 
 /**
