@@ -18,6 +18,25 @@ static inline void copy16(uint8_t *to, const uint8_t *from) {
   __builtin_memcpy(to + 8, &b, 8);
 }
 
+// A copy element: `len` bytes from `offset` back, which may overlap what it writes.
+static inline __attribute__((always_inline)) void copy_back(uint8_t *to, uint32_t offset, uint32_t len) {
+  const uint8_t *from = to - offset;
+  if (offset >= 16 && len <= 16) {
+    copy16(to, from);
+  } else if (offset >= len) {
+    __builtin_memcpy(to, from, len);
+  } else if (offset >= 8) {
+    // Overlapping, but each 8-byte step reads only bytes already written.
+    for (uint32_t i = 0; i < len; i += 8) {
+      uint64_t v;
+      __builtin_memcpy(&v, from + i, 8);
+      __builtin_memcpy(to + i, &v, 8);
+    }
+  } else {
+    for (uint32_t i = 0; i < len; i++) to[i] = from[i];
+  }
+}
+
 static int run(const uint8_t *in, uint32_t in_len, uint32_t pos, uint8_t *out, uint32_t out_len, int prefix);
 
 // Returns 0 when `out` holds exactly `out_len` decoded bytes (with `prefix`,
@@ -96,22 +115,7 @@ static int run(const uint8_t *in, uint32_t in_len, uint32_t pos, uint8_t *out, u
       if (!prefix) return 5;
       len = out_len - op;
     }
-    uint8_t *to = out + op;
-    const uint8_t *from = to - offset;
-    if (offset >= 16 && len <= 16) {
-      copy16(to, from);
-    } else if (offset >= len) {
-      __builtin_memcpy(to, from, len);
-    } else if (offset >= 8) {
-      // Overlapping, but each 8-byte step reads only bytes already written.
-      for (uint32_t i = 0; i < len; i += 8) {
-        uint64_t v;
-        __builtin_memcpy(&v, from + i, 8);
-        __builtin_memcpy(to + i, &v, 8);
-      }
-    } else {
-      for (uint32_t i = 0; i < len; i++) to[i] = from[i];
-    }
+    copy_back(out + op, offset, len);
     op += len;
   }
   return op == out_len ? 0 : 5;
@@ -205,23 +209,7 @@ static inline __attribute__((always_inline)) int scan_stream(const uint8_t *in, 
     if (offset > op) return -8;
     if ((uint64_t)op + len > out_len) return -5;
     if (op - offset < *lowest) *lowest = op - offset;
-    if (write) {
-      uint8_t *to = out + op;
-      const uint8_t *from = to - offset;
-      if (offset >= 16 && len <= 16) {
-        copy16(to, from);
-      } else if (offset >= len) {
-        __builtin_memcpy(to, from, len);
-      } else if (offset >= 8) {
-        for (uint32_t i = 0; i < len; i += 8) {
-          uint64_t v;
-          __builtin_memcpy(&v, from + i, 8);
-          __builtin_memcpy(to + i, &v, 8);
-        }
-      } else {
-        for (uint32_t i = 0; i < len; i++) to[i] = from[i];
-      }
-    }
+    if (write) copy_back(out + op, offset, len);
     op += len;
   }
   if (op != out_len) return -5;
