@@ -31,11 +31,17 @@ export async function groupRows(
   if (values === undefined) return []
   // First the group of every position (one key lookup each), then lists of
   // exactly the right length filled in order: appending to growing lists
-  // would copy them over and over.
+  // would copy them over and over. The group numbers start in bytes and
+  // widen as groups appear: a new 40 MB array, made while the heap holds a
+  // file's columns, had the engine collect the whole heap in one pause of
+  // over 100 ms, and most columns grouped by have few distinct values.
   const numbering: Numbering = { indexOf: new Map(), groups: [], counts: [] }
-  const groupOf = takeScratch(order.length)
-  for (let start = 0; start < order.length; start += SLICE) {
-    assign(order, values, numbering, groupOf, start, Math.min(order.length, start + SLICE))
+  let groupOf: GroupNumbers = new Uint8Array(order.length)
+  for (let start = 0; start < order.length; ) {
+    const end = Math.min(order.length, start + SLICE)
+    const stopped = assign(order, values, numbering, groupOf, start, end)
+    if (stopped < end) groupOf = widened(groupOf)
+    start = stopped
     if (clock.due()) await clock.pause()
   }
   const { groups } = numbering
@@ -48,7 +54,7 @@ export async function groupRows(
     place(groupOf, groups, filled, start, Math.min(order.length, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  giveBack(groupOf)
+  if (groupOf instanceof Uint32Array) giveBack(groupOf)
   const keys = pagedOf(groups.map((group) => group.key))
   const sorted = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: spec.column, direction: 'asc' }], () => keys, clock, isStale)
   for (const group of groups) group.count = group.rowIndices.length
@@ -61,15 +67,31 @@ interface Numbering {
   counts: number[]
 }
 
+/** Group numbers by position, in the narrowest array that holds them so far. */
+type GroupNumbers = Uint8Array | Uint16Array | Uint32Array
+
+/** The numbers in the next wider array. */
+function widened(groupOf: GroupNumbers): GroupNumbers {
+  const wider = groupOf instanceof Uint8Array ? new Uint16Array(groupOf.length) : takeScratch(groupOf.length)
+  wider.set(groupOf)
+  return wider
+}
+
+/**
+ * Numbers the groups of positions start … end−1; stops at the first
+ * position whose group number `groupOf` can't hold, and gives where it
+ * stopped (`end` when done).
+ */
 function assign(
   order: ArrayLike<number>,
   values: ColumnArray,
   numbering: Numbering,
-  groupOf: Uint32Array,
+  groupOf: GroupNumbers,
   start: number,
   end: number,
-): void {
+): number {
   const { indexOf, groups, counts } = numbering
+  const limit = groupOf instanceof Uint8Array ? 0x100 : groupOf instanceof Uint16Array ? 0x10000 : Infinity
   for (let position = start; position < end; position++) {
     const row = order[position] as number
     const value: ParquetValue = (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
@@ -82,12 +104,14 @@ function assign(
       groups.push({ key: value, label, count: 0, rowIndices: [], expanded: false })
       counts.push(0)
     }
+    if (g >= limit) return position
     groupOf[position] = g
     counts[g] = (counts[g] as number) + 1
   }
+  return end
 }
 
-function place(groupOf: Uint32Array, groups: GroupInfo[], filled: Uint32Array, start: number, end: number): void {
+function place(groupOf: GroupNumbers, groups: GroupInfo[], filled: Uint32Array, start: number, end: number): void {
   for (let position = start; position < end; position++) {
     const g = groupOf[position] as number
     const group = groups[g] as GroupInfo

@@ -206,6 +206,17 @@ describe('filters and groups match the pipeline', () => {
     expect(await groupRows(order, [{ column }], columnOf, clock(), () => false)).toEqual(computeGroups(order, [{ column }], columns))
   })
 
+  it.each([300, 70_000])('groups %i distinct values, the group numbers widening as they appear', async (distinct) => {
+    const count = distinct + 500
+    // 7,919 is prime to both counts: every value turns up, in a scattered order.
+    const values = Array.from({ length: count }, (_, i) => (i * 7919) % distinct)
+    const column = asColumn(values)
+    const order = Uint32Array.from({ length: count }, (_, i) => count - 1 - i)
+    const groups = await groupRows(order, [{ column: 'v' }], () => column, clock(), () => false)
+    expect(groups).toHaveLength(distinct)
+    expect(groups).toEqual(computeGroups(order, [{ column: 'v' }], { v: values }))
+  })
+
   it.each(names.filter((name) => name !== 'date'))('distinct values of %s', async (column) => {
     const values = columns[column] as ArrayLike<ParquetValue>
     const column_ = held.get(column) as ColumnArray
