@@ -449,7 +449,9 @@ function scatter(
 /**
  * As `prefixKeys`, for span texts (ASCII: one byte, one character). Lengths
  * are read in place: an imported helper costs a lookup per call where
- * modules run unbundled (tests, benchmarks).
+ * modules run unbundled (tests, benchmarks). The prefix packing repeats
+ * `prefixKeys`' on purpose: one packing helper shared by both, which the
+ * engine did not inline, made this sweep about twice as slow.
  */
 function spanPrefixKeys(
   texts: SpanTexts,
