@@ -18,6 +18,7 @@ import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOve
 import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
+import { indexPageWindow } from './indexWindow'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -252,6 +253,16 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        // The first window into a flat index page decodes only its own rows;
+        // a page that windows come back to is then decoded whole and kept.
+        if (!kept && body.length === size && isFlatLeafPath(context.schemaPath) && isIndexEncoding(dph.encoding, context)
+          && !keptDecoded<boolean>(cache, 'visited', bodyOffset)) {
+          keepDecoded(cache, 'visited', bodyOffset, true, VISITED_BYTES)
+          const window = indexPageWindow(start(header.uncompressed_page_size, true), header, context, cut)
+          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+          return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+        }
         if ((body.length === size || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
           const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
@@ -341,6 +352,9 @@ function decodedBytes(page: DecodedPage): number {
  * over a file (the rows of a sorted view) come back to the same pages.
  */
 export const NEARLY_WHOLE = 0.25
+
+/** What a page's mark of having been visited counts for in the cache. */
+const VISITED_BYTES = 64
 
 /** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
 type PageStart = (length: number, whole: boolean) => Uint8Array

@@ -93,3 +93,125 @@ export function decodeHybridRuns(
   }
   cursor.offset = start + byteLength
 }
+
+/**
+ * Like decodeHybridRuns, but only values `skip` … `skip + output.length` are
+ * written: the runs before them are passed over, bit-packed ones by their
+ * length alone. Passed-over values equal to `counted` are counted (for
+ * definition levels: the values before a window); the count is returned. The
+ * same bounds are checked, with the same messages, as a whole decoding of the
+ * same values meets.
+ */
+export function decodeHybridFrom(
+  cursor: ByteCursor,
+  bitWidth: number,
+  skip: number,
+  output: NumberOutput,
+  byteLength?: number,
+  counted = -1,
+): number {
+  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) {
+    throw new Error(`parquet invalid bit width ${bitWidth}`)
+  }
+  const { view } = cursor
+  const end = view.byteLength
+  if (byteLength === undefined) {
+    if (cursor.offset + 4 > end) {
+      throw new Error(`parquet hybrid length prefix at offset ${cursor.offset} past end ${end}`)
+    }
+    byteLength = view.getUint32(cursor.offset, true)
+    cursor.offset += 4
+  }
+  const start = cursor.offset
+  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
+  }
+
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  const total = skip + output.length
+  const valueBytes = (bitWidth + 7) >>> 3
+  let position = 0
+  let found = 0
+  while (position < total) {
+    const header = decodeVarint(cursor)
+    if ((header & 1) === 0) {
+      const runEnd = Math.min(position + (header >>> 1), total)
+      const offset = cursor.offset
+      if (offset + valueBytes > end) {
+        throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
+      }
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      cursor.offset = offset + valueBytes
+      if (position < skip && value === counted) found += Math.min(runEnd, skip) - position
+      const from = Math.max(position, skip)
+      if (from < runEnd) output.fill(value, from - skip, runEnd - skip)
+      position = runEnd
+    } else {
+      const groups = header >>> 1
+      const offset = cursor.offset
+      const count = Math.min(groups * 8, total - position)
+      const passed = Math.max(0, Math.min(position + count, skip) - position)
+      if (bitWidth === 0) {
+        if (counted === 0) found += passed
+        if (passed < count) output.fill(0, position + passed - skip, position + count - skip)
+      } else {
+        if (offset >= end) throw new Error(`parquet bitpack offset ${offset} out of range`)
+        const needed = packedByteLength(count, bitWidth)
+        if (offset + needed > end) {
+          throw new Error(
+            `parquet bitpack run of ${count} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`,
+          )
+        }
+        if (passed > 0 && counted >= 0) found += countPacked(bytes, offset, bitWidth, passed, counted)
+        if (passed < count) {
+          // Groups of 8 values start on whole bytes: unpack from the group holding the first wanted value.
+          const lead = passed & 7
+          const byte = offset + ((passed - lead) >>> 3) * bitWidth
+          const wanted = count - passed
+          if (lead === 0) {
+            unpackBits(bytes, byte, bitWidth, wanted, output, position + passed - skip)
+          } else {
+            const scratch = new Uint32Array(lead + wanted)
+            unpackBits(bytes, byte, bitWidth, lead + wanted, scratch, 0)
+            const to = position + passed - skip
+            for (let i = 0; i < wanted; i++) output[to + i] = scratch[lead + i]!
+          }
+        }
+      }
+      position += count
+      cursor.offset = offset + groups * bitWidth
+    }
+  }
+  cursor.offset = start + byteLength
+  return found
+}
+
+const COUNT_BLOCK = 4096
+const countScratch = new Uint32Array(COUNT_BLOCK)
+const ONES = new Uint8Array(256).map((_, byte) => {
+  let n = 0
+  for (let b = byte; b; b >>>= 1) n += b & 1
+  return n
+})
+
+/** How many of the first `count` packed values at `offset` equal `value`. */
+function countPacked(bytes: Uint8Array, offset: number, bitWidth: number, count: number, value: number): number {
+  if (bitWidth === 1) {
+    if (value > 1) return 0
+    const whole = count >>> 3
+    let ones = 0
+    for (let i = 0; i < whole; i++) ones += ONES[bytes[offset + i]!]!
+    const rest = count & 7
+    if (rest) ones += ONES[bytes[offset + whole]! & ((1 << rest) - 1)]!
+    return value === 1 ? ones : count - ones
+  }
+  let n = 0
+  // Blocks are whole groups of 8, so each starts on a whole byte.
+  for (let done = 0; done < count; done += COUNT_BLOCK) {
+    const size = Math.min(COUNT_BLOCK, count - done)
+    unpackBits(bytes, offset + (done >>> 3) * bitWidth, bitWidth, size, countScratch, 0)
+    for (let i = 0; i < size; i++) if (countScratch[i] === value) n++
+  }
+  return n
+}

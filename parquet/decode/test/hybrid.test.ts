@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ByteCursor } from '../../types'
-import { bitWidthOf, decodeHybridRuns } from '../hybrid'
+import { bitWidthOf, decodeHybridFrom, decodeHybridRuns } from '../hybrid'
 import { skipAllPresentLevels } from '../pageData'
 
 const cursorOf = (bytes: number[]): ByteCursor => ({ view: new DataView(new Uint8Array(bytes).buffer), offset: 0 })
@@ -143,5 +143,54 @@ describe('skipAllPresentLevels', () => {
     const decoded = decode(bytes, bitWidthOf(max), count)
     expect(decoded.output).toEqual(new Array(count).fill(max))
     expect(cursor.offset).toBe(decoded.offset)
+  })
+})
+
+describe('decodeHybridFrom', () => {
+  /** A varint run header. */
+  const varint = (n: number): number[] => n < 128 ? [n] : [(n & 0x7f) | 0x80, ...varint(n >>> 7)]
+  const rle = (count: number, value: number, width: number) =>
+    [...varint(count * 2), ...Array.from({ length: (width + 7) >>> 3 }, (_, k) => Math.floor(value / 256 ** k) % 256)]
+  const packed = (values: number[], width: number) => [...varint((values.length / 8) * 2 + 1), ...pack(values, width)]
+  // Runs of every kind, with groups long enough that windows start and end inside them.
+  const sections: { name: string; width: number; runs: number[] }[] = [1, 2, 3, 7, 8, 12].map(width => {
+    const max = 2 ** width - 1
+    const values = (n: number, seed: number) => Array.from({ length: n }, (_, i) => (i * 7 + seed * 13 + (i >> 2)) % (max + 1))
+    return {
+      name: `width ${width}`,
+      width,
+      runs: [...rle(5, max, width), ...packed(values(24, 1), width), ...rle(130, 0, width), ...packed(values(40, 2), width), ...rle(3, 1 % (max + 1), width)],
+    }
+  })
+
+  it.each(sections)('writes the same values as a whole decoding, and counts the passed ones: $name', ({ width, runs }) => {
+    const total = 5 + 24 + 130 + 40 + 3
+    const whole = decode(runs, width, total, runs.length)
+    for (const skip of [0, 1, 4, 5, 6, 13, 29, 30, 100, 159, 160, 165, 198, 199, 202]) {
+      for (const length of [0, 1, 3, 8, 21, total - skip]) {
+        if (skip + length > total) continue
+        for (const counted of [0, 1, 2 ** width - 1]) {
+          const cursor = cursorOf(runs)
+          const output = new Array<number>(length)
+          const found = decodeHybridFrom(cursor, width, skip, output, runs.length, counted)
+          expect(output, `skip ${skip}, length ${length}`).toEqual(whole.output.slice(skip, skip + length))
+          expect(found, `skip ${skip}, counted ${counted}`).toBe(whole.output.slice(0, skip).filter(v => v === counted).length)
+          expect(cursor.offset).toBe(whole.offset)
+        }
+      }
+    }
+  })
+
+  it('passes over a bit-packed run without its bytes being decoded, and still checks they are there', () => {
+    // A bit-packed run of 8 at width 3 cut short: a window at its end fails as the whole decoding of as many values does.
+    const bytes = [0x03, 0x88]
+    const message = 'parquet bitpack run of 7 values at width 3 needs 3 bytes at offset 1, 1 remain'
+    expect(() => decode(bytes, 3, 7, 2)).toThrow(message)
+    expect(() => decodeHybridFrom(cursorOf(bytes), 3, 6, new Array<number>(1), 2)).toThrow(message)
+  })
+
+  it('fails like the whole decoding when the runs end before the window does', () => {
+    expect(() => decodeHybridFrom(cursorOf([0x04, 0x01]), 1, 1, new Array<number>(3), 2))
+      .toThrow('varint runs past end of buffer at offset 2 (length 2)')
   })
 })
