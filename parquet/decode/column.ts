@@ -18,7 +18,7 @@ import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOve
 import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { indexPageWindow } from './indexWindow'
+import { indexPageWindow, nestedPageWindow } from './pageWindow'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -253,15 +253,24 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
-        // The first window into a flat index page decodes only its own rows;
-        // a page that windows come back to is then decoded whole and kept.
-        if (!kept && body.length === size && isFlatLeafPath(context.schemaPath) && isIndexEncoding(dph.encoding, context)
-          && !keptDecoded<boolean>(cache, 'visited', bodyOffset)) {
+        // The first window into an index page, or a nested page, decodes only
+        // its own rows; a page that windows come back to is then decoded
+        // whole and kept.
+        const flat = isFlatLeafPath(context.schemaPath)
+        const indexed = isIndexEncoding(dph.encoding, context)
+        if (!kept && body.length === size && pastStart && (indexed || !flat) && !keptDecoded<boolean>(cache, 'visited', bodyOffset)) {
           keepDecoded(cache, 'visited', bodyOffset, true, VISITED_BYTES)
-          const window = indexPageWindow(start(header.uncompressed_page_size, true), header, context, cut)
-          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
-          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
-          return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+          const bytes = start(header.uncompressed_page_size, true)
+          const window = flat
+            ? indexPageWindow(bytes, header, context, cut)
+            : nestedPageWindow(bytes, header, context, cut, indexed ? undefined : fixedWidthOf(context))
+          if (window) {
+            if (indexed) {
+              if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+              checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+            }
+            return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+          }
         }
         if ((body.length === size || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)

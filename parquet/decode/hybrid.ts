@@ -196,7 +196,7 @@ const ONES = new Uint8Array(256).map((_, byte) => {
 })
 
 /** How many of the first `count` packed values at `offset` equal `value`. */
-function countPacked(bytes: Uint8Array, offset: number, bitWidth: number, count: number, value: number): number {
+export function countPacked(bytes: Uint8Array, offset: number, bitWidth: number, count: number, value: number): number {
   if (bitWidth === 1) {
     if (value > 1) return 0
     const whole = count >>> 3
@@ -206,6 +206,17 @@ function countPacked(bytes: Uint8Array, offset: number, bitWidth: number, count:
     if (rest) ones += ONES[bytes[offset + whole]! & ((1 << rest) - 1)]!
     return value === 1 ? ones : count - ones
   }
+  if (bitWidth === 2 || bitWidth === 4) {
+    if (value >= 1 << bitWidth) return 0
+    const perByte = 8 / bitWidth
+    const table = fieldCounts(bitWidth, value)
+    const whole = Math.floor(count / perByte)
+    let n = 0
+    for (let i = 0; i < whole; i++) n += table[bytes[offset + i]!]!
+    const last = bytes[offset + whole]!
+    for (let i = 0; i < count - whole * perByte; i++) if (((last >>> (i * bitWidth)) & ((1 << bitWidth) - 1)) === value) n++
+    return n
+  }
   let n = 0
   // Blocks are whole groups of 8, so each starts on a whole byte.
   for (let done = 0; done < count; done += COUNT_BLOCK) {
@@ -214,4 +225,22 @@ function countPacked(bytes: Uint8Array, offset: number, bitWidth: number, count:
     for (let i = 0; i < size; i++) if (countScratch[i] === value) n++
   }
   return n
+}
+
+const fieldTables = new Map<number, Uint8Array>()
+
+/** For each byte, how many of its fields of `bitWidth` (2 or 4) bits equal `value`. */
+function fieldCounts(bitWidth: number, value: number): Uint8Array {
+  const key = bitWidth * 256 + value
+  let table = fieldTables.get(key)
+  if (!table) {
+    const mask = (1 << bitWidth) - 1
+    table = new Uint8Array(256).map((_, byte) => {
+      let n = 0
+      for (let shift = 0; shift < 8; shift += bitWidth) if (((byte >>> shift) & mask) === value) n++
+      return n
+    })
+    fieldTables.set(key, table)
+  }
+  return table
 }

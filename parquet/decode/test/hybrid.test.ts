@@ -153,7 +153,7 @@ describe('decodeHybridFrom', () => {
     [...varint(count * 2), ...Array.from({ length: (width + 7) >>> 3 }, (_, k) => Math.floor(value / 256 ** k) % 256)]
   const packed = (values: number[], width: number) => [...varint((values.length / 8) * 2 + 1), ...pack(values, width)]
   // Runs of every kind, with groups long enough that windows start and end inside them.
-  const sections: { name: string; width: number; runs: number[] }[] = [1, 2, 3, 7, 8, 12].map(width => {
+  const sections: { name: string; width: number; runs: number[] }[] = [1, 2, 3, 4, 7, 8, 12].map(width => {
     const max = 2 ** width - 1
     const values = (n: number, seed: number) => Array.from({ length: n }, (_, i) => (i * 7 + seed * 13 + (i >> 2)) % (max + 1))
     return {

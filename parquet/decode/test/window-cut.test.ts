@@ -196,11 +196,13 @@ describe('reads of a chunk start', () => {
     const con = await db.connect()
     await con.run(`COPY (SELECT
         CASE WHEN i % 9 = 0 THEN NULL ELSE [(hash(i * 31 + j) % 1000000007)::DOUBLE FOR j IN range(i % 5)] END AS spread,
-        [(j % 3)::INTEGER FOR j IN range(i % 4)] AS few
+        [(j % 3)::INTEGER FOR j IN range(i % 4)] AS few,
+        -- blocks of 100 one-entry rows (their repetition levels one run of 0s), then of 100 two-entry rows
+        CASE WHEN (i // 100) % 2 = 0 THEN [i::INTEGER] ELSE [i::INTEGER, (i + 1)::INTEGER] END AS blocks
       FROM range(60000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 60000)`)
     con.closeSync()
     const bytes = readFileSync(path)
-    const windows = [[0, 300], [1, 2], [20_000, 20_300], [59_700, 60_000], [59_999, 60_000]]
+    const windows = [[0, 300], [1, 2], [20_000, 20_300], [20_050, 20_060], [20_090, 20_130], [20_150, 20_210], [59_700, 60_000], [59_999, 60_000]]
     for (const [start, end] of windows) {
       expect(await rowsOf(bytes, start!, end!, false), `rows ${start} to ${end}`).toEqual(await rowsOf(bytes, start!, end!, true))
     }

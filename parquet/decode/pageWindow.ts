@@ -1,0 +1,207 @@
+// A window of rows in a dictionary-index page of a flat column, decoded
+// without the page's other rows. DuckDB writes a row group's column as one
+// page of up to a million rows: a window deep inside it would otherwise build
+// and check a million levels and indices for a few hundred rows. Here the runs
+// before the window are passed over by their headers (definition levels
+// counted where rows may be null), and only the window's levels and indices
+// are decoded and checked.
+
+import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
+import { decodeVarint } from '../thrift'
+import type { ByteCursor } from '../types'
+import { packedByteLength, unpackBits } from './bitpack'
+import type { PageHeader } from './page'
+import { bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
+import { countLevel, cursorOver, skipAllPresentLevels } from './pageData'
+import { decodePlain } from './plain'
+import type { DecodedPage, PageContext, RowCut } from './pageData'
+
+const NO_LEVELS = new Uint8Array(0)
+
+/** The rows `lead` … `lead + rows` of a version-1 index page body (decompressed), as the decoded page of only those rows. */
+export function indexPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath'>,
+  cut: RowCut,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const cursor = cursorOver(bytes)
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
+    const levels = maxDefinition < 256 ? new Uint8Array(rows) : new Uint16Array(rows)
+    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+    for (let i = 0; i < rows; i++) {
+      if (levels[i]! > maxDefinition) {
+        throw new Error(`parquet level out of range at entry ${lead + i}: definition ${levels[i]} (max ${maxDefinition})`)
+      }
+    }
+    values = countLevel(levels, maxDefinition, 0, rows)
+    definitionLevels = levels
+  }
+  let indices: Uint8Array | Uint16Array | Uint32Array = new Uint8Array(0)
+  if (values > 0) {
+    if (cursor.offset >= bytes.length) {
+      throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
+    }
+    const bitWidth = bytes[cursor.offset++]!
+    indices = bitWidth <= 8 ? new Uint8Array(values) : bitWidth <= 16 ? new Uint16Array(values) : new Uint32Array(values)
+    // Width 0 on a version-1 page: every index is 0.
+    if (bitWidth > 0) decodeHybridFrom(cursor, bitWidth, valueStart, indices, bytes.length - cursor.offset)
+  }
+  return {
+    page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage: indices },
+    dropped: lead,
+    endsWindow: lead + rows < count,
+  }
+}
+
+/**
+ * Where rows `first` and `last` of a page start: the entries holding the
+ * first-th and last-th repetition level 0 of a section of `count` levels
+ * (its 4-byte length first), or `count` for a row the page does not reach,
+ * and how many rows start in the page before `last`'s row (all of them when
+ * fewer). Bit-packed runs are counted without being decoded unless a wanted
+ * row starts inside them.
+ */
+function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, first: number, last: number): { start: number; end: number; rows: number } {
+  const { view } = cursor
+  const end = view.byteLength
+  if (cursor.offset + 4 > end) throw new Error(`parquet hybrid length prefix at offset ${cursor.offset} past end ${end}`)
+  const byteLength = view.getUint32(cursor.offset, true)
+  const sectionStart = cursor.offset + 4
+  if (byteLength > end - sectionStart) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${sectionStart} exceeds the ${end - sectionStart} bytes left`)
+  }
+  const section: ByteCursor = { view: new DataView(view.buffer, view.byteOffset, sectionStart + byteLength), offset: sectionStart }
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, sectionStart + byteLength)
+  const valueBytes = (bitWidth + 7) >>> 3
+  let position = 0
+  let rows = 0
+  let start = count
+  const found = (row: number, entry: number) => {
+    if (row === first) start = entry
+  }
+  while (position < count) {
+    const header = decodeVarint(section)
+    if ((header & 1) === 0) {
+      const run = Math.min(header >>> 1, count - position)
+      const offset = section.offset
+      if (offset + valueBytes > section.view.byteLength) throw new Error(`parquet RLE run value at offset ${offset} past end ${section.view.byteLength}`)
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      section.offset = offset + valueBytes
+      if (value === 0) {
+        // Every entry of the run starts a row.
+        if (first >= rows && first < rows + run) found(first, position + first - rows)
+        if (last >= rows && last < rows + run) return { start, end: position + last - rows, rows: last }
+        rows += run
+      }
+      position += run
+    } else {
+      const groups = header >>> 1
+      const offset = section.offset
+      const run = Math.min(groups * 8, count - position)
+      if (bitWidth > 0) {
+        if (offset >= section.view.byteLength) throw new Error(`parquet bitpack offset ${offset} out of range`)
+        const needed = packedByteLength(run, bitWidth)
+        if (offset + needed > section.view.byteLength) {
+          throw new Error(`parquet bitpack run of ${run} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${section.view.byteLength - offset} remain`)
+        }
+      }
+      const zeros = bitWidth === 0 ? run : countPacked(bytes, offset, bitWidth, run, 0)
+      if ((first >= rows && first < rows + zeros) || (last >= rows && last < rows + zeros)) {
+        const levels = new Uint32Array(run)
+        if (bitWidth > 0) unpackBits(bytes, offset, bitWidth, run, levels, 0)
+        for (let i = 0; i < run; i++) {
+          if (levels[i] !== 0) continue
+          found(rows, position + i)
+          if (rows === last) return { start, end: position + i, rows }
+          rows++
+        }
+      } else {
+        rows += zeros
+      }
+      position += run
+      section.offset = offset + groups * bitWidth
+    }
+  }
+  return { start, end: count, rows }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of a nested column
+ * (decompressed), whose values are dictionary indices or plain fixed-width
+ * values, as the decoded page of only those rows' entries. Undefined where the
+ * column has no repetition levels, or the page's first entry continues a row
+ * of an earlier page: the caller then decodes it whole.
+ */
+export function nestedPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  cut: RowCut,
+  width: number | undefined,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const maxRepetition = maxRepetitionLevel(context.schemaPath)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  if (maxRepetition === 0) return undefined
+  const cursor = cursorOver(bytes)
+  const repetitionAt = cursor.offset
+  const firstLevel = new Uint8Array(1)
+  decodeHybridFrom(cursor, bitWidthOf(maxRepetition), 0, count ? firstLevel : new Uint8Array(0))
+  if (count > 0 && firstLevel[0] !== 0) return undefined
+  const repetitionEnd = cursor.offset
+  const found = rowStarts({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), count, cut.lead, cut.lead + cut.rows)
+  const entryStart = found.start
+  const entryEnd = entryStart === count ? count : found.end
+  const entries = entryEnd - entryStart
+  const repetitionLevels = levelsOf(entries, maxRepetition)
+  decodeHybridFrom({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), entryStart, repetitionLevels)
+  checkWindowLevels(repetitionLevels, maxRepetition, entryStart, 'repetition')
+  cursor.offset = repetitionEnd
+  const definitionLevels = levelsOf(entries, maxDefinition)
+  const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
+  checkWindowLevels(definitionLevels, maxDefinition, entryStart, 'definition')
+  const values = countLevel(definitionLevels, maxDefinition, 0, entries)
+  let dataPage: DecodedPage['dataPage']
+  if (width === undefined) {
+    let indices: Uint8Array | Uint16Array | Uint32Array = new Uint8Array(0)
+    if (values > 0) {
+      if (cursor.offset >= bytes.length) throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
+      const bitWidth = bytes[cursor.offset++]!
+      indices = bitWidth <= 8 ? new Uint8Array(values) : bitWidth <= 16 ? new Uint16Array(values) : new Uint32Array(values)
+      if (bitWidth > 0) decodeHybridFrom(cursor, bitWidth, valueStart, indices, bytes.length - cursor.offset)
+    }
+    dataPage = indices
+  } else {
+    // The values before the window are passed over by their width; the reading checks the window's bytes are there.
+    cursor.offset += valueStart * width
+    dataPage = decodePlain(cursor, context.type, values, context.element.type_length)
+  }
+  return {
+    page: { definitionLevels, repetitionLevels, dataPage },
+    dropped: Math.min(cut.lead, found.rows),
+    endsWindow: entryEnd < count,
+  }
+}
+
+function levelsOf(count: number, maxLevel: number): Uint8Array | Uint16Array {
+  return maxLevel < 256 ? new Uint8Array(count) : new Uint16Array(count)
+}
+
+function checkWindowLevels(levels: ArrayLike<number>, max: number, first: number, kind: string): void {
+  for (let i = 0; i < levels.length; i++) {
+    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${first + i}: ${kind} ${levels[i]} (max ${max})`)
+  }
+}
