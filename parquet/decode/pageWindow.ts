@@ -1,10 +1,11 @@
-// A window of rows in a dictionary-index page of a flat column, decoded
-// without the page's other rows. DuckDB writes a row group's column as one
-// page of up to a million rows: a window deep inside it would otherwise build
-// and check a million levels and indices for a few hundred rows. Here the runs
-// before the window are passed over by their headers (definition levels
-// counted where rows may be null), and only the window's levels and indices
-// are decoded and checked.
+// A window of rows in a large page, decoded without the page's other rows:
+// dictionary-index pages of flat columns, and pages of list entries. DuckDB
+// writes a row group's column as one page of up to a million rows: a window
+// deep inside it would otherwise build and check a million levels and values
+// for a few hundred rows. Here the runs before the window are passed over by
+// their headers (definition levels counted where rows may be null, repetition
+// levels counted to find where rows start), and only the window's levels and
+// values are decoded and checked.
 
 import { maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import { decodeVarint } from '../thrift'
