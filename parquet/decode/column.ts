@@ -253,13 +253,16 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
-        // The first window into an index page, or a nested page, decodes only
-        // its own rows; a page that windows come back to is then decoded
-        // whole and kept.
+        // A window into a page of list entries decodes only its own rows: finding
+        // them by counting repetition runs costs less than cutting them out of
+        // a kept page. So does the first window into an index page of a flat
+        // column; a page that windows come back to is then decoded whole and
+        // kept, which makes each later window a lookup.
         const flat = isFlatLeafPath(context.schemaPath)
         const indexed = isIndexEncoding(dph.encoding, context)
-        if (!kept && body.length === size && pastStart && (indexed || !flat) && !keptDecoded<boolean>(cache, 'visited', bodyOffset)) {
-          keepDecoded(cache, 'visited', bodyOffset, true, VISITED_BYTES)
+        const pageAtHand = body.length === size || keptPageLength(cache, bodyOffset) >= header.uncompressed_page_size
+        if (!kept && pageAtHand && pastStart && (flat ? indexed && !keptDecoded<boolean>(cache, 'visited', bodyOffset) : true)) {
+          if (flat) keepDecoded(cache, 'visited', bodyOffset, true, VISITED_BYTES)
           const bytes = start(header.uncompressed_page_size, true)
           const window = flat
             ? indexPageWindow(bytes, header, context, cut)
@@ -272,7 +275,7 @@ export function decodePage(
             return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
           }
         }
-        if ((body.length === size || kept) && pastStart) {
+        if ((pageAtHand || kept) && pastStart) {
           const page = kept?.page ?? decodeDataPageV1(start(header.uncompressed_page_size, true), header, context)
           const result = assembleCutPage(page, dph.num_values, dph.encoding, context, dictionary, previous, cut)
           const defs = page.definitionLevels
