@@ -22,7 +22,7 @@ import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWi
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
-import { snappyDecompressFrom } from './snappy'
+import { literalPoints, snappyDecompressFrom } from './snappy'
 import { snappyScanWasm } from './wasm/snappyWasm'
 
 /** Output bytes between restart points: the block size Snappy writers compress in. */
@@ -113,7 +113,10 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
   const size = header.uncompressed_page_size
   if (size > body.length * SNAPPY_MAX_RATIO + 16) return undefined
   try {
-    const scan = snappyScanWasm(body, size, SPACING, kind === 'text')
+    // Numbers that don't compress are stored as literals: their points come
+    // from the element headers alone, without the body being read through.
+    const literal = kind === 'text' ? undefined : literalPoints(body, size, SPACING)
+    const scan = literal ? { points: literal, decoded: undefined } : snappyScanWasm(body, size, SPACING, kind === 'text')
     if (!scan) return undefined
     // A page that is most of its fetched buffer keeps the buffer; otherwise
     // its own copy, so that a kept page doesn't hold a whole chunk.

@@ -153,3 +153,41 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
 
   if (outPos !== outputLength) throw new Error('premature end of input')
 }
+
+/**
+ * Restart points (pairs of input and output positions, as the WebAssembly
+ * scan lists them) about every `spacing` output bytes of a whole stream of
+ * `outputLength` bytes that holds literals only, as writers store data that
+ * does not compress (random numbers, timestamps). Only element headers are
+ * read, not the literal bytes. Undefined at the first copy, or when the
+ * elements don't add up to the stream: the full scan then decides.
+ */
+export function literalPoints(input: Uint8Array, outputLength: number, spacing: number): Uint32Array | undefined {
+  let pos = 0
+  while (pos < input.length && (input[pos]! & 0x80) !== 0) pos++
+  pos++
+  const points: number[] = []
+  let op = 0
+  let nextPoint = 0
+  while (pos < input.length) {
+    if (op >= nextPoint) {
+      points.push(pos, op)
+      nextPoint = op + spacing
+    }
+    const tag = input[pos++]!
+    if ((tag & 3) !== 0) return undefined
+    let length = (tag >>> 2) + 1
+    if (length > 60) {
+      const extra = length - 60
+      if (pos + extra > input.length) return undefined
+      let word = 0
+      for (let k = extra - 1; k >= 0; k--) word = word * 256 + input[pos + k]!
+      length = word + 1
+      pos += extra
+    }
+    if (pos + length > input.length || op + length > outputLength) return undefined
+    pos += length
+    op += length
+  }
+  return op === outputLength && points.length > 0 ? Uint32Array.from(points) : undefined
+}

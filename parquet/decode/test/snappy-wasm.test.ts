@@ -11,7 +11,7 @@ import { readFileMetadata } from '../../metadata'
 import { memoryByteSource } from '../../source'
 import { decodePageHeader } from '../page'
 import { rangeOf } from '../rangedPage'
-import { snappyDecompress, snappyDecompressInScript } from '../snappy'
+import { literalPoints, snappyDecompress, snappyDecompressInScript } from '../snappy'
 import { snappyDecompressWasm, snappyScanWasm } from '../wasm/snappyWasm'
 
 interface Stream { body: Uint8Array; length: number }
@@ -142,6 +142,26 @@ describe('restart points', () => {
     const points = snappyScanWasm(two, literal, 65536, false)!.points
     expect(Array.from(points)).toEqual([3, 0, 3 + 3 + 65536, 65536])
     expect(new TextDecoder().decode(rangeOf({ points, size: two.length }, { body: two }, 65534, 65538))).toBe('bbcc')
+  })
+
+  it('are read from the element headers alone in streams of literals, as the full scan finds them', () => {
+    const two = new Uint8Array([0xf0, 0xa2, 0x04, 0xf4, 0xff, 0xff, ...new Uint8Array(65536).fill(0x62), 0xf4, 0x6f, 0x11, ...new Uint8Array(4464).fill(0x63)])
+    expect(Array.from(literalPoints(two, literal, 65536)!)).toEqual(Array.from(snappyScanWasm(two, literal, 65536, false)!.points))
+    expect(Array.from(literalPoints(two, literal, 1000)!)).toEqual([3, 0, 3 + 3 + 65536, 65536])
+    // A copy, a length that does not add up, a literal cut short: the full scan decides.
+    expect(literalPoints(crossing, literal + 4, 65536)).toBeUndefined()
+    expect(literalPoints(two, literal + 1, 65536)).toBeUndefined()
+    expect(literalPoints(two, literal - 1, 65536)).toBeUndefined()
+    expect(literalPoints(two.subarray(0, two.length - 1), literal, 65536)).toBeUndefined()
+    // Real pages: where they are literals only, the same points as the full scan.
+    let literalOnly = 0
+    for (const { body, length } of streams) {
+      const points = literalPoints(body, length, 65536)
+      if (!points) continue
+      literalOnly++
+      expect(Array.from(points)).toEqual(Array.from(snappyScanWasm(body, length, 65536, false)!.points))
+    }
+    expect(literalOnly).toBeGreaterThan(0)
   })
 
   it.each([
