@@ -32,75 +32,15 @@ export function decodeHybridRuns(
   output: NumberOutput,
   byteLength?: number,
 ): void {
-  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) {
-    throw new Error(`parquet invalid bit width ${bitWidth}`)
-  }
-  const { view } = cursor
-  const end = view.byteLength
-  if (byteLength === undefined) {
-    if (cursor.offset + 4 > end) {
-      throw new Error(`parquet hybrid length prefix at offset ${cursor.offset} past end ${end}`)
-    }
-    byteLength = view.getUint32(cursor.offset, true)
-    cursor.offset += 4
-  }
-  const start = cursor.offset
-  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
-    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
-  }
-
-  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
-  const total = output.length
-  const valueBytes = (bitWidth + 7) >>> 3
-  let written = 0
-  while (written < total) {
-    const header = decodeVarint(cursor)
-    if ((header & 1) === 0) {
-      const runEnd = Math.min(written + (header >>> 1), total)
-      const offset = cursor.offset
-      if (offset + valueBytes > end) {
-        throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
-      }
-      let value = 0
-      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
-      cursor.offset = offset + valueBytes
-      if (runEnd - written < SHORT_RUN) {
-        for (let i = written; i < runEnd; i++) output[i] = value
-      } else {
-        output.fill(value, written, runEnd)
-      }
-      written = runEnd
-    } else {
-      const groups = header >>> 1
-      const offset = cursor.offset
-      const count = Math.min(groups * 8, total - written)
-      if (bitWidth === 0) {
-        output.fill(0, written, written + count)
-      } else {
-        if (offset >= end) throw new Error(`parquet bitpack offset ${offset} out of range`)
-        const needed = packedByteLength(count, bitWidth)
-        if (offset + needed > end) {
-          throw new Error(
-            `parquet bitpack run of ${count} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`,
-          )
-        }
-        unpackBits(bytes, offset, bitWidth, count, output, written)
-      }
-      written += count
-      // The rest of the run (padding of the last group) is skipped unread.
-      cursor.offset = offset + groups * bitWidth
-    }
-  }
-  cursor.offset = start + byteLength
+  decodeHybridFrom(cursor, bitWidth, 0, output, byteLength)
 }
 
 /**
- * Like decodeHybridRuns, but only values `skip` … `skip + output.length` are
- * written: the runs before them are passed over, bit-packed ones by their
- * length alone. Passed-over values equal to `counted` are counted (for
- * definition levels: the values before a window); the count is returned. The
- * same bounds are checked, with the same messages, as a whole decoding of the
- * same values meets.
+ * As decodeHybridRuns, but `output` receives values `skip` … `skip +
+ * output.length`: the runs before them are passed over, bit-packed ones by
+ * their length alone. Passed-over values equal to `counted` are counted (for
+ * definition levels: the values before a window); the count is returned.
+ * Every run read is checked as when its values are written.
  */
 export function decodeHybridFrom(
   cursor: ByteCursor,
@@ -145,7 +85,11 @@ export function decodeHybridFrom(
       cursor.offset = offset + valueBytes
       if (position < skip && value === counted) found += Math.min(runEnd, skip) - position
       const from = Math.max(position, skip)
-      if (from < runEnd) output.fill(value, from - skip, runEnd - skip)
+      if (runEnd - from < SHORT_RUN) {
+        for (let i = from - skip; i < runEnd - skip; i++) output[i] = value
+      } else {
+        output.fill(value, from - skip, runEnd - skip)
+      }
       position = runEnd
     } else {
       const groups = header >>> 1
