@@ -39,8 +39,10 @@ export function decodeHybridRuns(
  * As decodeHybridRuns, but `output` receives values `skip` … `skip +
  * output.length`: the runs before them are passed over, bit-packed ones by
  * their length alone. Passed-over values equal to `counted` are counted (for
- * definition levels: the values before a window); the count is returned.
- * Every run read is checked as when its values are written.
+ * definition levels: the values before a window); the count is returned, or
+ * -1 when a passed-over value lies above `counted` (a level out of range,
+ * which a whole decoding reports with its place). Every run read is checked
+ * as when its values are written.
  */
 export function decodeHybridFrom(
   cursor: ByteCursor,
@@ -72,6 +74,7 @@ export function decodeHybridFrom(
   const valueBytes = (bitWidth + 7) >>> 3
   let position = 0
   let found = 0
+  let above = false
   while (position < total) {
     const header = decodeVarint(cursor)
     if ((header & 1) === 0) {
@@ -83,7 +86,10 @@ export function decodeHybridFrom(
       let value = 0
       for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
       cursor.offset = offset + valueBytes
-      if (position < skip && value === counted) found += Math.min(runEnd, skip) - position
+      if (position < skip && counted >= 0) {
+        if (value > counted) above = true
+        else if (value === counted) found += Math.min(runEnd, skip) - position
+      }
       const from = Math.max(position, skip)
       if (runEnd - from < SHORT_RUN) {
         for (let i = from - skip; i < runEnd - skip; i++) output[i] = value
@@ -107,7 +113,10 @@ export function decodeHybridFrom(
             `parquet bitpack run of ${count} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`,
           )
         }
-        if (passed > 0 && counted >= 0) found += countPacked(bytes, offset, bitWidth, passed, counted)
+        if (passed > 0 && counted >= 0) {
+          found += countPacked(bytes, offset, bitWidth, passed, counted)
+          if (counted < 2 ** bitWidth - 1 && anyAbove(bytes, offset, bitWidth, passed, counted)) above = true
+        }
         if (passed < count) {
           // Groups of 8 values start on whole bytes: unpack from the group holding the first wanted value.
           const lead = passed & 7
@@ -128,7 +137,7 @@ export function decodeHybridFrom(
     }
   }
   cursor.offset = start + byteLength
-  return found
+  return above ? -1 : found
 }
 
 const COUNT_BLOCK = 4096
@@ -187,4 +196,14 @@ function fieldCounts(bitWidth: number, value: number): Uint8Array {
     fieldTables.set(key, table)
   }
   return table
+}
+
+/** Whether any of the first `count` packed values at `offset` exceeds `value`. */
+export function anyAbove(bytes: Uint8Array, offset: number, bitWidth: number, count: number, value: number): boolean {
+  for (let done = 0; done < count; done += COUNT_BLOCK) {
+    const size = Math.min(COUNT_BLOCK, count - done)
+    unpackBits(bytes, offset + (done >>> 3) * bitWidth, bitWidth, size, countScratch, 0)
+    for (let i = 0; i < size; i++) if (countScratch[i]! > value) return true
+  }
+  return false
 }

@@ -12,20 +12,25 @@ import { decodeVarint } from '../thrift'
 import type { ByteCursor } from '../types'
 import { packedByteLength, unpackBits } from './bitpack'
 import type { PageHeader } from './page'
-import { bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
+import { anyAbove, bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
 import { countLevel, cursorOver, skipAllPresentLevels } from './pageData'
 import { decodePlain } from './plain'
 import type { DecodedPage, PageContext, RowCut } from './pageData'
 
 const NO_LEVELS = new Uint8Array(0)
 
-/** The rows `lead` … `lead + rows` of a version-1 index page body (decompressed), as the decoded page of only those rows. */
+/**
+ * The rows `lead` … `lead + rows` of a version-1 index page body
+ * (decompressed), as the decoded page of only those rows. Undefined when a
+ * level before them is out of range: the caller then decodes the page whole,
+ * which reports it.
+ */
 export function indexPageWindow(
   bytes: Uint8Array,
   header: PageHeader,
   context: Pick<PageContext, 'schemaPath'>,
   cut: RowCut,
-): { page: DecodedPage; dropped: number; endsWindow: boolean } {
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
   const dph = header.data_page_header
   if (!dph) throw new Error('parquet data page header is undefined')
   const count = dph.num_values
@@ -39,6 +44,7 @@ export function indexPageWindow(
   if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
     const levels = maxDefinition < 256 ? new Uint8Array(rows) : new Uint16Array(rows)
     valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+    if (valueStart < 0) return undefined
     for (let i = 0; i < rows; i++) {
       if (levels[i]! > maxDefinition) {
         throw new Error(`parquet level out of range at entry ${lead + i}: definition ${levels[i]} (max ${maxDefinition})`)
@@ -70,9 +76,9 @@ export function indexPageWindow(
  * (its 4-byte length first), or `count` for a row the page does not reach,
  * and how many rows start in the page before `last`'s row (all of them when
  * fewer). Bit-packed runs are counted without being decoded unless a wanted
- * row starts inside them.
+ * row starts inside them. Undefined when a level is above `maxLevel`.
  */
-function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, first: number, last: number): { start: number; end: number; rows: number } {
+function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel: number, first: number, last: number): { start: number; end: number; rows: number } | undefined {
   const { view } = cursor
   const end = view.byteLength
   if (cursor.offset + 4 > end) throw new Error(`parquet hybrid length prefix at offset ${cursor.offset} past end ${end}`)
@@ -99,6 +105,7 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, first: n
       let value = 0
       for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
       section.offset = offset + valueBytes
+      if (value > maxLevel) return undefined
       if (value === 0) {
         // Every entry of the run starts a row.
         if (first >= rows && first < rows + run) found(first, position + first - rows)
@@ -117,6 +124,7 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, first: n
           throw new Error(`parquet bitpack run of ${run} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${section.view.byteLength - offset} remain`)
         }
       }
+      if (bitWidth > 0 && maxLevel < 2 ** bitWidth - 1 && anyAbove(bytes, offset, bitWidth, run, maxLevel)) return undefined
       const zeros = bitWidth === 0 ? run : countPacked(bytes, offset, bitWidth, run, 0)
       if ((first >= rows && first < rows + zeros) || (last >= rows && last < rows + zeros)) {
         const levels = new Uint32Array(run)
@@ -141,8 +149,9 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, first: n
  * The rows `lead` … `lead + rows` of a version-1 page of a nested column
  * (decompressed), whose values are dictionary indices or plain fixed-width
  * values, as the decoded page of only those rows' entries. Undefined where the
- * column has no repetition levels, or the page's first entry continues a row
- * of an earlier page: the caller then decodes it whole.
+ * column has no repetition levels, the page's first entry continues a row of
+ * an earlier page, or a level before the window's end is out of range: the
+ * caller then decodes it whole (and reports that level).
  */
 export function nestedPageWindow(
   bytes: Uint8Array,
@@ -163,7 +172,8 @@ export function nestedPageWindow(
   decodeHybridFrom(cursor, bitWidthOf(maxRepetition), 0, count ? firstLevel : new Uint8Array(0))
   if (count > 0 && firstLevel[0] !== 0) return undefined
   const repetitionEnd = cursor.offset
-  const found = rowStarts({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), count, cut.lead, cut.lead + cut.rows)
+  const found = rowStarts({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), count, maxRepetition, cut.lead, cut.lead + cut.rows)
+  if (!found) return undefined
   const entryStart = found.start
   const entryEnd = entryStart === count ? count : found.end
   const entries = entryEnd - entryStart
@@ -173,6 +183,7 @@ export function nestedPageWindow(
   cursor.offset = repetitionEnd
   const definitionLevels = levelsOf(entries, maxDefinition)
   const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
+  if (valueStart < 0) return undefined
   checkWindowLevels(definitionLevels, maxDefinition, entryStart, 'definition')
   const values = countLevel(definitionLevels, maxDefinition, 0, entries)
   let dataPage: DecodedPage['dataPage']

@@ -163,7 +163,7 @@ describe('decodeHybridFrom', () => {
     }
   })
 
-  it.each(sections)('writes the same values as a whole decoding, and counts the passed ones: $name', ({ width, runs }) => {
+  it.each(sections)('writes the same values as a whole decoding, and counts the passed ones (-1 past a greater one): $name', ({ width, runs }) => {
     const total = 5 + 24 + 130 + 40 + 3
     const whole = decode(runs, width, total, runs.length)
     for (const skip of [0, 1, 4, 5, 6, 13, 29, 30, 100, 159, 160, 165, 198, 199, 202]) {
@@ -174,7 +174,9 @@ describe('decodeHybridFrom', () => {
           const output = new Array<number>(length)
           const found = decodeHybridFrom(cursor, width, skip, output, runs.length, counted)
           expect(output, `skip ${skip}, length ${length}`).toEqual(whole.output.slice(skip, skip + length))
-          expect(found, `skip ${skip}, counted ${counted}`).toBe(whole.output.slice(0, skip).filter(v => v === counted).length)
+          const passed = whole.output.slice(0, skip)
+          const expected = passed.some(v => v > counted) ? -1 : passed.filter(v => v === counted).length
+          expect(found, `skip ${skip}, counted ${counted}`).toBe(expected)
           expect(cursor.offset).toBe(whole.offset)
         }
       }
@@ -187,6 +189,17 @@ describe('decodeHybridFrom', () => {
     const message = 'parquet bitpack run of 7 values at width 3 needs 3 bytes at offset 1, 1 remain'
     expect(() => decode(bytes, 3, 7, 2)).toThrow(message)
     expect(() => decodeHybridFrom(cursorOf(bytes), 3, 6, new Array<number>(1), 2)).toThrow(message)
+  })
+
+  it('gives -1 when a passed value lies above the counted level, in an RLE or a bit-packed run', () => {
+    // width 2, counting 2: an RLE run of 3s, or a bit-packed group holding a 3, before the window
+    const rleAbove = [...rle(8, 3, 2), ...rle(4, 2, 2)]
+    const packedAbove = [...packed([2, 2, 3, 0, 2, 1, 2, 2], 2), ...rle(4, 2, 2)]
+    for (const runs of [rleAbove, packedAbove]) {
+      expect(decodeHybridFrom(cursorOf(runs), 2, 8, new Array<number>(2), runs.length, 2)).toBe(-1)
+      // The same values inside the window are written, for the caller's own check.
+      expect(decodeHybridFrom(cursorOf(runs), 2, 0, new Array<number>(2), runs.length, 2)).toBe(0)
+    }
   })
 
   it('fails like the whole decoding when the runs end before the window does', () => {

@@ -13,6 +13,7 @@ import { pageCacheFor } from '../pageCache'
 import { readParquetData } from '../read'
 import type { ParquetRow } from '../read'
 import type { ParquetValue } from '../../types'
+import { dataPageV1, dictionaryPage, int32s, parquetFile, rleRun, withLength } from './pageWriter'
 
 async function rowsOf(bytes: Uint8Array, rowStart: number, rowEnd: number, wholePages: boolean): Promise<ParquetRow[] | string> {
   const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
@@ -284,5 +285,47 @@ describe('reads of a chunk start', () => {
     }
     expect(outcomes.failed).toBeGreaterThan(10)
     expect(outcomes.same).toBeGreaterThan(10)
+  })
+})
+
+// Windows decode only their own rows' levels and values, but a level out of
+// range before the window's end would shift the rows: the page is then
+// decoded whole, and fails as any read of it does.
+describe('a level out of range before a window', () => {
+  const values = Array.from({ length: 30 }, (_, i) => i)
+  const flat = parquetFile([
+    [[4, { binary: 'root' }], [5, 1]],
+    [[1, 1], [3, 1], [4, { binary: 'd' }]],
+  ], 30, [{
+    path: ['d'], type: 1, numValues: 30, pages: [
+      ...dictionaryPage(3, int32s(10, 20, 30)),
+      // definition levels: 10 present, 5 of the out-of-range level 3, 15 present; then indices of width 2
+      ...dataPageV1({ numValues: 30, encoding: 'RLE_DICTIONARY', body: [...withLength([...rleRun(10, 1), ...rleRun(5, 3), ...rleRun(15, 1)]), 2, ...rleRun(25, 1)] }),
+    ],
+  }])
+  const nested = parquetFile([
+    [[4, { binary: 'root' }], [5, 1]],
+    [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
+    [[3, 2], [4, { binary: 'list' }], [5, 1]],
+    [[1, 1], [3, 0], [4, { binary: 'element' }]],
+  ], 30, [{
+    path: ['l', 'list', 'element'], type: 1, numValues: 30, pages: [
+      // one element a row; entry 10's repetition level is 3 (max 1)
+      ...dataPageV1({ numValues: 30, body: [...withLength([...rleRun(10, 0), ...rleRun(1, 3), ...rleRun(19, 0)]), ...withLength(rleRun(30, 2)), ...int32s(...values)] }),
+    ],
+  }])
+  const read = async (bytes: Uint8Array, rowStart: number, rowEnd: number) => {
+    let rows: ParquetRow[] = []
+    await readParquetData({ file: memoryByteSource(bytes.slice().buffer as ArrayBuffer), rowStart, rowEnd, onComplete: r => { rows = r } })
+    return rows
+  }
+
+  it('fails a window past it with the whole page\'s message', async () => {
+    await expect(read(flat, 20, 22)).rejects.toThrow('parquet level out of range at entry 10: definition 3 (max 1)')
+    await expect(read(nested, 20, 22)).rejects.toThrow('parquet level out of range at entry 10: repetition 3 (max 1)')
+  })
+
+  it('reads a window before it', async () => {
+    expect(await read(flat, 2, 4)).toEqual([[20], [20]])
   })
 })
