@@ -3,7 +3,10 @@
 // an Error; never hang, never throw something that isn't an Error, never
 // fail from a huge allocation sized by a forged number, and never let a
 // flat column come out with a hole (an out-of-bounds read gone silent).
-import { readFileSync } from 'node:fs'
+import { DuckDBInstance } from '@duckdb/node-api'
+import { mkdtempSync, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { decodeFileMetadata } from '../../metadata'
 import { schemaTreeOf } from '../../schema'
@@ -101,6 +104,59 @@ describe('mutated files', () => {
             if (row[node.element.name] === undefined) faults.push(`${original.name} ${kind} case ${c}: row ${r} ${node.element.name} absent`)
           }
         }
+      }
+    }
+    console.log(Object.fromEntries([...outcomes].sort()))
+    expect(faults.slice(0, 20)).toEqual([])
+  }, 120_000)
+})
+
+// DuckDB writes a row group's column as one large page, which windows read
+// by their own rows alone: a window deep inside a mutated page must still
+// return or fail with an Error.
+describe('mutated large pages, read by windows', () => {
+  it('each window returns or fails with an Error, flat columns without holes', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'mutated-windows-'))
+    const db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    const originals: Original[] = []
+    for (const codec of ['uncompressed', 'snappy']) {
+      const path = join(dir, `${codec}.parquet`)
+      await con.run(`COPY (SELECT CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 50)::INTEGER END AS score,
+          'c' || (hash(i * 3) % 30) AS city, (hash(i) % 1000000)::DOUBLE AS v,
+          CASE WHEN i % 11 = 0 THEN NULL ELSE [j::INTEGER FOR j IN range(i % 4)] END AS tags,
+          CASE WHEN i % 5 = 0 THEN NULL ELSE [CASE WHEN j = 1 THEN NULL ELSE j * 0.5 END FOR j IN range(i % 3)] END AS halves
+        FROM range(20000) t(i)) TO '${path}' (FORMAT parquet, COMPRESSION ${codec}, ROW_GROUP_SIZE 20000)`)
+      const bytes = new Uint8Array(readFileSync(path))
+      const metadata = decodeFileMetadata(bytes)
+      originals.push({ name: codec, bytes, metadata, footerStart: bytes.length - 8 - metadata.metadata_length })
+    }
+    con.closeSync()
+    const next = random(SEED + 1)
+    const pick = (n: number) => Math.floor(next() * n)
+    const outcomes = new Map<string, number>()
+    const faults: string[] = []
+    for (let c = 0; c < 2000; c++) {
+      const original = originals[c % 2]!
+      const bytes = original.bytes.slice()
+      for (let k = 1 + pick(3); k > 0; k--) bytes[4 + pick(original.footerStart - 4)]! ^= 1 + pick(255)
+      const rowStart = 5000 + pick(14_000)
+      let rows: Record<string, ParquetValue>[] = []
+      try {
+        await readParquetData({
+          file: memoryByteSource(bytes), metadata: original.metadata, rowStart, rowEnd: rowStart + 1 + pick(40), rowFormat: 'object',
+          onComplete: r => { rows = r as Record<string, ParquetValue>[] },
+        })
+      } catch (error) {
+        if (!(error instanceof Error) || FAULT.test(error.message) || error instanceof RangeError || error instanceof TypeError) {
+          faults.push(`${original.name} case ${c}: ${String(error)}`)
+        }
+        outcomes.set(`${original.name}: error`, (outcomes.get(`${original.name}: error`) ?? 0) + 1)
+        continue
+      }
+      outcomes.set(`${original.name}: read`, (outcomes.get(`${original.name}: read`) ?? 0) + 1)
+      for (const [r, row] of rows.entries()) {
+        for (const name of ['score', 'city', 'v']) if (row[name] === undefined) faults.push(`${original.name} case ${c}: row ${r} ${name} absent`)
       }
     }
     console.log(Object.fromEntries([...outcomes].sort()))
