@@ -75,21 +75,67 @@ function fillFromDictionary(
   dictionary: DecodedArray,
   start: number,
 ): ParquetValue[] {
-  const entries = dictionary as ArrayLike<ParquetValue>
+  const entries = dictionary as ParquetValue[]
   const size = entries.length
+  const onUse = unconverted.get(entries)
+  if (!onUse) {
+    for (let i = start; i < indices.length; i++) {
+      const index = indices[i]!
+      out[i] = index < size ? entries[index] : undefined
+    }
+    return out
+  }
+  const { raw, convert } = onUse
   for (let i = start; i < indices.length; i++) {
     const index = indices[i]!
-    out[i] = index < size ? entries[index] : undefined
+    if (!(index < size)) {
+      out[i] = undefined
+      continue
+    }
+    let entry = entries[index]
+    if (entry === undefined) entry = entries[index] = convert(raw[index])
+    out[i] = entry
   }
   return out
 }
 
+/** Dictionaries whose entries are converted on first lookup: their physical values and the conversion. */
+const unconverted = new WeakMap<ParquetValue[], { raw: DecodedArray; convert: (value: ParquetValue) => ParquetValue }>()
+
 /**
- * Converts non-null physical values by the column's annotations. The rules
- * are tried in order and the first that applies wins; the converted-type
- * rules come before the logical-type ones.
+ * A dictionary's entries, each converted the first time a page looks it up
+ * rather than all at once: a window of a few hundred rows uses few of a
+ * large dictionary's entries (ten thousand dates a row group, say). Each
+ * entry is still converted once, and rows that share it share its value.
+ * Conversions that make packed arrays happen at once.
  */
+export function convertOnUse(values: DecodedArray, context: ConvertContext): DecodedArray {
+  const conversion = conversionOf(values, context)
+  if (!conversion || !('each' in conversion)) return applyConversion(values, conversion)
+  const entries = new Array<ParquetValue>(values.length)
+  unconverted.set(entries, { raw: values, convert: conversion.each })
+  return entries
+}
+
+/** Converts non-null physical values by the column's annotations. */
 export function convertValues(values: DecodedArray, context: ConvertContext): DecodedArray {
+  return applyConversion(values, conversionOf(values, context))
+}
+
+/** A conversion value by value, one of whole arrays, or none (null). */
+type Conversion = { each: (value: ParquetValue) => ParquetValue } | { whole: (values: DecodedArray) => DecodedArray } | null
+
+function applyConversion(values: DecodedArray, conversion: Conversion): DecodedArray {
+  if (!conversion) return values
+  return 'each' in conversion ? mapValues(values, conversion.each) : conversion.whole(values)
+}
+
+/**
+ * The conversion of the column's values. The rules are tried in order and
+ * the first that applies wins; the converted-type rules come before the
+ * logical-type ones.
+ */
+function conversionOf(values: DecodedArray, context: ConvertContext): Conversion {
   const { element, parsers, schemaPath } = context
   const physical = element.type
   const converted = element.converted_type
@@ -103,25 +149,25 @@ export function convertValues(values: DecodedArray, context: ConvertContext): De
     logicalName !== 'STRING' &&
     schemaPath.some((node) => node.element.logical_type?.type === 'VARIANT')
   ) {
-    return values
+    return null
   }
 
   switch (converted) {
     case 'DECIMAL':
-      return scaleDecimals(values, element.scale)
+      return { whole: (all) => scaleDecimals(all, element.scale) }
     case undefined:
       if (physical === 'INT96') {
-        return mapValues(values, (v) => parsers.timestampFromNanoseconds(int96ToNanoseconds(v as bigint)))
+        return { each: (v) => parsers.timestampFromNanoseconds(int96ToNanoseconds(v as bigint)) }
       }
       break
     case 'DATE':
-      return mapValues(values, (v) => parsers.dateFromDays(v as number))
+      return { each: (v) => parsers.dateFromDays(v as number) }
     case 'TIMESTAMP_MILLIS':
-      return mapValues(values, (v) => parsers.timestampFromMilliseconds(v as number | bigint))
+      return { each: (v) => parsers.timestampFromMilliseconds(v as number | bigint) }
     case 'TIMESTAMP_MICROS':
-      return mapValues(values, (v) => parsers.timestampFromMicroseconds(v as bigint))
+      return { each: (v) => parsers.timestampFromMicroseconds(v as bigint) }
     case 'JSON':
-      return mapValues(values, (v) => JSON.parse(utf8.decode(v as Uint8Array)) as ParquetValue)
+      return { each: (v) => JSON.parse(utf8.decode(v as Uint8Array)) as ParquetValue }
     case 'BSON':
       throw new Error('parquet bson not supported')
     case 'INTERVAL':
@@ -129,10 +175,10 @@ export function convertValues(values: DecodedArray, context: ConvertContext): De
   }
 
   if (logicalName === 'GEOMETRY') {
-    return mapValues(values, (v) => parsers.geometryFromBytes(v as Uint8Array))
+    return { each: (v) => parsers.geometryFromBytes(v as Uint8Array) }
   }
   if (logicalName === 'GEOGRAPHY') {
-    return mapValues(values, (v) => parsers.geographyFromBytes(v as Uint8Array))
+    return { each: (v) => parsers.geographyFromBytes(v as Uint8Array) }
   }
   if (
     converted === 'UTF8' ||
@@ -140,23 +186,27 @@ export function convertValues(values: DecodedArray, context: ConvertContext): De
     ((context.utf8 ?? true) && physical === 'BYTE_ARRAY')
   ) {
     // Pages of such columns may have been decoded to texts directly.
-    if (values.length && typeof (values as ParquetValue[])[0] === 'string') return values
-    return mapValues(values, (v) => parsers.stringFromBytes(v as Uint8Array))
+    if (values.length && typeof (values as ParquetValue[])[0] === 'string') return null
+    return { each: (v) => parsers.stringFromBytes(v as Uint8Array) }
   }
-  if (converted === 'UINT_64' || isUnsignedInteger(logical, 64)) return asUnsigned64(values)
-  if (converted === 'UINT_32' || isUnsignedInteger(logical, 32)) return asUnsigned32(values)
+  if (converted === 'UINT_64' || isUnsignedInteger(logical, 64)) return { whole: asUnsigned64 }
+  if (converted === 'UINT_32' || isUnsignedInteger(logical, 32)) return { whole: asUnsigned32 }
   if (logicalName === 'FLOAT16') {
-    const out = new Float64Array(values.length)
-    for (let i = 0; i < values.length; i++) out[i] = float16FromBytes(values[i] as Uint8Array)!
-    return out
+    return {
+      whole: (all) => {
+        const out = new Float64Array(all.length)
+        for (let i = 0; i < all.length; i++) out[i] = float16FromBytes(all[i] as Uint8Array)!
+        return out
+      },
+    }
   }
   if (logical?.type === 'TIMESTAMP') {
     const { unit } = logical
-    if (unit === 'MICROS') return mapValues(values, (v) => parsers.timestampFromMicroseconds(v as bigint))
-    if (unit === 'NANOS') return mapValues(values, (v) => parsers.timestampFromNanoseconds(v as bigint))
-    return mapValues(values, (v) => parsers.timestampFromMilliseconds(v as bigint))
+    if (unit === 'MICROS') return { each: (v) => parsers.timestampFromMicroseconds(v as bigint) }
+    if (unit === 'NANOS') return { each: (v) => parsers.timestampFromNanoseconds(v as bigint) }
+    return { each: (v) => parsers.timestampFromMilliseconds(v as bigint) }
   }
-  return values
+  return null
 }
 
 /** Converted types that the conversion above handles before it turns byte strings into texts. */

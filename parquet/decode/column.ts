@@ -6,7 +6,7 @@
 // value count and the walk stops after the page that reaches the window's
 // end. Version-2 pages state their row count and are skipped for any column.
 
-import { convertPageValues, convertValues } from '../convert'
+import { convertOnUse, convertPageValues, convertValues } from '../convert'
 import { standardParsers } from '../parsers'
 import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
@@ -324,11 +324,15 @@ export function decodePage(
       const standard = keeps && context.parsers === standardParsers && (context.utf8 ?? true)
       const converted = standard ? keptDecoded<DecodedArray>(cache, 'dictionary', bodyOffset) : undefined
       if (converted) return { dictionary: converted, converted }
-      const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      const decompressed = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      // Kept entries are converted on first use and keep the page's values
+      // until then: an uncompressed page's body, a view of the fetched chunk,
+      // is copied first so that it does not keep the whole chunk.
+      const bytes = standard && decompressed.byteLength * 2 < decompressed.buffer.byteLength ? decompressed.slice() : decompressed
       const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
       const raw = decodePlain(cursor, context.type, dph.num_values, context.element.type_length)
       if (!standard) return { dictionary: raw }
-      const entries = convertValues(raw, context)
+      const entries = convertOnUse(raw, context)
       keepDecoded(cache, 'dictionary', bodyOffset, entries, bytes.length + entries.length * 16)
       return { dictionary: raw, converted: entries }
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { type ConvertContext, convertPageValues, convertValues } from '../convert'
+import { type ConvertContext, convertOnUse, convertPageValues, convertValues } from '../convert'
 import { resolveParsers, standardParsers } from '../parsers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree } from '../types'
 
@@ -204,5 +204,28 @@ describe('convertPageValues', () => {
     ['a dictionary encoding without a dictionary', undefined, 'RLE_DICTIONARY'],
   ] as [string, DecodedArray | undefined, string | undefined][])('converts the values for %s', (_name, dictionary, encoding) => {
     expect(convertPageValues([text('x'), text('y')], dictionary, encoding, textContext)).toEqual(['x', 'y'])
+  })
+})
+
+describe('convertOnUse', () => {
+  it('converts a dictionary entry the first time a page looks it up, once, shared by the rows using it', () => {
+    const days: number[] = []
+    const parsers = resolveParsers({ dateFromDays: (d: number) => { days.push(d); return new Date(d * 86_400_000) } })
+    const dateContext = context({ type: 'INT32', converted_type: 'DATE' }, { parsers })
+    const entries = convertOnUse(new Int32Array([0, 1, 2, 3]), dateContext)
+    expect(days).toEqual([])
+    const first = convertPageValues(new Uint8Array([2, 2, 9]), entries, 'RLE_DICTIONARY', dateContext) as ParquetValue[]
+    expect(first).toEqual([date('1970-01-03'), date('1970-01-03'), undefined])
+    expect(first[0]).toBe(first[1])
+    const second = convertPageValues(new Uint8Array([2, 0]), entries, 'RLE_DICTIONARY', dateContext) as ParquetValue[]
+    expect(second).toEqual([date('1970-01-03'), date('1970-01-01')])
+    expect(second[0]).toBe(first[0])
+    expect(days).toEqual([2, 0])
+  })
+
+  it('converts at once what becomes a packed array, and leaves alone what needs no conversion', () => {
+    expect(convertOnUse(new Int32Array([12345]), context({ type: 'INT32', converted_type: 'DECIMAL', scale: 2 }))).toEqual(new Float64Array([123.45]))
+    const plain = new Int32Array([1, 2])
+    expect(convertOnUse(plain, context({ type: 'INT32' }))).toBe(plain)
   })
 })
