@@ -261,7 +261,7 @@ export function decodePage(
         const flat = isFlatLeafPath(context.schemaPath)
         const indexed = isIndexEncoding(dph.encoding, context)
         const pageAtHand = body.length === size || keptPageLength(cache, bodyOffset) >= header.uncompressed_page_size
-        if (!kept && pageAtHand && pastStart && (flat ? indexed && !keptDecoded<boolean>(cache, 'visited', bodyOffset) : true)) {
+        if (!kept && pageAtHand && pastStart && (!flat || (indexed && !keptDecoded<boolean>(cache, 'visited', bodyOffset)))) {
           if (flat) keepDecoded(cache, 'visited', bodyOffset, true, VISITED_BYTES)
           const bytes = start(header.uncompressed_page_size, true)
           const window = flat

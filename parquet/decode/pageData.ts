@@ -13,7 +13,7 @@ import type { ByteCursor, CompressionCodec, DecodedArray, Encoding, ParquetType,
 import { decodeByteStreamSplit } from './byteStreamSplit'
 import { decodeDeltaBinaryPacked } from './deltaBinaryPacked'
 import { decodeDeltaByteArray, decodeDeltaLengthByteArray } from './deltaByteArray'
-import { bitWidthOf, decodeHybridRuns } from './hybrid'
+import { bitWidthOf, decodeHybridFrom, decodeHybridRuns } from './hybrid'
 import { decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
@@ -81,7 +81,7 @@ export function cursorOver(bytes: Uint8Array): ByteCursor {
   return { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
 }
 
-function levelArray(count: number, maxLevel: number): Uint8Array | Uint16Array | Uint32Array {
+export function levelArray(count: number, maxLevel: number): Uint8Array | Uint16Array | Uint32Array {
   if (maxLevel < 256) return new Uint8Array(count)
   return maxLevel < 65536 ? new Uint16Array(count) : new Uint32Array(count)
 }
@@ -159,9 +159,10 @@ export function countBefore(levels: ArrayLike<number>, level: number, end: numbe
   return marks[mark]! + countLevel(levels, level, mark << MARK_BITS, end)
 }
 
-export function checkLevels(levels: ArrayLike<number>, max: number, kind: string): void {
+/** Fails at the first level above `max`; `first` is the page entry of levels[0], for the message. */
+export function checkLevels(levels: ArrayLike<number>, max: number, kind: string, first = 0): void {
   for (let i = 0; i < levels.length; i++) {
-    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${i}: ${kind} ${levels[i]} (max ${max})`)
+    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${first + i}: ${kind} ${levels[i]} (max ${max})`)
   }
 }
 
@@ -311,9 +312,10 @@ function decodeRleBooleans(cursor: ByteCursor, count: number): boolean[] {
 
 /**
  * Dictionary indices: one byte of bit width, then hybrid runs to the end of
- * the section. On version-1 pages width 0 means every index is 0.
+ * the section. On version-1 pages width 0 means every index is 0. With
+ * `skip`, the `count` indices after the first `skip` (a window's).
  */
-function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean): DictionaryIndices {
+export function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean, skip = 0): DictionaryIndices {
   if (count === 0) return new Uint8Array(0)
   if (cursor.offset >= sectionEnd) {
     throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
@@ -322,7 +324,7 @@ function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, ze
   // Narrow arrays take a quarter or half of the memory and of the writing.
   const indices = bitWidth <= 8 ? new Uint8Array(count) : bitWidth <= 16 ? new Uint16Array(count) : new Uint32Array(count)
   if (bitWidth === 0 && zeroWidthShortcut) return indices
-  decodeHybridRuns(cursor, bitWidth, indices, sectionEnd - cursor.offset)
+  decodeHybridFrom(cursor, bitWidth, skip, indices, sectionEnd - cursor.offset)
   return indices
 }
 

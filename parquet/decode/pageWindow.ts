@@ -13,7 +13,7 @@ import type { ByteCursor } from '../types'
 import { packedByteLength, unpackBits } from './bitpack'
 import type { PageHeader } from './page'
 import { anyAbove, bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
-import { countLevel, cursorOver, skipAllPresentLevels } from './pageData'
+import { checkLevels, countLevel, cursorOver, decodeIndices, levelArray, skipAllPresentLevels } from './pageData'
 import { decodePlain } from './plain'
 import type { DecodedPage, PageContext, RowCut } from './pageData'
 
@@ -42,29 +42,15 @@ export function indexPageWindow(
   let values = rows
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const levels = maxDefinition < 256 ? new Uint8Array(rows) : new Uint16Array(rows)
+    const levels = levelArray(rows, maxDefinition)
     valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
     if (valueStart < 0) return undefined
-    for (let i = 0; i < rows; i++) {
-      if (levels[i]! > maxDefinition) {
-        throw new Error(`parquet level out of range at entry ${lead + i}: definition ${levels[i]} (max ${maxDefinition})`)
-      }
-    }
+    checkLevels(levels, maxDefinition, 'definition', lead)
     values = countLevel(levels, maxDefinition, 0, rows)
     definitionLevels = levels
   }
-  let indices: Uint8Array | Uint16Array | Uint32Array = new Uint8Array(0)
-  if (values > 0) {
-    if (cursor.offset >= bytes.length) {
-      throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
-    }
-    const bitWidth = bytes[cursor.offset++]!
-    indices = bitWidth <= 8 ? new Uint8Array(values) : bitWidth <= 16 ? new Uint16Array(values) : new Uint32Array(values)
-    // Width 0 on a version-1 page: every index is 0.
-    if (bitWidth > 0) decodeHybridFrom(cursor, bitWidth, valueStart, indices, bytes.length - cursor.offset)
-  }
   return {
-    page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage: indices },
+    page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage: decodeIndices(cursor, values, bytes.length, true, valueStart) },
     dropped: lead,
     endsWindow: lead + rows < count,
   }
@@ -177,25 +163,18 @@ export function nestedPageWindow(
   const entryStart = found.start
   const entryEnd = entryStart === count ? count : found.end
   const entries = entryEnd - entryStart
-  const repetitionLevels = levelsOf(entries, maxRepetition)
+  const repetitionLevels = levelArray(entries, maxRepetition)
   decodeHybridFrom({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), entryStart, repetitionLevels)
-  checkWindowLevels(repetitionLevels, maxRepetition, entryStart, 'repetition')
+  checkLevels(repetitionLevels, maxRepetition, 'repetition', entryStart)
   cursor.offset = repetitionEnd
-  const definitionLevels = levelsOf(entries, maxDefinition)
+  const definitionLevels = levelArray(entries, maxDefinition)
   const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
   if (valueStart < 0) return undefined
-  checkWindowLevels(definitionLevels, maxDefinition, entryStart, 'definition')
+  checkLevels(definitionLevels, maxDefinition, 'definition', entryStart)
   const values = countLevel(definitionLevels, maxDefinition, 0, entries)
   let dataPage: DecodedPage['dataPage']
   if (width === undefined) {
-    let indices: Uint8Array | Uint16Array | Uint32Array = new Uint8Array(0)
-    if (values > 0) {
-      if (cursor.offset >= bytes.length) throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
-      const bitWidth = bytes[cursor.offset++]!
-      indices = bitWidth <= 8 ? new Uint8Array(values) : bitWidth <= 16 ? new Uint16Array(values) : new Uint32Array(values)
-      if (bitWidth > 0) decodeHybridFrom(cursor, bitWidth, valueStart, indices, bytes.length - cursor.offset)
-    }
-    dataPage = indices
+    dataPage = decodeIndices(cursor, values, bytes.length, true, valueStart)
   } else {
     // The values before the window are passed over by their width; the reading checks the window's bytes are there.
     cursor.offset += valueStart * width
@@ -205,15 +184,5 @@ export function nestedPageWindow(
     page: { definitionLevels, repetitionLevels, dataPage },
     dropped: Math.min(cut.lead, found.rows),
     endsWindow: entryEnd < count,
-  }
-}
-
-function levelsOf(count: number, maxLevel: number): Uint8Array | Uint16Array {
-  return maxLevel < 256 ? new Uint8Array(count) : new Uint16Array(count)
-}
-
-function checkWindowLevels(levels: ArrayLike<number>, max: number, first: number, kind: string): void {
-  for (let i = 0; i < levels.length; i++) {
-    if (levels[i]! > max) throw new Error(`parquet level out of range at entry ${first + i}: ${kind} ${levels[i]} (max ${max})`)
   }
 }
