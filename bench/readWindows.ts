@@ -12,6 +12,9 @@
 //       DuckDB with one thread
 //       reading the same column (an aggregate that touches every value)
 //   (d) peak memory: rss sampled every 5 ms and after every read, heapUsed
+// Three rows show what this machine allows before any decoding: the cold
+// window's chunks only fetched, their pages only decompressed, and the
+// nullable column's lists only built.
 //
 // Goals: (a) under 50 ms, (b) under 30 ms, (c) numeric columns within 3x of
 // DuckDB on one thread. Window figures are the best of `runs` (default 3)
@@ -22,6 +25,7 @@ import { open } from 'node:fs/promises'
 import { dirname, resolve } from 'node:path'
 import { readFileMetadata } from '../parquet/metadata'
 import { readParquetData } from '../parquet/decode/read'
+import { decodePageHeader, decompressPageBytes } from '../parquet/decode/page'
 import { fileSource } from './fileSource'
 import type { AsyncBuffer, FileMetaData } from '../parquet/types'
 
@@ -126,6 +130,50 @@ const duckMiddle = await best(() => con.runAndReadAll(`SELECT * FROM ${source} L
 table.push({ case: `(b) 500 rows from ${middle}, cold`, 'ours ms': middleMs.toFixed(1), 'DuckDB ms': duckMiddle.toFixed(1), ratio: (middleMs / duckMiddle).toFixed(1), goal: middleMs < 30 ? 'met (<30)' : 'missed (<30)', 'rows/s (M)': '', 'MB/s': '' })
 table.push({ case: `(b) the same, read before`, 'ours ms': warmMs.toFixed(1), 'DuckDB ms': duckMiddle.toFixed(1), ratio: (warmMs / duckMiddle).toFixed(1), goal: warmMs < 30 ? 'met (<30)' : 'missed (<30)', 'rows/s (M)': '', 'MB/s': '' })
 
+// What the cold window cannot go below on this machine: its row group's
+// chunks are one page each and Snappy must be decoded from a page's start,
+// so the reader needs their bytes whole before it decodes anything. Here they
+// are only fetched (all at once) and each of their memory pages read once.
+let middleGroup = 0
+for (let first = 0; first + Number(metadata.row_groups[middleGroup]!.num_rows) <= middle; middleGroup++) {
+  first += Number(metadata.row_groups[middleGroup]!.num_rows)
+}
+const middleChunks = metadata.row_groups[middleGroup]!.columns.map((chunk) => {
+  const meta = chunk.meta_data!
+  const start = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+  return [start, start + Number(meta.total_compressed_size)] as const
+})
+const middleBytes = middleChunks.reduce((sum, [start, end]) => sum + end - start, 0)
+const fetchMs = await best(async () => {
+  const opened = freshFile()
+  const buffers = await Promise.all(middleChunks.map(([start, end]) => opened.slice(start, end)))
+  let touched = 0
+  for (const buffer of buffers) {
+    const bytes = new Uint8Array(buffer)
+    for (let i = 0; i < bytes.length; i += 4096) touched += bytes[i]!
+  }
+  return touched
+})
+table.push({ case: `(b) its chunks only fetched (${(middleBytes / 1e6).toFixed(1)} MB)`, 'ours ms': fetchMs.toFixed(1), 'DuckDB ms': '', ratio: '', goal: '', 'rows/s (M)': '', 'MB/s': (middleBytes / fetchMs / 1000).toFixed(0) })
+// And their pages only decompressed, whole, from bytes at hand: the window
+// needs nearly all of each (its texts' places are known only from the start).
+const middleBuffers = await Promise.all(middleChunks.map(([start, end]) => file.slice(start, end)))
+let pageBytes = 0
+const inflateMs = await best(async () => {
+  pageBytes = 0
+  for (const buffer of middleBuffers) {
+    const cursor = { view: new DataView(buffer), offset: 0 }
+    while (cursor.offset < buffer.byteLength) {
+      const header = decodePageHeader(cursor)
+      const body = new Uint8Array(buffer, cursor.offset, header.compressed_page_size)
+      decompressPageBytes(body, header.uncompressed_page_size, 'SNAPPY')
+      pageBytes += header.uncompressed_page_size
+      cursor.offset += header.compressed_page_size
+    }
+  }
+})
+table.push({ case: `(b) its pages only decompressed (${(pageBytes / 1e6).toFixed(1)} MB)`, 'ours ms': inflateMs.toFixed(1), 'DuckDB ms': '', ratio: '', goal: '', 'rows/s (M)': '', 'MB/s': (pageBytes / inflateMs / 1000).toFixed(0) })
+
 // (c) whole columns, one row group per read
 await con.run('SET threads = 1')
 // The unique texts once more as their page bytes, as the viewer reads a column it sorts by.
@@ -165,6 +213,21 @@ for (const [name, textSpans] of [...columns.map((column) => [column, false] as c
     'rows/s (M)': (ROWS / ms / 1000).toFixed(1), 'MB/s': (chunkBytes / ms / 1000).toFixed(0),
   })
 }
+
+// What a nullable numeric column costs before any reading: its arrays must be
+// lists of values (numbers and nulls), here built for every row group.
+let nullableLists: unknown[][] = []
+const listsStart = performance.now()
+for (const group of metadata.row_groups) {
+  const rows = Number(group.num_rows)
+  const list: unknown[] = new Array(rows)
+  for (let i = 0; i < rows; i++) list[i] = i % 7 === 0 ? null : i % 1000
+  nullableLists.push(list)
+}
+const listsMs = performance.now() - listsStart
+nullableLists = []
+const duckScore = table.find((row) => row.case === '(c) whole score')?.['DuckDB ms']
+table.push({ case: '(c) score: its lists only built', 'ours ms': listsMs.toFixed(0), 'DuckDB ms': duckScore ?? '', ratio: duckScore ? (listsMs / Number(duckScore)).toFixed(1) : '', goal: '', 'rows/s (M)': (ROWS / listsMs / 1000).toFixed(1), 'MB/s': '' })
 
 clearInterval(sampler)
 sample()
