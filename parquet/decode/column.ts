@@ -252,13 +252,13 @@ export function decodePage(
         if (kept && kept.dictionary === dictionary) {
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
-        const pastStart = isFlatLeafPath(context.schemaPath) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        const flat = isFlatLeafPath(context.schemaPath)
+        const pastStart = flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
         // A window into a page of list entries decodes only its own rows: finding
         // them by counting repetition runs costs less than cutting them out of
         // a kept page. So does the first window into an index page of a flat
         // column; a page that windows come back to is then decoded whole and
         // kept, which makes each later window a lookup.
-        const flat = isFlatLeafPath(context.schemaPath)
         const indexed = isIndexEncoding(dph.encoding, context)
         const pageAtHand = body.length === size || keptPageLength(cache, bodyOffset) >= header.uncompressed_page_size
         if (!kept && pageAtHand && pastStart && (!flat || (indexed && !keptDecoded<boolean>(cache, 'visited', bodyOffset)))) {

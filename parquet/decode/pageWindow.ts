@@ -62,7 +62,8 @@ export function indexPageWindow(
  * (its 4-byte length first), or `count` for a row the page does not reach,
  * and how many rows start in the page before `last`'s row (all of them when
  * fewer). Bit-packed runs are counted without being decoded unless a wanted
- * row starts inside them. Undefined when a level is above `maxLevel`.
+ * row starts inside them. Undefined when a level is above `maxLevel`, or
+ * when the first entry continues a row of an earlier page.
  */
 function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel: number, first: number, last: number): { start: number; end: number; rows: number } | undefined {
   const { view } = cursor
@@ -91,7 +92,7 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel
       let value = 0
       for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
       section.offset = offset + valueBytes
-      if (value > maxLevel) return undefined
+      if (value > maxLevel || (position === 0 && run > 0 && value !== 0)) return undefined
       if (value === 0) {
         // Every entry of the run starts a row.
         if (first >= rows && first < rows + run) found(first, position + first - rows)
@@ -111,6 +112,7 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel
         }
       }
       if (bitWidth > 0 && maxLevel < 2 ** bitWidth - 1 && anyAbove(bytes, offset, bitWidth, run, maxLevel)) return undefined
+      if (position === 0 && run > 0 && bitWidth > 0 && countPacked(bytes, offset, bitWidth, 1, 0) === 0) return undefined
       const zeros = bitWidth === 0 ? run : countPacked(bytes, offset, bitWidth, run, 0)
       if ((first >= rows && first < rows + zeros) || (last >= rows && last < rows + zeros)) {
         const levels = new Uint32Array(run)
@@ -153,20 +155,15 @@ export function nestedPageWindow(
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
   if (maxRepetition === 0) return undefined
   const cursor = cursorOver(bytes)
-  const repetitionAt = cursor.offset
-  const firstLevel = new Uint8Array(1)
-  decodeHybridFrom(cursor, bitWidthOf(maxRepetition), 0, count ? firstLevel : new Uint8Array(0))
-  if (count > 0 && firstLevel[0] !== 0) return undefined
-  const repetitionEnd = cursor.offset
-  const found = rowStarts({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), count, maxRepetition, cut.lead, cut.lead + cut.rows)
+  const found = rowStarts(cursor, bitWidthOf(maxRepetition), count, maxRepetition, cut.lead, cut.lead + cut.rows)
   if (!found) return undefined
   const entryStart = found.start
   const entryEnd = entryStart === count ? count : found.end
   const entries = entryEnd - entryStart
   const repetitionLevels = levelArray(entries, maxRepetition)
-  decodeHybridFrom({ view: cursor.view, offset: repetitionAt }, bitWidthOf(maxRepetition), entryStart, repetitionLevels)
+  // Leaves the cursor at the definition levels.
+  decodeHybridFrom(cursor, bitWidthOf(maxRepetition), entryStart, repetitionLevels)
   checkLevels(repetitionLevels, maxRepetition, 'repetition', entryStart)
-  cursor.offset = repetitionEnd
   const definitionLevels = levelArray(entries, maxDefinition)
   const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
   if (valueStart < 0) return undefined
