@@ -329,3 +329,35 @@ describe('a level out of range before a window', () => {
     expect(await read(flat, 2, 4)).toEqual([[20], [20]])
   })
 })
+
+// A list page may begin with the rest of the previous page's last row: a
+// window over that row must keep those entries.
+describe('a page whose first entry continues a row', () => {
+  // Rows 0-29 hold [row], but row 9 holds [9, 100]: 100 opens the second page.
+  const later = Array.from({ length: 20 }, (_, i) => 10 + i)
+  const file = (continuation: number[]) => parquetFile([
+    [[4, { binary: 'root' }], [5, 1]],
+    [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
+    [[3, 2], [4, { binary: 'list' }], [5, 1]],
+    [[1, 1], [3, 0], [4, { binary: 'element' }]],
+  ], 30, [{
+    path: ['l', 'list', 'element'], type: 1, numValues: 31, pages: [
+      ...dataPageV1({ numValues: 10, body: [...withLength(rleRun(10, 0)), ...withLength(rleRun(10, 2)), ...int32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9)] }),
+      ...dataPageV1({ numValues: 21, body: [...withLength(continuation), ...withLength(rleRun(21, 2)), ...int32s(100, ...later)] }),
+    ],
+  }])
+  const expected = Array.from({ length: 30 }, (_, row) => [row === 9 ? [9, 100] : [row]])
+  it.each([
+    ['an RLE run', [...rleRun(1, 1), ...rleRun(20, 0)]],
+    // three groups of 8 at width 1: a 1, then 0s
+    ['a bit-packed run', [0x07, 0x01, 0x00, 0x00]],
+  ])('keeps them when the continuing level opens %s', async (_, continuation) => {
+    const bytes = file(continuation)
+    // Windows over the continued row, and windows inside the second page after it.
+    for (const [rowStart, rowEnd] of [[9, 19], [8, 20], [9, 10], [12, 14], [15, 25], [0, 30]]) {
+      let rows: ParquetRow[] = []
+      await readParquetData({ file: memoryByteSource(bytes.slice().buffer as ArrayBuffer), rowStart, rowEnd, onComplete: r => { rows = r } })
+      expect(rows, `rows ${rowStart}-${rowEnd}`).toEqual(expected.slice(rowStart!, rowEnd))
+    }
+  })
+})
