@@ -10,8 +10,8 @@
 //   node bench/run.mjs bench/app.ts [--no-sort]
 // PROGRAM=path runs another build of the automation program, e.g. to compare.
 import { DuckDBInstance } from '@duckdb/node-api'
-import { readdirSync, readFileSync } from 'node:fs'
-import { startProgram, waitFor, type Program } from '../e2e/harness'
+import { readFileSync } from 'node:fs'
+import { startProgram, waitFor, webProcessOf, type Program } from '../e2e/harness'
 import { execute, executeAsync, type Session } from '../e2e/webdriver'
 import { BENCH_ROWS, ensureBenchFile } from './fixture'
 
@@ -113,20 +113,6 @@ function frames(session: Session, seconds: number, perFrame = ''): Promise<Frame
   )
 }
 
-/** The program's web process: the WebKitWebProcess on the program's display. */
-function webProcessOf(program: Program): number | undefined {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
-      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`DISPLAY=${program.display}`)) return Number(entry)
-    } catch {
-      // gone meanwhile, or not ours to read
-    }
-  }
-  return undefined
-}
-
 /** CPU time in milliseconds of a process: its main thread, and all its threads. */
 function cpuTime(pid: number | undefined): { main: number; all: number } {
   if (pid === undefined) return { main: NaN, all: NaN }
@@ -147,7 +133,7 @@ function cpuTime(pid: number | undefined): { main: number; all: number } {
  * compositor's and the software rasteriser's threads.
  */
 async function framesWithCpu(program: Program, seconds: number, perFrame: string): Promise<FrameStats & { cpu: string }> {
-  const pid = webProcessOf(program)
+  const pid = webProcessOf(program)?.pid
   const before = cpuTime(pid)
   const stats = await frames(program.session, seconds, perFrame)
   const after = cpuTime(pid)
@@ -174,8 +160,8 @@ async function measure(program: Program, spawned: number): Promise<void> {
   )
   report('program start to page ready (Xvfb, WebDriver and WebKit start-up included)', ms(start.origin + start.domReady - spawned))
   // Without a GPU the host paints on the CPU and asks for less motion: the figures depend on both.
-  const pid = webProcessOf(program)
-  const cpuPainting = pid === undefined ? 'unknown' : String(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'))
+  const environment = webProcessOf(program)?.environment
+  const cpuPainting = environment === undefined ? 'unknown' : String(environment.includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'))
   report('web process paints on the CPU; page asked for reduced motion', `${cpuPainting}; ${await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")}`)
   report('page ready to first rows drawn', ms(start.firstRows - start.domReady), '≤ 300 ms')
   await execute(session, HELPERS)

@@ -5,7 +5,7 @@
 //   ... drive program.session ...
 //   expect(await program.close()).toBe(0)
 import { spawn, execFile, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -166,4 +166,19 @@ export async function waitFor<T>(probe: () => Promise<T | undefined | false>, ti
     if (Date.now() > deadline) throw new Error(`${what} within ${timeout} ms`)
     await new Promise((r) => setTimeout(r, 100))
   }
+}
+
+/** The web process showing a program's page: the WebKitWebProcess on its display, with its environment. */
+export function webProcessOf(program: Pick<Program, 'display'>): { pid: number; environment: string[] } | undefined {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
+      const environment = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
+      if (environment.includes(`DISPLAY=${program.display}`)) return { pid: Number(entry), environment }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return undefined
 }

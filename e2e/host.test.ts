@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
-import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, type Program } from './harness'
+import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, webProcessOf, type Program } from './harness'
 import { injectPageModules } from './inject'
 import { callBridge, invokeJson } from './pageBridge'
 import { currentUrl, execute, executeAsync, findElements, title, windowRect } from './webdriver'
@@ -27,20 +27,6 @@ function hasRenderNode(): boolean {
   }
 }
 
-/** The environment of the web process showing the program's page on `display`. */
-function webProcessEnvironment(display: string): string[] | undefined {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
-      const environment = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
-      if (environment.includes(`DISPLAY=${display}`)) return environment
-    } catch {
-      // gone meanwhile, or not ours to read
-    }
-  }
-  return undefined
-}
 afterEach(async () => {
   await program?.stop()
   program = undefined
@@ -59,7 +45,7 @@ describe('tabrix-desktop', () => {
     // Without a GPU the host asks for less motion, and the page hears of it.
     const software = !hasRenderNode()
     expect(await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")).toBe(software)
-    const environment = webProcessEnvironment(program.display)
+    const environment = webProcessOf(program)?.environment
     expect(environment).toBeDefined()
     if (software && process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING === undefined) {
       expect(environment).toContain('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1')
