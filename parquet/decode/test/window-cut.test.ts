@@ -288,6 +288,21 @@ describe('reads of a chunk start', () => {
   })
 })
 
+/** A schema of one optional list of required INT32s, `l`. */
+const INT_LISTS = [
+  [[4, { binary: 'root' }], [5, 1]],
+  [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
+  [[3, 2], [4, { binary: 'list' }], [5, 1]],
+  [[1, 1], [3, 0], [4, { binary: 'element' }]],
+] satisfies Parameters<typeof parquetFile>[0]
+
+/** Rows rowStart … rowEnd of a file in memory, read as a window. */
+async function read(bytes: Uint8Array, rowStart: number, rowEnd: number): Promise<ParquetRow[]> {
+  let rows: ParquetRow[] = []
+  await readParquetData({ file: memoryByteSource(bytes.slice().buffer as ArrayBuffer), rowStart, rowEnd, onComplete: r => { rows = r } })
+  return rows
+}
+
 // Windows decode only their own rows' levels and values, but a level out of
 // range before the window's end would shift the rows: the page is then
 // decoded whole, and fails as any read of it does.
@@ -303,23 +318,12 @@ describe('a level out of range before a window', () => {
       ...dataPageV1({ numValues: 30, encoding: 'RLE_DICTIONARY', body: [...withLength([...rleRun(10, 1), ...rleRun(5, 3), ...rleRun(15, 1)]), 2, ...rleRun(25, 1)] }),
     ],
   }])
-  const nested = parquetFile([
-    [[4, { binary: 'root' }], [5, 1]],
-    [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
-    [[3, 2], [4, { binary: 'list' }], [5, 1]],
-    [[1, 1], [3, 0], [4, { binary: 'element' }]],
-  ], 30, [{
+  const nested = parquetFile(INT_LISTS, 30, [{
     path: ['l', 'list', 'element'], type: 1, numValues: 30, pages: [
       // one element a row; entry 10's repetition level is 3 (max 1)
       ...dataPageV1({ numValues: 30, body: [...withLength([...rleRun(10, 0), ...rleRun(1, 3), ...rleRun(19, 0)]), ...withLength(rleRun(30, 2)), ...int32s(...values)] }),
     ],
   }])
-  const read = async (bytes: Uint8Array, rowStart: number, rowEnd: number) => {
-    let rows: ParquetRow[] = []
-    await readParquetData({ file: memoryByteSource(bytes.slice().buffer as ArrayBuffer), rowStart, rowEnd, onComplete: r => { rows = r } })
-    return rows
-  }
-
   it('fails a window past it with the whole page\'s message', async () => {
     await expect(read(flat, 20, 22)).rejects.toThrow('parquet level out of range at entry 10: definition 3 (max 1)')
     await expect(read(nested, 20, 22)).rejects.toThrow('parquet level out of range at entry 10: repetition 3 (max 1)')
@@ -335,12 +339,7 @@ describe('a level out of range before a window', () => {
 describe('a page whose first entry continues a row', () => {
   // Rows 0-29 hold [row], but row 9 holds [9, 100]: 100 opens the second page.
   const later = Array.from({ length: 20 }, (_, i) => 10 + i)
-  const file = (continuation: number[]) => parquetFile([
-    [[4, { binary: 'root' }], [5, 1]],
-    [[3, 1], [4, { binary: 'l' }], [5, 1], [6, 3]],
-    [[3, 2], [4, { binary: 'list' }], [5, 1]],
-    [[1, 1], [3, 0], [4, { binary: 'element' }]],
-  ], 30, [{
+  const file = (continuation: number[]) => parquetFile(INT_LISTS, 30, [{
     path: ['l', 'list', 'element'], type: 1, numValues: 31, pages: [
       ...dataPageV1({ numValues: 10, body: [...withLength(rleRun(10, 0)), ...withLength(rleRun(10, 2)), ...int32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9)] }),
       ...dataPageV1({ numValues: 21, body: [...withLength(continuation), ...withLength(rleRun(21, 2)), ...int32s(100, ...later)] }),
@@ -355,9 +354,7 @@ describe('a page whose first entry continues a row', () => {
     const bytes = file(continuation)
     // Windows over the continued row, and windows inside the second page after it.
     for (const [rowStart, rowEnd] of [[9, 19], [8, 20], [9, 10], [12, 14], [15, 25], [0, 30]]) {
-      let rows: ParquetRow[] = []
-      await readParquetData({ file: memoryByteSource(bytes.slice().buffer as ArrayBuffer), rowStart, rowEnd, onComplete: r => { rows = r } })
-      expect(rows, `rows ${rowStart}-${rowEnd}`).toEqual(expected.slice(rowStart!, rowEnd))
+      expect(await read(bytes, rowStart!, rowEnd!), `rows ${rowStart}-${rowEnd}`).toEqual(expected.slice(rowStart!, rowEnd))
     }
   })
 })
