@@ -1,7 +1,8 @@
 // Physical page values to the values the viewer shows: texts, date-times,
 // scaled decimals, unsigned integers, half floats, JSON, geometries; and
 // dictionary indices to dictionary entries.
-import { decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
+import { bigIntFromBytes, decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
+import { textOrBytes } from './decode/plainText'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
 /** The members of a column's decoding context that conversion reads. */
@@ -14,6 +15,19 @@ export interface ConvertContext {
   utf8?: boolean
   /** Schema nodes from the root to the leaf. */
   schemaPath: SchemaTree[]
+  /**
+   * Values in their stored form wherever the standard form would lose digits
+   * or meaning; the caller interprets them by the column's types:
+   * - decimals as unscaled integers: INT32 as number, INT64 and byte
+   *   decimals of up to 18 digits as bigint (packed), wider ones as bigint;
+   * - DATE as days (number), TIME and TIMESTAMP as integers of their unit,
+   *   INT96 as nanoseconds since the epoch (bigint);
+   * - texts that are not valid UTF-8 as their bytes; JSON as its text;
+   *   INTERVAL and BSON as their bytes (instead of failing).
+   * Numbers, unsigned integers, texts, half floats, geometries and Variant
+   * values take their standard forms.
+   */
+  exact?: boolean
 }
 
 /** Values of one page before conversion; dictionary indices may come packed. */
@@ -152,6 +166,11 @@ function conversionOf(values: DecodedArray, context: ConvertContext): Conversion
     return null
   }
 
+  if (context.exact) {
+    const exact = exactConversionOf(values, context)
+    if (exact !== undefined) return exact
+  }
+
   switch (converted) {
     case 'DECIMAL':
       return { whole: (all) => scaleDecimals(all, element.scale) }
@@ -209,6 +228,80 @@ function conversionOf(values: DecodedArray, context: ConvertContext): Conversion
   return null
 }
 
+/**
+ * The stored-form conversions of an exact read (see `ConvertContext.exact`);
+ * undefined leaves the column to the standard rules.
+ */
+function exactConversionOf(values: DecodedArray, context: ConvertContext): Conversion | undefined {
+  const { element } = context
+  const physical = element.type
+  const converted = element.converted_type
+  const logicalName = element.logical_type?.type
+  if (converted === 'DECIMAL' || logicalName === 'DECIMAL') {
+    if (physical === 'INT32' || physical === 'INT64') return null
+    return { whole: (all) => unscaledDecimals(all, decimalPrecisionOf(element)) }
+  }
+  if (physical === 'INT96' && converted === undefined) return { each: exactInt96 }
+  if (converted === 'DATE' || converted === 'TIME_MILLIS' || converted === 'TIME_MICROS' ||
+    converted === 'TIMESTAMP_MILLIS' || converted === 'TIMESTAMP_MICROS' ||
+    logicalName === 'DATE' || logicalName === 'TIME' || logicalName === 'TIMESTAMP') {
+    return null
+  }
+  if (converted === 'INTERVAL' || converted === 'BSON' || logicalName === 'BSON') return null
+  if (converted === 'JSON' || logicalName === 'JSON') {
+    if (values.length && typeof (values as ParquetValue[])[0] === 'string') return null
+    return { each: (v) => textOrBytes(v as Uint8Array, true) }
+  }
+  if (logicalName === 'UUID') return null
+  if (physical === 'BYTE_ARRAY' && logicalName !== 'GEOMETRY' && logicalName !== 'GEOGRAPHY' && (context.utf8 ?? true) &&
+    context.parsers.stringFromBytes === standardParsers.stringFromBytes) {
+    if (values.length && typeof (values as ParquetValue[])[0] === 'string') return null
+    return { each: exactText }
+  }
+  return undefined
+}
+
+function decimalPrecisionOf(element: SchemaElement): number | undefined {
+  const logical = element.logical_type
+  return element.precision ?? (logical?.type === 'DECIMAL' ? logical.precision : undefined)
+}
+
+/** Byte decimals as exact integers: packed when their precision fits 64 bits. */
+function unscaledDecimals(values: DecodedArray, precision: number | undefined): DecodedArray {
+  const n = values.length
+  if (precision !== undefined && precision <= 18) {
+    const out = new BigInt64Array(n)
+    for (let i = 0; i < n; i++) out[i] = BigInt.asIntN(64, bigIntFromBytes(values[i] as Uint8Array))
+    return out
+  }
+  const out = new Array<ParquetValue>(n)
+  for (let i = 0; i < n; i++) out[i] = bigIntFromBytes(values[i] as Uint8Array)
+  return out
+}
+
+const NANOS_PER_DAY = 86400000000000n
+
+/** INT96 as nanoseconds since the epoch; one whose time of day is past midnight stays its 12 bytes. */
+function exactInt96(value: ParquetValue): ParquetValue {
+  const raw = value as bigint
+  if (BigInt.asUintN(64, raw) < NANOS_PER_DAY) return int96ToNanoseconds(raw)
+  const bytes = new Uint8Array(12)
+  const view = new DataView(bytes.buffer)
+  view.setBigUint64(0, BigInt.asUintN(64, raw), true)
+  view.setUint32(8, Number(BigInt.asUintN(32, raw >> 64n)), true)
+  return bytes
+}
+
+/** Texts as the standard parser reads them, except that invalid UTF-8 stays bytes. */
+function exactText(value: ParquetValue): ParquetValue {
+  const bytes = value as Uint8Array | undefined
+  if (bytes === undefined) return undefined
+  for (let i = 0; i < bytes.length; i++) {
+    if (bytes[i]! > 0x7f) return textOrBytes(bytes, true)
+  }
+  return standardParsers.stringFromBytes(bytes)
+}
+
 /** Converted types that the conversion above handles before it turns byte strings into texts. */
 const CONVERTED_BEFORE_TEXT = new Set(['DECIMAL', 'DATE', 'TIMESTAMP_MILLIS', 'TIMESTAMP_MICROS', 'JSON', 'BSON', 'INTERVAL'])
 
@@ -224,7 +317,7 @@ export function decodesToStandardTexts(context: ConvertContext): boolean {
   const logicalName = element.logical_type?.type
   if (converted !== 'UTF8' && logicalName !== 'STRING' && schemaPath.some((node) => node.element.logical_type?.type === 'VARIANT')) return false
   if (converted !== undefined && CONVERTED_BEFORE_TEXT.has(converted)) return false
-  if (logicalName === 'GEOMETRY' || logicalName === 'GEOGRAPHY') return false
+  if (logicalName === 'GEOMETRY' || logicalName === 'GEOGRAPHY' || logicalName === 'DECIMAL' || logicalName === 'BSON') return false
   return converted === 'UTF8' || logicalName === 'STRING' || (context.utf8 ?? true)
 }
 

@@ -89,7 +89,15 @@ export function decimalFromBytes(bytes: Uint8Array): number {
     if (bytes[0]! >= 0x80) value -= 2 ** (8 * n)
     return value
   }
-  // Wider values are built exactly, six bytes at a time, and rounded once.
+  // Wider values are built exactly and rounded once.
+  return Number(bigIntFromBytes(bytes))
+}
+
+/** A big-endian two's-complement integer of any width, exactly. No bytes give 0n. */
+export function bigIntFromBytes(bytes: Uint8Array): bigint {
+  const n = bytes.length
+  if (n === 0) return 0n
+  if (n <= 6) return BigInt(decimalFromBytes(bytes))
   let value = 0n
   let i = n % 6
   let head = 0
@@ -101,7 +109,7 @@ export function decimalFromBytes(bytes: Uint8Array): number {
       ((bytes[i + 3]! << 16) | (bytes[i + 4]! << 8) | bytes[i + 5]!)
     value = (value << 48n) | BigInt(chunk)
   }
-  return Number(BigInt.asIntN(8 * n, value))
+  return BigInt.asIntN(8 * n, value)
 }
 
 /**

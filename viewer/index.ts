@@ -1,6 +1,6 @@
 // The table viewer's public entry: the grid component and the types it reports.
 export { TableViewer, type TableViewerProps } from './grid'
-export { formatCellValue } from './grid'
+export { formatValue, typeLabel, valueTypeOf, NULL_SYMBOL, type ValueType } from './format'
 export { LogoMark, type LogoMarkProps } from './grid'
 export type { TableMetadata, ColumnInfo, RowRecord } from './access'
 export { loadTableMetadata } from './access'

@@ -161,7 +161,7 @@ describe('the grid as designed', () => {
     })
     expect(await page.locator(gridSelector).getAttribute('tabindex')).toBe('0')
     expect(await page.locator(gridSelector).getAttribute('aria-rowcount')).toBe('300')
-    expect(await page.locator(gridSelector).getAttribute('aria-colcount')).toBe('13')
+    expect(await page.locator(gridSelector).getAttribute('aria-colcount')).toBe('9')
     expect(await computedStyles(page, scroll, ['overflow-x', 'overflow-y', 'flex-grow', 'min-height', 'position'])).toEqual({
       'overflow-x': 'auto',
       'overflow-y': 'auto',
@@ -246,8 +246,8 @@ describe('the grid as designed', () => {
       await computedStyles(page, group, ['height', 'width', 'gap', 'padding', 'background-color', 'border-bottom', 'cursor', 'user-select', 'font-size', 'font-weight', 'align-items']),
     ).toEqual({
       height: '32px',
-      // 13 columns of 150 and 51 of row numbers.
-      width: '2001px',
+      // 9 columns of 150 and 51 of row numbers.
+      width: '1401px',
       gap: '8px',
       padding: '0px 12px',
       'background-color': 'rgb(246, 249, 252)',

@@ -57,10 +57,8 @@ describe('opening a file', () => {
   it('shows the header, the first rows and the toolbar counts of the command-line file', async () => {
     const page = await startWith(PEOPLE)
     await waitForRows(page)
-    // Every schema element is a column, nested ones included; records carry only the top-level ones.
-    expect(await headerKeys(page)).toEqual(
-      ['id', 'name', 'city', 'score', 'big', 'active', 'created', 'tags', 'list', 'element', 'point', 'x', 'y'],
-    )
+    // One column per top-level column: lists and structs hold their whole values.
+    expect(await headerKeys(page)).toEqual(['id', 'name', 'city', 'score', 'big', 'active', 'created', 'tags', 'point'])
     expect(await firstRowTexts(page)).toEqual([
       '1',
       '0',
@@ -69,15 +67,11 @@ describe('opening a file', () => {
       '75',
       '-5',
       'true',
-      '"2024-01-31T12:00:00.000Z"',
-      '["t0","u"]',
-      '∅',
-      '∅',
-      '{"x":0,"y":0}',
-      '∅',
-      '∅',
+      '2024-01-31 12:00:00',
+      '["t0", "u"]',
+      '{x: 0, y: 0}',
     ])
-    expect(await statsTexts(page)).toEqual(['300', 'rows', '13', 'cols'])
+    expect(await statsTexts(page)).toEqual(['300', 'rows', '9', 'cols'])
     await screenshot(page, 'grid-first-rows')
   })
 
@@ -170,6 +164,6 @@ describe('toolbar statistics', () => {
     held.release()
     await waitForRows(page)
     await page.waitForFunction(() => document.querySelector('[data-file-stats]') !== null)
-    expect(await statsTexts(page)).toEqual(['300', 'rows', '13', 'cols'])
+    expect(await statsTexts(page)).toEqual(['300', 'rows', '9', 'cols'])
   })
 })

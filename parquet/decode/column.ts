@@ -322,7 +322,9 @@ export function decodePage(
       if (!dph) throw new Error('parquet dictionary page header is undefined')
       // Converted entries are kept only for the standard conversion, which any read of the file shares.
       const standard = keeps && context.parsers === standardParsers && (context.utf8 ?? true)
-      const converted = standard ? keptDecoded<DecodedArray>(cache, 'dictionary', bodyOffset) : undefined
+      // Exact reads convert differently, so their entries are kept apart.
+      const kind = context.exact ? 'exactDictionary' : 'dictionary'
+      const converted = standard ? keptDecoded<DecodedArray>(cache, kind, bodyOffset) : undefined
       if (converted) return { dictionary: converted, converted }
       const decompressed = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
       // Kept entries are converted on first use and keep the page's values
@@ -333,7 +335,7 @@ export function decodePage(
       const raw = decodePlain(cursor, context.type, dph.num_values, context.element.type_length)
       if (!standard) return { dictionary: raw }
       const entries = convertOnUse(raw, context)
-      keepDecoded(cache, 'dictionary', bodyOffset, entries, bytes.length + entries.length * 16)
+      keepDecoded(cache, kind, bodyOffset, entries, bytes.length + entries.length * 16)
       return { dictionary: raw, converted: entries }
     }
   }

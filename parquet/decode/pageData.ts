@@ -36,6 +36,8 @@ export interface PageContext {
   textOffsets?: TextOffsets
   /** With `plainTexts`, ASCII pages of a flat column come as spans of their bytes (see TextSpans). */
   textSpans?: boolean
+  /** Values in their stored form (see `ConvertContext`): texts that are not valid UTF-8 stay bytes. */
+  exact?: boolean
 }
 
 /** Dictionary indices, in the narrowest array their bit width allows. */
@@ -268,7 +270,7 @@ function decodeValues(
     case 'PLAIN':
       if (type === 'BYTE_ARRAY' && context.plainTexts) {
         const spans = context.textSpans && !keep ? decodeTextSpans(cursor, count) : undefined
-        return spans ?? decodePlainTexts(cursor, count, keep, context.textOffsets)
+        return spans ?? decodePlainTexts(cursor, count, keep, context.textOffsets, context.exact === true)
       }
       // Only booleans and byte strings honour the range; numbers are views anyway.
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)

@@ -11,6 +11,21 @@ import type { ByteCursor } from '../types'
 import type { PlainRange } from './plain'
 
 const utf8 = new TextDecoder('utf-8')
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true })
+
+/**
+ * The text of bytes that are not all ASCII. With `strict`, bytes that are not
+ * valid UTF-8 stay bytes (a view, not a copy) instead of gaining replacement
+ * characters, so that what was stored can still be shown.
+ */
+export function textOrBytes(bytes: Uint8Array, strict: boolean): string | Uint8Array {
+  if (!strict) return utf8.decode(bytes)
+  try {
+    return strictUtf8.decode(bytes)
+  } catch {
+    return bytes
+  }
+}
 
 /**
  * Where each of a page's values starts, from the values' first byte, and
@@ -27,7 +42,7 @@ export interface TextOffsets {
  * an earlier walk over the same `count` values are used, or this walk's are
  * left there.
  */
-export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange, memo?: TextOffsets): string[] {
+export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange, memo?: TextOffsets, strict = false): string[] {
   const { view } = cursor
   const remaining = view.byteLength - cursor.offset
   // Each value takes at least its 4-byte length: a forged count fails here,
@@ -46,7 +61,7 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     const endOffset = base + known[count]!
     if (endOffset > end) throw new Error(`parquet BYTE_ARRAY values end at ${endOffset}, past the page end ${end}`)
     cursor.offset = endOffset
-    if (last > first) textsOf(values, view, bytes, base + known[first]!, base + known[last]!)
+    if (last > first) textsOf(values, view, bytes, base + known[first]!, base + known[last]!, strict)
     return values
   }
   const offsets = memo ? new Uint32Array(count + 1) : undefined
@@ -73,12 +88,15 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     offsets[count] = offset - base
     memo.offsets = offsets
   }
-  if (last > first) textsOf(values, view, bytes, spanStart, spanEnd)
+  if (last > first) textsOf(values, view, bytes, spanStart, spanEnd, strict)
   return values
 }
 
-/** Fills `values` with the texts of the values lying between `spanStart` and `spanEnd`. */
-function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart: number, spanEnd: number): void {
+/**
+ * Fills `values` with the texts of the values lying between `spanStart` and
+ * `spanEnd`; with `strict`, a value that is not valid UTF-8 is left as its bytes.
+ */
+function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart: number, spanEnd: number, strict: boolean): void {
   const base = spanStart
   const span = bytes.subarray(base, spanEnd)
   // A text as long as its bytes maps every byte to one character (a longer
@@ -97,7 +115,8 @@ function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart:
     } else {
       let ascii = aligned
       for (let k = start; ascii && k < stop; k++) if (bytes[k]! > 0x7f) ascii = false
-      values[i] = ascii ? text.substring(start - base, stop - base) : utf8.decode(bytes.subarray(start, stop))
+      // Typed as texts for the common case; only strict reads put bytes here.
+      values[i] = ascii ? text.substring(start - base, stop - base) : textOrBytes(bytes.subarray(start, stop), strict) as string
     }
     at = stop
   }

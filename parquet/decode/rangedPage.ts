@@ -245,7 +245,7 @@ export function rangedWindow(
     const bytes = rangeOf(page, input, page.valuesAt + page.offsets[first]!, page.valuesAt + to)
     const cursor = cursorOver(bytes)
     for (let skip = valueStart - first * TEXT_STEP; skip > 0; skip--) cursor.offset += 4 + cursor.view.getUint32(cursor.offset, true)
-    dataPage = decodePlainTexts(cursor, count)
+    dataPage = decodePlainTexts(cursor, count, undefined, undefined, context.exact === true)
   } else {
     const width = page.width!
     const bytes = rangeOf(page, input, page.valuesAt + valueStart * width, page.valuesAt + valueEnd * width)

@@ -64,6 +64,14 @@ export interface ReadOptions {
    * instead of texts, for callers that go over millions of texts at once.
    */
   textSpans?: boolean
+  /**
+   * Values in their stored form where the standard one would lose digits or
+   * meaning (exact decimals, dates as days, times and timestamps in their
+   * unit, INT96 as nanoseconds, invalid UTF-8 as bytes, JSON as text): see
+   * `ConvertContext.exact` for each form. Callers interpret them by the
+   * column's schema element.
+   */
+  exactValues?: boolean
 }
 
 type PlannedOptions = ReadOptions & {
@@ -205,6 +213,7 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
     parsers,
     compressors: options.compressors,
     utf8: options.utf8,
+    exact: options.exactValues === true,
     numValues: meta.num_values === undefined ? undefined : Number(meta.num_values),
     windowOnly: !options.onPage && !options.onChunk,
   }

@@ -21,6 +21,8 @@ export async function readRowRange(source: AsyncBuffer, options: RowRangeOptions
     columns,
     rowStart: offset,
     rowEnd: options.limit === undefined ? undefined : offset + options.limit,
+    // Stored forms: the formatter writes them by the column's type, and sorting compares them exactly.
+    exactValues: true,
     onComplete: (rows) => {
       arrays = rows
     },

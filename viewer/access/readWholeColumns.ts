@@ -57,6 +57,7 @@ export async function readWholeColumns(
         rowEnd: groupEnd,
         onChunk: (chunk) => chunks.push(chunk),
         textSpans,
+        exactValues: true,
       })
       // The group's decoding ran as one step; its values are gathered in the
       // next ones, in pieces: storing a million values while the engine is

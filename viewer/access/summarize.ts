@@ -1,12 +1,13 @@
+import { schemaTreeOf } from '../../parquet/schema'
 import type { FileMetaData } from '../../parquet/types'
+import { typeLabel, valueTypeOf } from '../format'
 import type { TableMetadata } from './types'
 
 export function summarizeMetadata(metadata: FileMetaData): TableMetadata {
-  const columns = metadata.schema.slice(1).map((element) => ({
-    name: element.name,
-    type: element.type ?? 'UNKNOWN',
-    nullable: element.repetition_type !== 'REQUIRED',
-  }))
+  const columns = schemaTreeOf(metadata).children.map((node) => {
+    const valueType = valueTypeOf(node)
+    return { name: node.element.name, type: typeLabel(valueType), valueType, nullable: node.element.repetition_type !== 'REQUIRED' }
+  })
   const rowGroupOffsets = [0]
   let total = 0
   for (const group of metadata.row_groups) {

@@ -1,18 +1,21 @@
 import type { ParquetValue } from '../../parquet/types'
+import type { ValueType } from '../format'
 
-/** One schema element after the root, as the viewer lists it. */
+/** One top-level column of the file, as the viewer lists it. */
 export interface ColumnInfo {
   name: string
-  /** Physical type name such as "INT64"; "UNKNOWN" for group elements. */
+  /** The type's short name, such as "INT64", "DECIMAL(38,2)" or "LIST<INT32>". */
   type: string
-  /** False only for REQUIRED elements. */
+  /** What the column's values are; the formatter writes them by it. */
+  valueType: ValueType
+  /** False only for REQUIRED columns. */
   nullable: boolean
 }
 
 /** The summary of an open file that the viewer shows and reports upwards. */
 export interface TableMetadata {
   rowCount: number
-  /** Every schema element after the root, in flat schema order (groups and their children included). */
+  /** The top-level columns, in schema order: a list, map or struct is one column. */
   columns: ColumnInfo[]
   rowGroups: number
   /** 0, then the running total of rows after each row group. */

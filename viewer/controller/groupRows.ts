@@ -95,8 +95,7 @@ function assign(
   for (let position = start; position < end; position++) {
     const row = order[position] as number
     const value: ParquetValue = (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
-    // A text's key is itself.
-    const label = typeof value === 'string' ? value : valueKey(value)
+    const label = valueKey(value)
     let g = indexOf.get(label)
     if (g === undefined) {
       g = groups.length

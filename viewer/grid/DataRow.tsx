@@ -1,9 +1,11 @@
 import { memo } from 'react'
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnState } from '../columns'
-import { formatCellValue } from './formatCellValue'
+import { formatValue, isNumericType, type ValueType } from '../format'
 import { rowClasses } from './gridStyles'
 import { SkeletonBar } from './SkeletonBar'
+
+const CELL = { cell: true }
 
 export interface DataRowProps {
   /** Position in what the grid draws (the display-list index when grouped). */
@@ -13,6 +15,8 @@ export interface DataRowProps {
   /** Absent while the row is not loaded. */
   row: Readonly<Record<string, ParquetValue>> | undefined
   columns: readonly ColumnState[]
+  /** Each column's type by key: cells are written by it, and numbers sit right-aligned. */
+  valueTypes: ReadonlyMap<string, ValueType>
   rowNumberWidth: number
   /** Visible position of the active cell when it is in this row. */
   activeCol: number | null
@@ -29,6 +33,7 @@ export const DataRow = memo(function DataRow({
   displayIndex,
   row,
   columns,
+  valueTypes,
   rowNumberWidth,
   activeCol,
   onCellClick,
@@ -45,6 +50,9 @@ export const DataRow = memo(function DataRow({
       {columns.map((column, col) => {
         const active = col === activeCol
         const width = column.width
+        const type = valueTypes.get(column.key)
+        let className = active ? `${rowClasses.cell} ${rowClasses.activeCell}` : rowClasses.cell
+        if (type !== undefined && isNumericType(type)) className += ` ${rowClasses.numericCell}`
         return (
           <div
             key={column.key}
@@ -52,10 +60,10 @@ export const DataRow = memo(function DataRow({
             aria-colindex={col + 1}
             aria-selected={active}
             onClick={() => onCellClick(flatIndex, col)}
-            className={active ? `${rowClasses.cell} ${rowClasses.activeCell}` : rowClasses.cell}
+            className={className}
             style={{ width, minWidth: width, maxWidth: width }}
           >
-            {row === undefined ? <SkeletonBar /> : <span className={rowClasses.cellText}>{formatCellValue(row[column.key])}</span>}
+            {row === undefined ? <SkeletonBar /> : <span className={rowClasses.cellText}>{formatValue(row[column.key], type, CELL)}</span>}
           </div>
         )
       })}

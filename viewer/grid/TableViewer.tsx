@@ -11,6 +11,7 @@ import {
 } from 'react'
 import type { AsyncBuffer } from '../../parquet/types'
 import type { TableMetadata } from '../access'
+import type { ValueType } from '../format'
 import { HeaderCell, HeaderEndZone, useColumnLayout, useResizeTracking, visibleColumnsOf } from '../columns'
 import { useTableDataController } from '../controller'
 import { ColumnMenu, sortsWithColumnLast, type ColumnMenuAnchor } from '../menu'
@@ -47,10 +48,9 @@ const NO_KEYS: readonly string[] = []
 export const FIRST_ROWS_MARK = 'tabrix:first-rows'
 
 /**
- * The keys without repeats, first occurrence kept. Nested schema elements
- * are listed too and may share a top-level column's name (a struct with its
- * own "id"); the layout and the rows address columns by key, so one key must
- * stand for one column.
+ * The keys without repeats, first occurrence kept: the layout and the rows
+ * address columns by key, so one key must stand for one column, even where a
+ * file or a caller names a column twice.
  */
 function uniqueKeys(keys: readonly string[]): readonly string[] {
   const unique = [...new Set(keys)]
@@ -95,6 +95,10 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   const columnKeys = useMemo(
     () => uniqueKeys(columns ?? metadata?.columns.map((column) => column.name) ?? NO_KEYS),
     [columns, metadata],
+  )
+  const valueTypes = useMemo(
+    () => new Map<string, ValueType>(metadata?.columns.map((column) => [column.name, column.valueType]) ?? []),
+    [metadata],
   )
   const layout = useColumnLayout(columnKeys)
   useResizeTracking(layout.resizeState.columnKey !== null, layout.updateResize, layout.endResize)
@@ -211,6 +215,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
             <GroupHeaderRow
               key={i - keyWindow.anchor}
               group={group}
+              valueType={valueTypes.get(pipeline.groups[0]?.column ?? '')}
               groupIndex={item.groupIndex}
               width={gridWidth}
               onToggle={controller.toggleGroupExpanded}
@@ -229,6 +234,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
         displayIndex={displayIndex}
         row={row}
         columns={visibleColumns}
+        valueTypes={valueTypes}
         rowNumberWidth={rowNumberWidth}
         activeCol={activeCell !== null && activeCell.row === i ? activeCell.col : null}
         onCellClick={navigation.handleCellClick}
@@ -294,6 +300,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
           sortDirection={controller.getSortDirection(anchor.column)}
           sortPriority={controller.getSortPriority(anchor.column)}
           activeFilter={controller.getFilter(anchor.column)}
+          valueType={valueTypes.get(anchor.column)}
           isGrouped={pipeline.groups.some((group) => group.column === anchor.column)}
           onClose={closeMenu}
           onSortAsc={() => controller.setSort(sortsWithColumnLast(pipeline.sorts, anchor.column, 'asc'))}

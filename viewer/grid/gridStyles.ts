@@ -134,6 +134,7 @@ export const rowClasses = {
   rowNumber: 'tabrix-row-number',
   cell: 'tabrix-cell',
   activeCell: 'tabrix-cell-active',
+  numericCell: 'tabrix-cell-numeric',
   cellText: 'tabrix-cell-text',
   skeleton: 'tabrix-skeleton',
 } as const
@@ -162,6 +163,8 @@ export const GRID_STYLESHEET = [
   `.${rowClasses.cell} { ${cssDeclarations({ ...gridStyles.cell, ...ROW_HEIGHT_STYLE })} }`,
   `.${rowClasses.cell}.${rowClasses.activeCell} { ${cssDeclarations(gridStyles.activeCell)} }`,
   `.${rowClasses.cellText} { ${cssDeclarations(gridStyles.cellText)} }`,
+  // Numbers and date-times line up by their digits.
+  `.${rowClasses.cell}.${rowClasses.numericCell} { justify-content: flex-end; font-variant-numeric: tabular-nums; }`,
   `.${rowClasses.skeleton} { ${cssDeclarations(gridStyles.skeletonBar)} }`,
   // Asked for by the user, or by the host where every animated frame costs a
   // core of software compositing: the bars then stand still.

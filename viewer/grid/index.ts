@@ -1,4 +1,3 @@
-export * from './formatCellValue'
 export * from './displayList'
 export * from './ContainerSizeObserver'
 export * from './LogoMark'

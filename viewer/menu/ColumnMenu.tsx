@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react'
 import type { ParquetValue } from '../../parquet/types'
-import { plainTextOf } from '../pipeline'
+import { valueKey } from '../pipeline'
 import { FilterPanel } from './FilterPanel'
 import { MenuItem } from './MenuItem'
 import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
@@ -97,10 +97,11 @@ export function ColumnMenu(props: ColumnMenuProps) {
         {panelOpen && (
           <FilterPanel
             values={values}
+            valueType={props.valueType}
             selection={selection}
             search={search}
             onSearchChange={setSearch}
-            onSelectAll={() => setSelection(new Set((values ?? []).map(plainTextOf)))}
+            onSelectAll={() => setSelection(new Set((values ?? []).map(valueKey)))}
             onSelectNone={() => setSelection(new Set())}
             onToggleValue={(text) => setSelection((current) => toggledSelection(current, text))}
             onApply={apply}

@@ -1,5 +1,6 @@
 import type { ParquetValue } from '../../parquet/types'
-import { plainTextOf } from '../pipeline'
+import type { ValueType } from '../format'
+import { valueKey } from '../pipeline'
 import {
   applyButtonStyle,
   checkBoxStyle,
@@ -17,18 +18,22 @@ import { matchingValueIndices, valueLabel } from './selection'
 export interface FilterPanelProps {
   /** Null until the value list has arrived. */
   values: readonly ParquetValue[] | null
+  /** The column's type, by which the values are written. */
+  valueType?: ValueType
+  /** Keys (valueKey) of the checked values. */
   selection: ReadonlySet<string>
   search: string
   onSearchChange: (search: string) => void
   onSelectAll: () => void
   onSelectNone: () => void
-  onToggleValue: (text: string) => void
+  onToggleValue: (key: string) => void
   onApply: () => void
 }
 
 /** The searchable value list with check boxes from which an "in" filter is built. */
 export function FilterPanel({
   values,
+  valueType,
   selection,
   search,
   onSearchChange,
@@ -59,13 +64,13 @@ export function FilterPanel({
         {values === null ? (
           <div style={loadingLineStyle}>Loading values...</div>
         ) : (
-          matchingValueIndices(values, search).map((index) => {
+          matchingValueIndices(values, search, valueType).map((index) => {
             const value = values[index]
-            const text = plainTextOf(value)
+            const key = valueKey(value)
             return (
               <label key={index} style={valueLineStyle}>
-                <input type="checkbox" checked={selection.has(text)} onChange={() => onToggleValue(text)} style={checkBoxStyle} />
-                <span style={valueLabelStyle}>{valueLabel(value)}</span>
+                <input type="checkbox" checked={selection.has(key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
+                <span style={valueLabelStyle}>{valueLabel(value, valueType)}</span>
               </label>
             )
           })

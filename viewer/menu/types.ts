@@ -1,3 +1,4 @@
+import type { ValueType } from '../format'
 import type { ParquetValue } from '../../parquet/types'
 import type { FilterSpec, SortDirection } from '../pipeline'
 
@@ -15,6 +16,8 @@ export interface ColumnMenuProps {
   sortDirection: SortDirection | null
   sortPriority: number | null
   activeFilter: FilterSpec | undefined
+  /** The column's type, by which its values are written in the value list. */
+  valueType?: ValueType
   isGrouped: boolean
   onClose: () => void
   onSortAsc: () => void

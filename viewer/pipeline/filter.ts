@@ -2,6 +2,7 @@ import type { ParquetValue } from '../../parquet/types'
 import { columnValuesOf } from './columns'
 import { compareValues } from './compare'
 import { plainTextOf } from './plainText'
+import { valueKey } from './valueKey'
 import type { ColumnValues, FilterSpec } from './types'
 
 export type ValuePredicate = (value: ParquetValue) => boolean
@@ -47,8 +48,8 @@ export function filterPredicate(filter: FilterSpec): ValuePredicate {
     }
     case 'in': {
       if (!Array.isArray(operand)) return () => false
-      const texts = new Set(operand.map(plainTextOf))
-      return (value) => texts.has(plainTextOf(value))
+      const keys = new Set(operand.map(valueKey))
+      return (value) => keys.has(valueKey(value))
     }
     default:
       return () => true

@@ -23,7 +23,8 @@ export function plainTextOf(value: ParquetValue): string {
   }
   if (value === null) return 'null'
   if (value instanceof Date) return value.toString()
-  if (value instanceof Uint8Array) return value.join(',')
+  // Hexadecimal keeps the bytes' own order under the text collation.
+  if (value instanceof Uint8Array) return hexOf(value)
   if (Array.isArray(value)) return value.map(elementText).join(',')
   return RECORD_TEXT
 }
@@ -31,4 +32,12 @@ export function plainTextOf(value: ParquetValue): string {
 /** Inside lists, null and absent elements count as empty text. */
 function elementText(value: ParquetValue): string {
   return value === null || value === undefined ? '' : plainTextOf(value)
+}
+
+const HEX_DIGITS = '0123456789ABCDEF'
+
+function hexOf(bytes: Uint8Array): string {
+  let text = ''
+  for (const byte of bytes) text += HEX_DIGITS[byte >> 4]! + HEX_DIGITS[byte & 15]!
+  return text
 }

@@ -31,7 +31,7 @@ beforeAll(async () => {
 afterAll(() => duck.close())
 
 describe('summarizeMetadata', () => {
-  it('lists every schema element after the root and sums row groups into offsets', () => {
+  it('lists the top-level columns with their types and sums row groups into offsets', () => {
     const metadata = {
       schema: [
         { name: 'root', num_children: 3 },
@@ -48,11 +48,17 @@ describe('summarizeMetadata', () => {
     expect(summarizeMetadata(metadata)).toEqual({
       rowCount: 150,
       columns: [
-        { name: 'id', type: 'INT64', nullable: false },
-        { name: 'location', type: 'UNKNOWN', nullable: true },
-        { name: 'lat', type: 'DOUBLE', nullable: true },
-        { name: 'lon', type: 'DOUBLE', nullable: true },
-        { name: 'tag', type: 'BYTE_ARRAY', nullable: true },
+        { name: 'id', type: 'INT64', valueType: { kind: 'integer', label: 'INT64' }, nullable: false },
+        {
+          name: 'location',
+          type: 'STRUCT<lat: DOUBLE, lon: DOUBLE>',
+          valueType: { kind: 'struct', fields: [
+            { name: 'lat', type: { kind: 'float64', label: 'DOUBLE' } },
+            { name: 'lon', type: { kind: 'float64', label: 'DOUBLE' } },
+          ] },
+          nullable: true,
+        },
+        { name: 'tag', type: 'LIST<BYTE_ARRAY>', valueType: { kind: 'list', element: { kind: 'text', label: 'BYTE_ARRAY' } }, nullable: true },
       ],
       rowGroups: 3,
       rowGroupOffsets: [0, 100, 150, 150],
@@ -60,10 +66,10 @@ describe('summarizeMetadata', () => {
     expect(summarizeMetadata({ ...metadata, created_by: 'x 1.0' }).createdBy).toBe('x 1.0')
   })
 
-  it('keeps a group column whole in records while listing its children in the summary', async () => {
+  it('keeps a group column whole, in records and in the summary', async () => {
     const source = memoryByteSource(nested)
     const metadata = await loadTableMetadata(source)
-    expect(metadata.columns.map((c) => [c.name, c.type])).toEqual([['id', 'INT64'], ['location', 'UNKNOWN'], ['lat', 'DOUBLE'], ['lon', 'DOUBLE']])
+    expect(metadata.columns.map((c) => [c.name, c.type])).toEqual([['id', 'INT64'], ['location', 'STRUCT<lat: DOUBLE, lon: DOUBLE>']])
     const { rows } = await readRowRange(source, { offset: 2, limit: 1 })
     expect(rows).toEqual([{ id: 2n, location: { lat: 3, lon: -2 } }])
   })

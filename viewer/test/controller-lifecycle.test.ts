@@ -127,7 +127,7 @@ describe('pipeline computation', () => {
     store.toggleGroup('cat')
     const state = await waitForState(store, computed)
     expect(Array.from(state.displayOrder ?? [])).toEqual(Array.from({ length: 3000 }, (_, i) => i))
-    expect(state.groups.map((g) => g.label)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', '(null)'])
+    expect(state.groups.map((g) => g.key)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', null])
     expect(state.groups.reduce((sum, g) => sum + g.count, 0)).toBe(3000)
     expect(state.groups.every((g) => !g.expanded)).toBe(true)
   })

@@ -268,7 +268,7 @@ describe('column menu in a browser', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).toBe('Search values...')
     await page.evaluate(() => window.headerHarness.deliverValues())
     await settle()
-    expect(await list.locator('label').allInnerTexts()).toEqual(['(null)', '7', '42', 'apple', 'banana', 'cherry'])
+    expect(await list.locator('label').allInnerTexts()).toEqual(['∅', '7', '42', 'apple', 'banana', 'cherry'])
     expect(await list.locator('input:checked').count()).toBe(6)
 
     await page.keyboard.type('AN')
@@ -288,14 +288,14 @@ describe('column menu in a browser', () => {
   })
 
   it('pre-checks an "in" filter\'s values, applies a toggled line, and looks as styled', async () => {
-    await page.evaluate(() => window.headerHarness.setPipeline({ sorts: [{ column: 'alpha', direction: 'asc' }], filters: [{ column: 'alpha', operator: 'in', value: ['apple', 'null'] }], groups: [] }))
+    await page.evaluate(() => window.headerHarness.setPipeline({ sorts: [{ column: 'alpha', direction: 'asc' }], filters: [{ column: 'alpha', operator: 'in', value: ['apple', null] }], groups: [] }))
     await settle()
     await openMenu('alpha')
     await clickItem('Filter by values...')
     await page.evaluate(() => window.headerHarness.deliverValues())
     await settle()
     const list = menu().locator('[data-value-list]')
-    expect(await list.locator('label:has(input:checked)').allInnerTexts()).toEqual(['(null)', 'apple'])
+    expect(await list.locator('label:has(input:checked)').allInnerTexts()).toEqual(['∅', 'apple'])
     await list.locator('label', { hasText: 'cherry' }).click()
     await settle()
     const b = await menu().boundingBox()
@@ -304,7 +304,7 @@ describe('column menu in a browser', () => {
     await page.screenshot({ path: join(screenshots, 'column-menu-filter.png'), clip: { x: b.x - 16, y: b.y - 16, width: b.width + 32, height: b.height + 32 } })
     await menu().getByRole('button', { name: 'Apply filter' }).click()
     await settle()
-    expect((await pipeline()).filters).toEqual([{ column: 'alpha', operator: 'in', value: ['apple', 'null', 'cherry'] }])
+    expect((await pipeline()).filters).toEqual([{ column: 'alpha', operator: 'in', value: [null, 'apple', 'cherry'] }])
   })
 
   it('clears the filter when everything is checked', async () => {

@@ -80,9 +80,13 @@ function orderTerm({ column, direction }: SortSpec): string {
   return direction === 'asc' ? `${key} ASC NULLS LAST` : `${key} DESC NULLS FIRST`
 }
 
-/** DuckDB's condition for an "in" filter: the plain text of the value (null as "null") among the operand's texts. */
+/** DuckDB's condition for an "in" filter: the value among the operand's values, null included when listed. */
 function inCondition(filter: FilterSpec): string {
-  return `coalesce(${filter.column}::VARCHAR, 'null') IN (${(filter.value as string[]).map((v) => `'${v}'`).join(', ')})`
+  const values = filter.value as (string | number | boolean | null)[]
+  const listed = values.filter((v) => v !== null).map((v) => (typeof v === 'string' ? `'${v}'` : String(v)))
+  const terms = listed.length ? [`${filter.column} IN (${listed.join(', ')})`] : []
+  if (values.includes(null)) terms.push(`${filter.column} IS NULL`)
+  return terms.length ? `(${terms.join(' OR ')})` : 'false'
 }
 
 async function apply(sorts: SortSpec[], filters: FilterSpec[], groups: GroupSpec[] = []) {
@@ -102,7 +106,7 @@ async function expectedRows(sorts: SortSpec[], filters: FilterSpec[]): Promise<n
 
 const asc = (column: string): SortSpec => ({ column, direction: 'asc' })
 const desc = (column: string): SortSpec => ({ column, direction: 'desc' })
-const isIn = (column: string, value: string[]): FilterSpec => ({ column, operator: 'in', value })
+const isIn = (column: string, value: (string | number | boolean | null)[]): FilterSpec => ({ column, operator: 'in', value })
 
 describe('display order against DuckDB', () => {
   it.each<[string, SortSpec[], FilterSpec[]]>([
@@ -117,15 +121,15 @@ describe('display order against DuckDB', () => {
     ['a text key then a double key', [asc('cat'), desc('d')], []],
     ['three keys of three kinds', [desc('b'), asc('n'), asc('t')], []],
     ['an "in" filter on a text column, then a sort', [desc('big')], [isIn('cat', ['Alpha3', 'alpha3', 'Ärger0', 'gamma16', 'nope'])]],
-    ['an "in" filter that names null on a number column', [asc('dt')], [isIn('n', ['1', '2', '50', 'null'])]],
-    ['two "in" filters and no sort: file order', [], [isIn('cat', ['beta1', 'Béta2', 'beta5']), isIn('b', ['true'])]],
+    ['an "in" filter that names null on a number column', [asc('dt')], [isIn('n', [1, 2, 50, null])]],
+    ['two "in" filters and no sort: file order', [], [isIn('cat', ['beta1', 'Béta2', 'beta5']), isIn('b', [true])]],
     // ASCII texts, mostly distinct, are kept as bytes while only sorted by.
     ['ASCII texts with nulls, empties, case pairs and long shared beginnings', [asc('a')], []],
     ['ASCII texts, descending', [desc('a')], []],
     ['a boolean key then ASCII texts', [asc('b'), desc('a')], []],
     ['ASCII texts over filtered rows', [asc('a')], [isIn('cat', ['Alpha3', 'alpha3', 'beta4'])]],
     // The same column then filtered by: its values are made from the bytes.
-    ['an "in" filter on the ASCII column sorted by before', [asc('a')], [isIn('a', ['Item 7', 'item 7', '', 'null'])]],
+    ['an "in" filter on the ASCII column sorted by before', [asc('a')], [isIn('a', ['Item 7', 'item 7', '', null])]],
   ])('%s', async (_, sorts, filters) => {
     const state = await apply(sorts, filters)
     const expected = await expectedRows(sorts, filters)
@@ -143,8 +147,8 @@ describe('groups against DuckDB', () => {
     const column = (groups[0] as GroupSpec).column
     const where = filters.length > 0 ? `WHERE ${filters.map(inCondition).join(' AND ')}` : ''
     const reader = await duck.connection.runAndReadAll(
-      `SELECT coalesce(${column}::VARCHAR, '(null)'), count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
-    expect(state.groups.map((group) => [group.label, group.count])).toEqual(reader.getRows())
+      `SELECT ${column}, count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
+    expect(state.groups.map((group) => [group.key, group.count])).toEqual(reader.getRows())
     expect(state.groups.every((group) => !group.expanded)).toBe(true)
     // Within a group, rows keep the display order: positions ascend and hold the group's value.
     const order = state.displayOrder ?? new Uint32Array()

@@ -198,11 +198,6 @@ describe('filters and groups match the pipeline', () => {
 
   it.each(names)('groups by %s over a sorted order', async (column) => {
     const order = await sortDisplayOrder(await allRows(rowCount, clock()), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false)
-    if (column === 'date') {
-      // An invalid date-time has no key: grouping fails.
-      await expect(groupRows(order, [{ column }], columnOf, clock(), () => false)).rejects.toThrow(RangeError)
-      return
-    }
     expect(await groupRows(order, [{ column }], columnOf, clock(), () => false)).toEqual(computeGroups(order, [{ column }], columns))
   })
 

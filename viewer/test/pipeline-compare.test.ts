@@ -33,7 +33,8 @@ describe('compareValues', () => {
     ['digit texts are not numeric', '10', '2', '<'],
     ['boolean and text', true, 'false', '>'],
     ['lists as joined texts', [1, 2], [1, 10], '>'],
-    ['bytes as decimals', new Uint8Array([2]), new Uint8Array([10]), '>'],
+    ['bytes by their bytes', new Uint8Array([2]), new Uint8Array([10]), '<'],
+    ['a byte prefix first', new Uint8Array([0xab]), new Uint8Array([0xab, 0]), '<'],
     ['records are all alike', { a: 1 }, { b: 2 }, '='],
   ])('%s', (_, a, b, expected) => {
     expect(sign(compareValues(a, b))).toBe(expected)
@@ -80,10 +81,10 @@ describe('plain text and value keys', () => {
     ['boolean', false, 'false'],
     ['null', null, 'null'],
     ['absent', undefined, 'undefined'],
-    ['bytes', new Uint8Array([0, 255, 7]), '0,255,7'],
+    ['bytes', new Uint8Array([0, 255, 7]), '00FF07'],
     ['empty list', [], ''],
     ['nested list with gaps', [1, [2, [null, 'x']], undefined, 3n], '1,2,,x,,3'],
-    ['list with bytes', ['a', new Uint8Array([1, 2])], 'a,1,2'],
+    ['list with bytes', ['a', new Uint8Array([1, 2])], 'a,0102'],
     ['record', { a: 1 }, RECORD_TEXT],
     ['list of records', [{ a: 1 }, {}], `${RECORD_TEXT},${RECORD_TEXT}`],
   ])('plainTextOf %s', (_, value, expected) => {
@@ -96,18 +97,24 @@ describe('plain text and value keys', () => {
     )
   })
 
-  it.each<[string, ParquetValue, string]>([
-    ['null', null, '(null)'],
-    ['absent', undefined, '(null)'],
-    ['date-time in UTC', new Date('2024-01-31T12:00:00Z'), '2024-01-31T12:00:00.000Z'],
-    ['text', 'null', 'null'],
-    ['number', -0, '0'],
-    ['list', [1, null], '1,'],
-  ])('valueKey %s', (_, value, expected) => {
-    expect(valueKey(value)).toBe(expected)
+  it('gives one key to equal values and different keys to different values', () => {
+    const same: [ParquetValue, ParquetValue][] = [
+      [null, undefined],
+      [new Date('2024-01-31T12:00:00Z'), new Date(Date.UTC(2024, 0, 31, 12))],
+      [[1, null, { a: 'x' }], [1, null, { a: 'x' }]],
+      [new Uint8Array([1, 2]), new Uint8Array([0, 1, 2]).subarray(1)],
+      [1, 1n],
+    ]
+    for (const [a, b] of same) expect(valueKey(a)).toBe(valueKey(b))
+    const values: ParquetValue[] = [
+      null, 'null', '', '\u0000null', 'x', '1', 1, -0, 0, true, 'true', [1], ['1'], [], '[]', { a: 1 }, { a: '1' },
+      new Uint8Array([1]), '01', new Date(0), new Date(NaN), [null], [undefined, 1],
+    ]
+    const keys = values.map(valueKey)
+    expect(new Set(keys).size).toBe(values.length)
   })
 
-  it('fails on a date-time without a valid time', () => {
-    expect(() => valueKey(new Date(NaN))).toThrow(RangeError)
+  it('keys a text by itself, so grouping by text builds no new strings', () => {
+    expect(valueKey('Berlin')).toBe('Berlin')
   })
 })

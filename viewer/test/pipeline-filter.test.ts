@@ -60,14 +60,19 @@ describe('passesFilter', () => {
     ['contains: locale-independent lower-casing', 'İ', f('contains', 'i̇'), true],
     ['not_contains: no match', 'abc', f('not_contains', 'd'), true],
     ['not_contains: match', 'abc', f('not_contains', 'B'), false],
-    ['in: number by text', 1, f('in', ['1', '2']), true],
-    ['in: bigint by text', 2n, f('in', ['1', '2']), true],
+    // "in" keeps the values that are one of the listed values: kinds never meet by their texts.
+    ['in: number', 1, f('in', [1, 2]), true],
+    ['in: bigint', 2n, f('in', [1n, 2n]), true],
+    ['in: number is not its text', 1, f('in', ['1', '2']), false],
     ['in: text', '1', f('in', ['1', '2']), true],
     ['in: null', null, f('in', ['1', '2']), false],
-    ['in: null by its text', null, f('in', ['null']), true],
+    ['in: null listed', null, f('in', [null]), true],
+    ['in: null is not the text "null"', null, f('in', ['null']), false],
+    ['in: the text "null" is not a null', 'null', f('in', [null]), false],
     ['in: empty list', '1', f('in', []), false],
     ['in: operand not a list', '1', f('in', '1'), false],
-    ['in: list value by joined text', [1, 2], f('in', ['1,2']), true],
+    ['in: list value by its members', [1, 2], f('in', [[1, 2]]), true],
+    ['in: list value by its members, other list', [1, 2], f('in', [[1, '2']]), false],
     ['unknown operator', null, f('unknown', 1), true],
   ])('%s', (_, value, filter, expected) => {
     expect(passesFilter(value, filter)).toBe(expected)

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
-import { computeGroups, distinctValues, sortRowComparator } from '../pipeline'
+import { computeGroups, distinctValues, NULL_KEY, sortRowComparator } from '../pipeline'
 import type { SortSpec } from '../pipeline'
 
 describe('computeGroups', () => {
@@ -9,7 +9,7 @@ describe('computeGroups', () => {
     expect(groups).toEqual([
       { key: 'a', label: 'a', count: 2, rowIndices: [1, 3], expanded: false },
       { key: 'b', label: 'b', count: 1, rowIndices: [0], expanded: false },
-      { key: null, label: '(null)', count: 1, rowIndices: [2], expanded: false },
+      { key: null, label: NULL_KEY, count: 1, rowIndices: [2], expanded: false },
     ])
   })
 
@@ -22,30 +22,24 @@ describe('computeGroups', () => {
     ])
   })
 
-  it('joins values of different kinds with one key, keyed by the first met', () => {
-    const groups = computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: [1n, 1, '1', undefined] })
+  it('joins equal numbers of both kinds, keyed by the first met, and keeps texts apart', () => {
+    const groups = computeGroups([0, 1, 2, 3, 4], [{ column: 'c' }], { c: [1n, 1, '1', undefined, 'null'] })
     expect(groups.map((g) => [g.key, g.count])).toEqual([
-      [1n, 3],
+      [1n, 2],
+      ['1', 1],
+      ['null', 1],
       [undefined, 1],
     ])
   })
 
   it('orders keys numerically and date-times by time, with NaN after the numbers', () => {
-    expect(computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: [10, NaN, 2, null] }).map((g) => g.label)).toEqual([
-      '2',
-      '10',
-      'NaN',
-      '(null)',
-    ])
+    expect(computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: [10, NaN, 2, null] }).map((g) => g.key)).toEqual([2, 10, NaN, null])
     const dates = [new Date('2024-02-01T00:00:00Z'), new Date('2023-01-01T00:00:00Z')]
-    expect(computeGroups([0, 1], [{ column: 'd' }], { d: dates }).map((g) => g.label)).toEqual([
-      '2023-01-01T00:00:00.000Z',
-      '2024-02-01T00:00:00.000Z',
-    ])
+    expect(computeGroups([0, 1], [{ column: 'd' }], { d: dates }).map((g) => g.key)).toEqual([dates[1], dates[0]])
   })
 
-  it('gives a single group for a record column', () => {
-    expect(computeGroups([0, 1], [{ column: 'r' }], { r: [{ a: 1 }, { b: 2 }] })).toHaveLength(1)
+  it('groups a record column by whole records', () => {
+    expect(computeGroups([0, 1, 2], [{ column: 'r' }], { r: [{ a: 1 }, { b: 2 }, { a: 1 }] }).map((g) => g.count)).toEqual([2, 1])
   })
 
   it('uses only the first group spec', () => {
@@ -60,8 +54,9 @@ describe('computeGroups', () => {
     expect(computeGroups([0], specs, { c: ['x'] })).toEqual([])
   })
 
-  it('fails on an invalid date-time', () => {
-    expect(() => computeGroups([0], [{ column: 'd' }], { d: [new Date(NaN)] })).toThrow(RangeError)
+  it('puts invalid date-times in a group of their own', () => {
+    const groups = computeGroups([0, 1, 2], [{ column: 'd' }], { d: [new Date(NaN), new Date(0), new Date(NaN)] })
+    expect(groups.map((g) => g.count)).toEqual([1, 2])
   })
 })
 
@@ -78,8 +73,8 @@ describe('distinctValues', () => {
     expect(distinctValues(['b', null, 'a', 'b', undefined, 'a', 'c'], 10)).toEqual(['a', 'b', 'c', null])
   })
 
-  it('keeps the first-met value among equal keys of different kinds', () => {
-    expect(distinctValues([2n, 2, '2', 1])).toEqual([1, 2n])
+  it('keeps the first-met value among equal numbers of both kinds, and texts apart', () => {
+    expect(distinctValues([2n, 2, '2', 1])).toEqual([1, 2n, '2'])
   })
 
   it('stops at the cap', () => {

@@ -1,0 +1,2 @@
+export * from './valueType'
+export * from './formatValue'
