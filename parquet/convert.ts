@@ -280,11 +280,25 @@ function unscaledDecimals(values: DecodedArray, precision: number | undefined): 
 }
 
 const NANOS_PER_DAY = 86400000000000n
+/** Julian day number of 1970-01-01. */
+const JULIAN_EPOCH_DAY = 2440588n
+const INT96_LOWEST = -(2n ** 63n) * 1000n
+const INT96_HIGHEST = (2n ** 63n - 1n) * 1000n
 
-/** INT96 as nanoseconds since the epoch; one whose time of day is past midnight stays its 12 bytes. */
+/**
+ * INT96 as nanoseconds since the epoch. The time of day is read as signed:
+ * some writers stored times before 1970 as the next day less a negative time
+ * of day. A value no engine's timestamps reach (a time of day a whole day or
+ * more off, or past the microsecond range of 64 bits, about 292,000 years)
+ * stays its 12 bytes, for the caller to show as damaged.
+ */
 function exactInt96(value: ParquetValue): ParquetValue {
   const raw = value as bigint
-  if (BigInt.asUintN(64, raw) < NANOS_PER_DAY) return int96ToNanoseconds(raw)
+  const nanosOfDay = BigInt.asIntN(64, raw)
+  if (nanosOfDay < NANOS_PER_DAY && nanosOfDay > -NANOS_PER_DAY) {
+    const nanos = (BigInt.asIntN(32, raw >> 64n) - JULIAN_EPOCH_DAY) * NANOS_PER_DAY + nanosOfDay
+    if (nanos >= INT96_LOWEST && nanos <= INT96_HIGHEST) return nanos
+  }
   const bytes = new Uint8Array(12)
   const view = new DataView(bytes.buffer)
   view.setBigUint64(0, BigInt.asUintN(64, raw), true)

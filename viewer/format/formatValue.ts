@@ -112,7 +112,7 @@ function typedScalar(value: ParquetValue, type: ValueType, out: Writer): string 
       if (!integer) return undefined
       return formatTime(value, type.unit, type.utc) ?? `${INVALID_MARK} ${String(value)} is not a time of day`
     case 'timestamp':
-      if (type.int96 && value instanceof Uint8Array) return `${INVALID_MARK} ${formatBytes(value)} is not a valid INT96 timestamp`
+      if (type.int96 && value instanceof Uint8Array) return `${INVALID_MARK} out of range: INT96 ${formatBytes(value)}`
       return integer ? formatTimestamp(value, type.unit, type.utc) : undefined
     case 'float32':
       return typeof value === 'number' ? formatFloat32(value) : undefined

@@ -4,6 +4,8 @@
 // where the grid writes a form of its own (bytes, nested values), that form
 // spelled out.
 
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { readParquetData } from '../../parquet/decode/read'
 import { readFileMetadata } from '../../parquet/metadata'
@@ -12,6 +14,7 @@ import type { FileMetaData, ParquetValue } from '../../parquet/types'
 import { readRowRange, summarizeMetadata } from '../access'
 import { createTableDataStore } from '../controller'
 import { formatValue } from '../format'
+import { PARQUET_TESTING_DATA } from '../../parquet/test/parquetTestingDir'
 import { computed, duckFiles, waitForState, type DuckFiles } from './controllerFixtures'
 
 /** Column, DuckDB expression, the grid's text, and whether DuckDB writes the same text. */
@@ -152,5 +155,30 @@ describe('exact order', () => {
     } finally {
       store.dispose()
     }
+  })
+})
+
+describe('cell texts of files from other writers', () => {
+  it.each([
+    'int96_from_spark.parquet',
+    'fixed_length_decimal.parquet',
+    'fixed_length_decimal_legacy.parquet',
+    'byte_array_decimal.parquet',
+    'int32_decimal.parquet',
+    'int64_decimal.parquet',
+  ])('%s reads as DuckDB writes it', async (name) => {
+    const path = join(PARQUET_TESTING_DATA, name)
+    const { metadata, rows } = await readRowRange(memoryByteSource(new Uint8Array(readFileSync(path))))
+    const ours = rows.map((row) => metadata.columns.map((column) => formatValue(row[column.name], column.valueType)))
+    const casts = metadata.columns.map((column) => `coalesce(CAST("${column.name}" AS VARCHAR), '∅')`).join(', ')
+    const reader = await duck.connection.runAndReadAll(`SELECT ${casts} FROM '${path}'`)
+    const expected = reader.getRows()
+    if (name.startsWith('int96')) {
+      // Its last value lies some 294,000 years before our era, past the microseconds
+      // DuckDB counts in 64 bits, which wrap to 226414 BC; the grid marks it instead.
+      expect(expected[5]).toEqual(['226414-01-07 (BC) 22:21:39.416064'])
+      expected[5] = ['⚠ out of range: INT96 0x0060B9C76EE2FFFFA8ABB0F9']
+    }
+    expect(ours).toEqual(expected)
   })
 })
