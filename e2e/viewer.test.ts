@@ -15,6 +15,7 @@ const screenshotDir = join(repoRoot, 'build', 'screenshots')
 
 let dir: string
 let file: string
+let typed: string
 let program: Program | undefined
 
 beforeAll(async () => {
@@ -26,6 +27,11 @@ beforeAll(async () => {
   await connection.run(`COPY (
     SELECT i AS id, 'row ' || i AS label, ${ROWS} - i AS score
     FROM range(${ROWS}) t(i)) TO '${file}' (FORMAT parquet)`)
+  typed = join(dir, 'typed.parquet')
+  await connection.run(`COPY (SELECT 12345678901234567890.12::DECIMAL(38,2) AS amount, DATE '2024-02-29' AS day,
+    TIMESTAMP_NS '2024-02-29 13:45:30.123456789' AS at, UUID 'f6210000-0000-4000-8000-000000000001' AS id,
+    [1.5, NULL]::DECIMAL(9,2)[] AS prices, {'city': 'Oslo', 'seen': [DATE '2024-01-01']} AS visit, MAP {'k': 1} AS tags
+    UNION ALL SELECT NULL, NULL, NULL, NULL, [], NULL, NULL) TO '${typed}' (FORMAT parquet)`)
   connection.closeSync()
 }, TIMEOUT)
 
@@ -106,6 +112,25 @@ describe('the viewer in the real program', () => {
     expect(await execute(session, `return document.querySelector('[data-column-key="score"] [data-marker="sort"]')?.textContent`)).toBe('↑')
     await screenshotScreen(display, 'real-window-sorted')
 
+    expect(await program.close()).toBe(0)
+  }, TIMEOUT)
+
+  it('shows one column per top-level column, each value written by its type', async () => {
+    program = await startProgram([typed])
+    const { session, display } = program
+    const first = await waitFor(async () => (await firstRow(session)) ?? undefined, 60_000, 'the first row was not drawn')
+    expect(first).toEqual(['1', '12345678901234567890.12', '2024-02-29', '2024-02-29 13:45:30.123456789',
+      'f6210000-0000-4000-8000-000000000001', '[1.50, null]', '{city: "Oslo", seen: [2024-01-01]}', '{"k": 1}'])
+    expect(await toolbarStats(session)).toEqual(['2', 'rows', '7', 'cols'])
+    const second = await execute<string[]>(session,
+      `return [...document.querySelector('[role="row"][aria-rowindex="2"]').children].map((cell) => cell.textContent)`)
+    expect(second).toEqual(['2', '∅', '∅', '∅', '∅', '[]', '∅', '∅'])
+    // Numbers and date-times sit right-aligned with figures of one width.
+    const amount = await execute<string[]>(session,
+      `const style = getComputedStyle(document.querySelector('[role="row"][aria-rowindex="1"] [aria-colindex="1"]'))
+       return [style.justifyContent, style.fontVariantNumeric]`)
+    expect(amount).toEqual(['flex-end', 'tabular-nums'])
+    await screenshotScreen(display, 'real-window-typed-values')
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
 })

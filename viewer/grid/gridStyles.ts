@@ -165,6 +165,7 @@ export const GRID_STYLESHEET = [
   `.${rowClasses.cellText} { ${cssDeclarations(gridStyles.cellText)} }`,
   // Numbers and date-times line up by their digits.
   `.${rowClasses.cell}.${rowClasses.numericCell} { justify-content: flex-end; font-variant-numeric: tabular-nums; }`,
+  `.${rowClasses.numericCell} .${rowClasses.cellText} { text-align: right; }`,
   `.${rowClasses.skeleton} { ${cssDeclarations(gridStyles.skeletonBar)} }`,
   // Asked for by the user, or by the host where every animated frame costs a
   // core of software compositing: the bars then stand still.
