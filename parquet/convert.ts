@@ -308,8 +308,9 @@ function exactInt96(value: ParquetValue): ParquetValue {
 
 /** Texts as the standard parser reads them, except that invalid UTF-8 stays bytes. */
 function exactText(value: ParquetValue): ParquetValue {
-  const bytes = value as Uint8Array | undefined
-  if (bytes === undefined) return undefined
+  // Pages decoded to texts hold texts, and bytes where a value was not UTF-8.
+  if (!(value instanceof Uint8Array)) return value
+  const bytes = value
   for (let i = 0; i < bytes.length; i++) {
     if (bytes[i]! > 0x7f) return textOrBytes(bytes, true)
   }

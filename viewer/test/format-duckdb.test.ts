@@ -182,3 +182,17 @@ describe('cell texts of files from other writers', () => {
     expect(ours).toEqual(expected)
   })
 })
+
+describe('texts that are not UTF-8', () => {
+  it.each([
+    ['dictionary pages', `SELECT CASE WHEN i % 2 = 0 THEN '\\xC3\\x28'::BLOB ELSE encode('ok é') END AS b FROM range(100) t(i)`],
+    ['plain pages', `SELECT CASE WHEN i % 2 = 0 THEN '\\xC3\\x28'::BLOB || i::VARCHAR::BLOB ELSE encode('ok é' || i) END AS b FROM range(100) t(i)`],
+  ])('stay bytes in %s, and valid ones become texts', async (name, select) => {
+    const { bytes: file } = await duck.write(`utf8-${name.replace(' ', '-')}`, select)
+    const { metadata, rows } = await readRowRange(memoryByteSource(file), { limit: 2 })
+    const type = metadata.columns[0]!.valueType
+    expect(rows[0]!.b).toBeInstanceOf(Uint8Array)
+    expect(formatValue(rows[0]!.b, type)).toMatch(/^0xC328/)
+    expect(formatValue(rows[1]!.b, type)).toMatch(/^ok é/)
+  })
+})
