@@ -12,6 +12,8 @@ export interface DataRowProps {
   displayIndex: number
   /** Absent while the row is not loaded. */
   row: Readonly<Record<string, ParquetValue>> | undefined
+  /** Set when the row could not be read: the line to show across its cells ('' on the failed rows after the first). */
+  failure?: string
   columns: readonly ColumnState[]
   rowNumberWidth: number
   /** Visible position of the active cell when it is in this row. */
@@ -28,11 +30,25 @@ export const DataRow = memo(function DataRow({
   flatIndex,
   displayIndex,
   row,
+  failure,
   columns,
   rowNumberWidth,
   activeCol,
   onCellClick,
 }: DataRowProps) {
+  if (row === undefined && failure !== undefined) {
+    const width = columns.reduce((sum, column) => sum + column.width, 0)
+    return (
+      <div role="row" aria-rowindex={displayIndex + 1} className={rowClasses.row}>
+        <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
+          {displayIndex + 1}
+        </div>
+        <div role={failure === '' ? undefined : 'alert'} className={rowClasses.failure} style={{ width, minWidth: width }}>
+          {failure}
+        </div>
+      </div>
+    )
+  }
   return (
     <div
       role="row"

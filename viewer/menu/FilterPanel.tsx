@@ -17,6 +17,8 @@ import { matchingValueIndices, valueLabel } from './selection'
 export interface FilterPanelProps {
   /** Null until the value list has arrived. */
   values: readonly ParquetValue[] | null
+  /** Why the values could not be read; shown in place of the list. */
+  valuesError?: string | null
   selection: ReadonlySet<string>
   search: string
   onSearchChange: (search: string) => void
@@ -29,6 +31,7 @@ export interface FilterPanelProps {
 /** The searchable value list with check boxes from which an "in" filter is built. */
 export function FilterPanel({
   values,
+  valuesError,
   selection,
   search,
   onSearchChange,
@@ -56,7 +59,11 @@ export function FilterPanel({
         </button>
       </div>
       <div data-value-list="" style={valueListStyle}>
-        {values === null ? (
+        {values === null && valuesError ? (
+          <div role="alert" style={{ ...loadingLineStyle, color: '#b91c1c' }}>
+            Could not read values: {valuesError}
+          </div>
+        ) : values === null ? (
           <div style={loadingLineStyle}>Loading values...</div>
         ) : (
           matchingValueIndices(values, search).map((index) => {
