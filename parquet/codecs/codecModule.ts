@@ -69,7 +69,12 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
   if (input.length + outputLength > CODEC_MEMORY_LIMIT - RESERVED) {
     throw new Error(`parquet ${codec} page of ${outputLength} bytes exceeds the decoder's memory of ${CODEC_MEMORY_LIMIT - RESERVED} bytes`)
   }
-  const codecs = instance()
+  let codecs: CodecExports
+  try {
+    codecs = instance()
+  } catch (error) {
+    throw new Error(`parquet ${codec} decoder unavailable: ${error instanceof Error ? error.message : String(error)}`)
+  }
   const inputAt = codecs.allocate(Math.max(1, input.length))
   const outputAt = codecs.allocate(Math.max(1, outputLength))
   try {
