@@ -24,6 +24,8 @@ export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw'
 export const CODEC_MEMORY_LIMIT = 2 ** 30
 /** Room kept below the limit for the decoders' own tables and the heap's bookkeeping. */
 const RESERVED = 32 * 2 ** 20
+/** A module whose memory grew beyond this (for one large page) is dropped after the page, so the memory goes back. */
+const KEPT_MEMORY = 64 * 2 ** 20
 
 let compiled: WebAssembly.Module | undefined
 let compiling: Promise<void> | undefined
@@ -95,6 +97,7 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
     if (current === codecs) {
       if (outputAt !== 0) codecs.release(outputAt)
       if (inputAt !== 0) codecs.release(inputAt)
+      if (codecs.memory.buffer.byteLength > KEPT_MEMORY) current = undefined
     }
   }
 }
