@@ -43,7 +43,7 @@ export const DataRow = memo(function DataRow({
         <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
           {displayIndex + 1}
         </div>
-        <div role={failure === '' ? undefined : 'alert'} className={rowClasses.failure} style={{ width, minWidth: width }}>
+        <div role={failure === '' ? undefined : 'alert'} className={rowClasses.failure} style={{ minWidth: width }}>
           {failure}
         </div>
       </div>

@@ -111,14 +111,12 @@ export const gridStyles = {
   // text-overflow never reaches; the text sits in this span so it ends in "…".
   cellText: { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' },
   activeCell: { outline: '2px solid #6366f1', outlineOffset: -2, background: '#eef2ff', zIndex: 1 },
-  // One line across a failed read's first row; the rows after it stay empty.
+  // One line across a failed read's first row, as long as its message; the rows after it stay empty.
   failureLine: {
     padding: '0 12px',
-    overflow: 'hidden',
     whiteSpace: 'nowrap',
-    textOverflow: 'ellipsis',
     color: '#b91c1c',
-    flexShrink: 0,
+    flex: '1 0 auto',
     boxSizing: 'border-box',
     alignSelf: 'center',
   },
