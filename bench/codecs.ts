@@ -25,7 +25,8 @@ import { fileSource } from './fileSource'
 const runs = Number(process.argv[3] ?? 3)
 const codecs = (process.argv[4] ?? 'SNAPPY,UNCOMPRESSED,GZIP,ZSTD,BROTLI,LZ4_RAW').split(',')
 const duckWork: Record<(typeof benchColumns)[number], string> = {
-  id: 'sum(id)', value: 'sum(value)', name: 'max(name)', city: 'max(city)', day: 'max(day)', score: 'sum(score)',
+  // Sums rather than max: DuckDB answers max(day) from the chunks' statistics without reading a value.
+  id: 'sum(id)', value: 'sum(value)', name: 'sum(length(name))', city: 'sum(length(city))', day: "sum(day - DATE '2000-01-01')", score: 'sum(score)',
 }
 
 const db = await DuckDBInstance.create(':memory:')
