@@ -1,6 +1,8 @@
-// The codecs' WebAssembly module (wasm/*.c, built by scripts/build-codecs-wasm.sh):
-// compiled once, instantiated on first use, and replaced after a trap, so
-// that a page which broke one decoder call cannot leave the next one a broken heap.
+// The codecs' WebAssembly module and the one call that runs a page through it.
+//
+// Built by scripts/build-codecs-wasm.sh from wasm/*.c; compiled once,
+// instantiated on first use, and replaced after a trap, so that a page which
+// broke one decoder call cannot leave the next one a broken heap.
 import { CODECS_WASM_BASE64 } from './wasm/codecsModule'
 
 /** One decoder entry point: bytes written, or -1 with `failure` naming why. */

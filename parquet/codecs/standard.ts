@@ -1,6 +1,7 @@
-// The standard page decompressors for GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW, to
-// pass as the reader's `compressors`; SNAPPY stays with the reader's own path.
-// Each checks the page's declared size against its codec's largest expansion
+// The standard page decompressors: GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW.
+//
+// Passed as the reader's `compressors`; SNAPPY stays with the reader's own
+// path (its window shortcuts apply only there). Each checks the page's declared size against its codec's largest expansion
 // before any buffer is taken, so a forged size fails instead of allocating.
 import type { DecompressorTable } from '../decode/page'
 import type { CompressionCodec } from '../types'

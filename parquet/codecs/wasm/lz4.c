@@ -1,5 +1,6 @@
-// LZ4 pages through the reference block decoder: LZ4_RAW blocks, and LZ4 in its Hadoop frames or as a bare block.
+// LZ4_RAW and LZ4 pages through the reference block decoder.
 //
+// LZ4_RAW is one bare block. LZ4 comes in Hadoop's frames or as a bare block:
 //   Hadoop frame   [uncompressed length, 4 bytes big-endian]
 //                  ([compressed length, 4 bytes big-endian] [LZ4 block])+
 //
