@@ -16,7 +16,7 @@ export const BENCH_ROWS = 10_000_000
 export const benchFilePath = resolve(import.meta.dirname, '../build/bench/rows-10m.parquet')
 export const benchColumns = ['id', 'value', 'name', 'city', 'day', 'score'] as const
 
-const QUERY = `
+export const benchQuery = `
   SELECT
     i AS id,
     (hash(i) % 1000000007)::DOUBLE / 1000 AS value,
@@ -34,7 +34,7 @@ export async function ensureBenchFile(): Promise<string> {
   const db = await DuckDBInstance.create(':memory:')
   const con = await db.connect()
   // written aside and renamed, so an interrupted run leaves no half file behind
-  await con.run(`COPY (${QUERY}) TO '${partial}' (FORMAT parquet)`)
+  await con.run(`COPY (${benchQuery}) TO '${partial}' (FORMAT parquet)`)
   con.closeSync()
   renameSync(partial, benchFilePath)
   return benchFilePath

@@ -21,6 +21,9 @@ export { filterColumnNames, matchesFilter, valuesEqual, rowGroupExcluded, valueA
 export type { RowFilter, FilterCondition, FilterOperators } from './filter'
 export { decodePageHeader, decompressPageBytes } from './decode/page'
 export type { PageHeader, DataPageHeader, DataPageHeaderV2, DictionaryPageHeader, DecompressorTable } from './decode/page'
+// GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW: pass as `compressors` (the default reads UNCOMPRESSED and SNAPPY);
+// await readyDecompressors() first where compiling the module on the first read would stall a page.
+export { standardDecompressors, readyDecompressors } from './codecs'
 export { decodeDataPageV1, decodeDataPageV2 } from './decode/pageData'
 export type { DecodedPage } from './decode/pageData'
 export { decodeColumnChunk, decodePage } from './decode/column'

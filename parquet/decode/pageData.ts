@@ -293,12 +293,12 @@ function decodeValues(
       decodeDeltaLengthByteArray(cursor, count, output)
       return output
     }
-    case 'DELTA_BYTE_ARRAY':
-      if (version === 2) {
-        const output = new Array<Uint8Array>(count)
-        decodeDeltaByteArray(cursor, count, output)
-        return output
-      }
+    case 'DELTA_BYTE_ARRAY': {
+      // Version-1 pages hold it too (older writers); the layout is the same.
+      const output = new Array<Uint8Array>(count)
+      decodeDeltaByteArray(cursor, count, output)
+      return output
+    }
   }
   throw new Error(`parquet unsupported encoding: ${encoding}`)
 }

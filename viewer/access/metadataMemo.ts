@@ -1,3 +1,4 @@
+import { readyDecompressors } from '../../parquet/codecs'
 import { readFileMetadata } from '../../parquet/metadata'
 import { cachedSourceFor } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
@@ -6,14 +7,20 @@ import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 const pendingMetadata = new WeakMap<AsyncBuffer, Promise<FileMetaData>>()
 
 /**
- * The source's decoded footer, read once through its shared caching wrapper.
+ * The source's decoded footer, read once through its shared caching wrapper,
+ * with the codec module compiled by then, so that no page read waits for it
+ * (where it cannot compile, a compressed page's read fails with the reason).
  * The pending read is stored at once, so concurrent requests share it; a
  * failed read stays remembered and fails every later request alike.
  */
 export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
   let pending = pendingMetadata.get(source)
   if (pending === undefined) {
-    pending = readFileMetadata(cachedSourceFor(source))
+    const codecs = readyDecompressors().catch(() => {})
+    pending = readFileMetadata(cachedSourceFor(source)).then(async (metadata) => {
+      await codecs
+      return metadata
+    })
     // Nobody may be waiting when it fails; whoever asks later still sees the error.
     pending.catch(() => {})
     pendingMetadata.set(source, pending)

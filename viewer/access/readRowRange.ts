@@ -1,3 +1,4 @@
+import { standardDecompressors } from '../../parquet/codecs'
 import { readParquetData } from '../../parquet/decode/read'
 import type { ParquetRow } from '../../parquet/decode/read'
 import { schemaTreeOf } from '../../parquet/schema'
@@ -18,6 +19,7 @@ export async function readRowRange(source: AsyncBuffer, options: RowRangeOptions
   await readParquetData({
     file,
     metadata: fileMetadata,
+    compressors: standardDecompressors,
     columns,
     rowStart: offset,
     rowEnd: options.limit === undefined ? undefined : offset + options.limit,

@@ -1,3 +1,4 @@
+import { standardDecompressors } from '../../parquet/codecs'
 import { readParquetData } from '../../parquet/decode/read'
 import type { ChunkEvent } from '../../parquet/decode/read'
 import { schemaTreeOf } from '../../parquet/schema'
@@ -52,6 +53,7 @@ export async function readWholeColumns(
       await readParquetData({
         file,
         metadata,
+        compressors: standardDecompressors,
         columns: readNames,
         rowStart: groupStart,
         rowEnd: groupEnd,

@@ -19,7 +19,9 @@ const SORT_SCRATCH = 7
  * Recomputes the display order for the current pipeline. Runs after every
  * pipeline change and when the source or its metadata changes. Only the
  * latest computation publishes and clears `computing`; an older one notices
- * the generation has moved on at its next check and stops.
+ * the generation has moved on at its next check and stops. A failure (a
+ * column that cannot be read) is published as `computeError`, and the
+ * previous order and groups stay.
  */
 export function runPipeline(core: ControllerCore, changes: Partial<TableDataState> = {}): void {
   // The change that started this run is published with its first step, in one notification.
@@ -28,7 +30,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
   if (source === null || metadata === null || metadata.rowCount === 0) {
     core.order = null
     core.generation++
-    publish(core, { ...changes, displayOrder: null, groups: [], computing: false })
+    publish(core, { ...changes, displayOrder: null, groups: [], computing: false, computeError: null })
     return
   }
   if (isEmptyPipeline(pipeline)) {
@@ -36,13 +38,13 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.order = null
     core.generation++
     if (hadOrder) emptyRowCaches(core)
-    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false })
+    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false, computeError: null })
     return
   }
   const generation = ++core.generation
   emptyRowCaches(core)
   // The previous order and groups stay visible, their rows unloaded, until this one publishes.
-  advanceRenderTick(core, { ...changes, computing: true })
+  advanceRenderTick(core, { ...changes, computing: true, computeError: null })
   void compute(core, generation, pipeline, metadata.rowCount)
 }
 
@@ -51,6 +53,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   const source = core.source
   const columns = core.columnCache
   let published = false
+  let failure: string | null = null
   try {
     if (source === null) return
     const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
@@ -91,9 +94,10 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     core.order = order
     published = true
     advanceRenderTick(core, { displayOrder: order, groups, computing: false })
-  } catch {
-    // Dropped: the previous order and groups stay.
+  } catch (error) {
+    failure = error instanceof Error ? error.message : String(error)
   } finally {
-    if (!published && !isStale()) publish(core, { computing: false })
+    // Rows asked for while computing were refused: a new tick asks again.
+    if (!published && !isStale()) advanceRenderTick(core, { computing: false, computeError: failure })
   }
 }

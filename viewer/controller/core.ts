@@ -1,6 +1,6 @@
 import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
-import type { CachedChunk } from '../loading/types'
+import type { CachedChunk, ReadFailure } from '../loading/types'
 import { createEmptyPipeline } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
@@ -26,6 +26,8 @@ export interface ControllerCore {
   chunks: Map<number, CachedChunk>
   /** Replaced (not cleared) when emptied, so a late load can only remove its own mark. */
   chunksInFlight: Set<number>
+  /** Chunks whose read failed, shown with the message instead of their rows and not asked for again. */
+  chunkFailures: Map<number, ReadFailure>
   rowCache: Map<number, RowRecord>
   columnCache: Map<string, ColumnArray>
   distinctCache: Map<string, ParquetValue[]>
@@ -44,6 +46,7 @@ export function initialState(): TableDataState {
     groups: [],
     renderTick: 0,
     filteredRowCount: 0,
+    computeError: null,
   }
 }
 
@@ -61,6 +64,7 @@ export function createCore(): ControllerCore {
     alive: false,
     chunks: new Map(),
     chunksInFlight: new Set(),
+    chunkFailures: new Map(),
     rowCache: new Map(),
     columnCache: new Map(),
     distinctCache: new Map(),
@@ -79,9 +83,10 @@ export function advanceRenderTick(core: ControllerCore, changes: Partial<TableDa
   publish(core, { ...changes, renderTick: core.state.renderTick + 1 })
 }
 
-/** Empties the chunk cache, the chunks in flight and the row cache. */
+/** Empties the chunk cache, the chunks in flight, their failures and the row cache. */
 export function emptyRowCaches(core: ControllerCore): void {
   core.chunks = new Map()
   core.chunksInFlight = new Set()
+  core.chunkFailures = new Map()
   core.rowCache = new Map()
 }

@@ -41,6 +41,7 @@ export function changeSource(core: ControllerCore): void {
     displayOrder: null,
     groups: [],
     computing: false,
+    computeError: null,
   })
   let chosen: AsyncBuffer | Promise<AsyncBuffer> | null
   try {

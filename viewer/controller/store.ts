@@ -1,6 +1,6 @@
 import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
-import { ensureIndices, ensureRange, getRow } from '../loading'
+import { ensureIndices, ensureRange, getReadFailure, getRow } from '../loading'
 import { runPipeline } from './computation'
 import { createCore, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
@@ -53,6 +53,7 @@ export function storeOver(core: ControllerCore): TableDataStore {
     },
 
     getRow: (position) => getRow(core, position),
+    getReadFailure: (position) => getReadFailure(core, position),
     ensureRange: (start, end) => ensureRange(core, start, end),
     ensureIndices: (positions) => ensureIndices(core, positions),
 

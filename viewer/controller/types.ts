@@ -1,5 +1,6 @@
 import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import type { RowRecord, TableMetadata } from '../access'
+import type { ReadFailure } from '../loading/types'
 import type { FilterSpec, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
 
 /** The viewer's source inputs; the first given of `source`, `data`, `file`, `url` is read. */
@@ -28,11 +29,15 @@ export interface TableDataState {
   renderTick: number
   /** Length of the display order when there is one, else `totalRows`. */
   filteredRowCount: number
+  /** Why the last sort, filter or grouping could not read its columns; null when it could. */
+  computeError: string | null
 }
 
 export interface TableDataActions {
   /** The row at a display position, when its chunk is loaded. */
   getRow(position: number): RowRecord | undefined
+  /** The failed read covering a display position, when its rows could not be read. */
+  getReadFailure(position: number): ReadFailure | undefined
   /** Loads the chunks covering display positions start … end−1 (nothing while computing). */
   ensureRange(start: number, end: number): void
   /** Loads the chunks holding these display positions (nothing while computing). */

@@ -24,6 +24,7 @@ function controllerOf(store: TableDataStore, state: ReturnType<TableDataStore['g
   return {
     ...state,
     getRow: store.getRow,
+    getReadFailure: store.getReadFailure,
     ensureRange: store.ensureRange,
     ensureIndices: store.ensureIndices,
     toggleSort: store.toggleSort,

@@ -14,6 +14,8 @@ export interface DataRowProps {
   displayIndex: number
   /** Absent while the row is not loaded. */
   row: Readonly<Record<string, ParquetValue>> | undefined
+  /** Set when the row could not be read: the line to show across its cells ('' on the failed rows after the first). */
+  failure?: string
   columns: readonly ColumnState[]
   /** Each column's type by key: cells are written by it, and numbers sit right-aligned. */
   valueTypes: ReadonlyMap<string, ValueType>
@@ -32,12 +34,26 @@ export const DataRow = memo(function DataRow({
   flatIndex,
   displayIndex,
   row,
+  failure,
   columns,
   valueTypes,
   rowNumberWidth,
   activeCol,
   onCellClick,
 }: DataRowProps) {
+  if (row === undefined && failure !== undefined) {
+    const width = columns.reduce((sum, column) => sum + column.width, 0)
+    return (
+      <div role="row" aria-rowindex={displayIndex + 1} className={rowClasses.row}>
+        <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
+          {displayIndex + 1}
+        </div>
+        <div role={failure === '' ? undefined : 'alert'} className={rowClasses.failure} style={{ minWidth: width }}>
+          {failure}
+        </div>
+      </div>
+    )
+  }
   return (
     <div
       role="row"

@@ -19,6 +19,7 @@ import { scrollColumnIntoView, useCellNavigation } from '../navigation'
 import { HEADER_HEIGHT, useVirtualScroller } from '../scroller'
 import { useContainerSizeObserver } from './ContainerSizeObserver'
 import { DataRow } from './DataRow'
+import type { ReadFailure } from '../loading/types'
 import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
@@ -203,6 +204,8 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   }
 
   const rows: ReactNode[] = []
+  // A failed read's message is shown once, on its first drawn row.
+  let shownFailure: ReadFailure | undefined
   for (let i = startIndex; i < endIndex; i++) {
     let displayIndex = i
     if (displayList !== null) {
@@ -227,12 +230,19 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
       displayIndex = item.displayIndex
     }
     const row = controller.getRow(displayIndex)
+    const failed = row === undefined ? controller.getReadFailure(displayIndex) : undefined
+    let failure: string | undefined
+    if (failed !== undefined) {
+      failure = failed === shownFailure ? '' : `Could not read rows ${failed.first + 1}–${failed.last + 1}: ${failed.message}`
+      shownFailure = failed
+    }
     rows.push(
       <DataRow
         key={i - keyWindow.anchor}
         flatIndex={i}
         displayIndex={displayIndex}
         row={row}
+        failure={failure}
         columns={visibleColumns}
         valueTypes={valueTypes}
         rowNumberWidth={rowNumberWidth}
@@ -255,6 +265,11 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
       aria-colcount={visibleColumns.length}
     >
       <style>{GRID_STYLESHEET}</style>
+      {controller.computeError !== null && (
+        <div role="alert" style={gridStyles.readError}>
+          Could not read the columns to sort, filter or group by: {controller.computeError}
+        </div>
+      )}
       <div ref={scroller.scrollRef} onScroll={scroller.onScroll} style={gridStyles.scrollContainer}>
         <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }}>
           <div

@@ -111,6 +111,26 @@ export const gridStyles = {
   // text-overflow never reaches; the text sits in this span so it ends in "…".
   cellText: { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' },
   activeCell: { outline: '2px solid #6366f1', outlineOffset: -2, background: '#eef2ff', zIndex: 1 },
+  // One line across a failed read's first row, as long as its message; the rows after it stay empty.
+  failureLine: {
+    padding: '0 12px',
+    whiteSpace: 'nowrap',
+    color: '#b91c1c',
+    flex: '1 0 auto',
+    boxSizing: 'border-box',
+    alignSelf: 'center',
+  },
+  // Above the rows when a sort, filter or grouping could not read its columns.
+  readError: {
+    padding: '6px 12px',
+    color: '#b91c1c',
+    background: '#fef2f2',
+    borderBottom: '1px solid #fecaca',
+    whiteSpace: 'nowrap',
+    overflow: 'hidden',
+    textOverflow: 'ellipsis',
+    flexShrink: 0,
+  },
   skeletonBar: {
     width: '60%',
     height: 8,
@@ -137,6 +157,7 @@ export const rowClasses = {
   numericCell: 'tabrix-cell-numeric',
   cellText: 'tabrix-cell-text',
   skeleton: 'tabrix-skeleton',
+  failure: 'tabrix-read-failure',
 } as const
 
 const UNITLESS = new Set(['zIndex', 'opacity', 'fontWeight', 'flex', 'flexGrow', 'flexShrink', 'lineHeight'])
@@ -167,6 +188,7 @@ export const GRID_STYLESHEET = [
   `.${rowClasses.cell}.${rowClasses.numericCell} { justify-content: flex-end; font-variant-numeric: tabular-nums; }`,
   `.${rowClasses.numericCell} .${rowClasses.cellText} { text-align: right; }`,
   `.${rowClasses.skeleton} { ${cssDeclarations(gridStyles.skeletonBar)} }`,
+  `.${rowClasses.failure} { ${cssDeclarations(gridStyles.failureLine)} }`,
   // Asked for by the user, or by the host where every animated frame costs a
   // core of software compositing: the bars then stand still.
   `@media (prefers-reduced-motion: reduce) { .${rowClasses.skeleton} { animation: none; } }`,

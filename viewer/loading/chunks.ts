@@ -5,11 +5,17 @@ import { advanceRenderTick } from '../controller/core'
 import { evictOldestChunks } from './evict'
 import { loadRows } from './loadRows'
 import { CHUNK_SIZE } from './types'
+import type { ReadFailure } from './types'
 
 /** The row at a display position, from the chunk cache only. */
 export function getRow(core: ControllerCore, position: number): RowRecord | undefined {
   const chunk = core.chunks.get(Math.floor(position / CHUNK_SIZE))
   return chunk?.rows[position - Math.floor(position / CHUNK_SIZE) * CHUNK_SIZE]
+}
+
+/** The failed read covering a display position, if its chunk's read failed. */
+export function getReadFailure(core: ControllerCore, position: number): ReadFailure | undefined {
+  return core.chunkFailures.get(Math.floor(position / CHUNK_SIZE))
 }
 
 /** Loads every chunk covering display positions start … end−1 that is neither cached nor in flight. */
@@ -31,13 +37,14 @@ export function ensureIndices(core: ControllerCore, positions: ArrayLike<number>
 /**
  * Loads chunk n: in plain mode one row-range read, in ordered mode its file
  * rows through the row cache. Stored only when the generation is unchanged
- * and every row arrived; a chunk with a failed row read is not stored (its
- * rows would otherwise pass for nulls) and is tried again by the next ensure
- * call, like a failed plain read.
+ * and every row arrived. A failed read is stored as the chunk's failure with
+ * its message, which the grid shows in place of the rows; it is not tried
+ * again until the rows are read anew (another order, another file), since
+ * a file that failed once fails alike.
  */
 export async function loadChunk(core: ControllerCore, chunk: number): Promise<void> {
   const inFlight = core.chunksInFlight
-  if (inFlight.has(chunk) || core.chunks.has(chunk) || core.source === null) return
+  if (inFlight.has(chunk) || core.chunks.has(chunk) || core.chunkFailures.has(chunk) || core.source === null) return
   inFlight.add(chunk)
   const generation = core.generation
   const source = core.source
@@ -63,8 +70,13 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
     core.chunks.set(chunk, { rows, loadedAt: Date.now() })
     evictOldestChunks(core.chunks)
     advanceRenderTick(core)
-  } catch {
-    // Dropped: the chunk stays unloaded and the next ensure call covering it tries again.
+  } catch (error) {
+    if (!core.alive || core.generation !== generation) return
+    const first = chunk * CHUNK_SIZE
+    const count = order?.length ?? core.metadata?.rowCount ?? first + CHUNK_SIZE
+    const message = error instanceof Error ? error.message : String(error)
+    core.chunkFailures.set(chunk, { first, last: Math.min(first + CHUNK_SIZE, count) - 1, message })
+    advanceRenderTick(core)
   } finally {
     inFlight.delete(chunk)
   }

@@ -1,5 +1,5 @@
 export * from './types'
-export { getRow, ensureRange, ensureIndices, loadChunk } from './chunks'
+export { getRow, getReadFailure, ensureRange, ensureIndices, loadChunk } from './chunks'
 export { loadRows } from './loadRows'
 export { runPool } from './runPool'
 export { evictOldestChunks, trimRowCache } from './evict'

@@ -16,8 +16,8 @@ const readClock = workClock()
  * Reads the file rows not yet in the row cache by coalesced range reads, at
  * most 4 at once, into the row cache and into `found` (so the caller keeps
  * its rows even when the cache trims them for another load meanwhile). A
- * failed range is dropped and leaves nothing behind; results of a generation
- * other than `generation` are dropped.
+ * failed range leaves nothing behind, and once every range has settled the
+ * first failure is thrown; results of a generation other than `generation` are dropped.
  */
 export async function loadRows(
   core: ControllerCore,
@@ -39,6 +39,7 @@ export async function loadRows(
   if (missing.size === 0) return
   const ranges = coalesceRows(Float64Array.from(missing).sort())
   const columns = core.inputs.columns ?? undefined
+  let failure: { error: unknown } | undefined
   await runPool(ranges, MAX_READS_IN_FLIGHT, async (range) => {
     if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
@@ -56,8 +57,9 @@ export async function loadRows(
       }
       // Trimmed after every read rather than at the end, so the cache never holds more than its limit.
       trimRowCache(core.rowCache, MAX_CACHED_ROWS)
-    } catch {
-      // Dropped: the rows stay unloaded and are asked for again by the next ensure call.
+    } catch (error) {
+      failure ??= { error }
     }
   })
+  if (failure !== undefined) throw failure.error
 }

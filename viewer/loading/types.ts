@@ -7,6 +7,13 @@ export interface CachedChunk {
   loadedAt: number
 }
 
+/** Display positions first … last of a chunk whose read failed, and the failure's message. */
+export interface ReadFailure {
+  first: number
+  last: number
+  message: string
+}
+
 /** Rows per chunk. */
 export const CHUNK_SIZE = 500
 /** Most chunks kept. */

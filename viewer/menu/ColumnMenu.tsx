@@ -18,6 +18,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
   const { column, x, y, sortDirection, sortPriority, activeFilter, isGrouped, onClose } = props
   const [panelOpen, setPanelOpen] = useState(false)
   const [values, setValues] = useState<readonly ParquetValue[] | null>(null)
+  const [valuesError, setValuesError] = useState<string | null>(null)
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set())
   const [search, setSearch] = useState('')
   const menuRef = useRef<HTMLDivElement>(null)
@@ -40,14 +41,15 @@ export function ColumnMenu(props: ColumnMenuProps) {
   useEffect(() => {
     if (!panelOpen || loadStarted.current) return
     loadStarted.current = true
-    // A failed read leaves "Loading values..." in place until the menu closes.
     propsRef.current.loadUniqueValues().then(
       (loaded) => {
         if (!mounted.current) return
         setSelection(initialSelection(loaded, propsRef.current.activeFilter))
         setValues(loaded)
       },
-      () => undefined,
+      (error: unknown) => {
+        if (mounted.current) setValuesError(error instanceof Error ? error.message : String(error))
+      },
     )
   }, [panelOpen])
 
@@ -98,6 +100,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
           <FilterPanel
             values={values}
             valueType={props.valueType}
+            valuesError={valuesError}
             selection={selection}
             search={search}
             onSearchChange={setSearch}

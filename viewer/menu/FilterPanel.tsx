@@ -20,6 +20,8 @@ export interface FilterPanelProps {
   values: readonly ParquetValue[] | null
   /** The column's type, by which the values are written. */
   valueType?: ValueType
+  /** Why the values could not be read; shown in place of the list. */
+  valuesError?: string | null
   /** Keys (valueKey) of the checked values. */
   selection: ReadonlySet<string>
   search: string
@@ -34,6 +36,7 @@ export interface FilterPanelProps {
 export function FilterPanel({
   values,
   valueType,
+  valuesError,
   selection,
   search,
   onSearchChange,
@@ -61,7 +64,11 @@ export function FilterPanel({
         </button>
       </div>
       <div data-value-list="" style={valueListStyle}>
-        {values === null ? (
+        {values === null && valuesError ? (
+          <div role="alert" style={{ ...loadingLineStyle, color: '#b91c1c' }}>
+            Could not read values: {valuesError}
+          </div>
+        ) : values === null ? (
           <div style={loadingLineStyle}>Loading values...</div>
         ) : (
           matchingValueIndices(values, search, valueType).map((index) => {

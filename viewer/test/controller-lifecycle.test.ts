@@ -201,17 +201,27 @@ describe('pipeline computation', () => {
     await vi.waitFor(() => expect(store.getRow(0)).toEqual({ x: 0n }))
   })
 
-  it('a computation failure is dropped: computing ends, the previous order stays', async () => {
+  it('a computation failure ends computing with its message; the previous order stays until the next one succeeds', async () => {
     const source = gatedSource(rowsFile)
     source.open = true
     const store = storeWith({ source })
     await waitForState(store, ready)
     store.toggleSort('n')
     const sorted = await waitForState(store, computed)
+    expect(sorted.computeError).toBeNull()
     source.failing = true
     store.toggleSort('cat')
     const after = await waitForState(store, computed)
     expect(after.displayOrder).toBe(sorted.displayOrder)
+    expect(after.computeError).toBe('read failed')
+    // The value list of a column that cannot be read fails with the same message.
+    await expect(store.getUniqueValues('pad')).rejects.toThrow('read failed')
+    source.failing = false
+    store.clearSort()
+    store.toggleSort('id')
+    const again = await waitForState(store, computed)
+    expect(again.computeError).toBeNull()
+    expect(again.displayOrder).not.toBe(sorted.displayOrder)
   })
 
   it('returning to an empty pipeline empties the row caches only when an order existed', async () => {

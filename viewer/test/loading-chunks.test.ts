@@ -5,9 +5,9 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryByteSource } from '../../parquet/source'
 import * as access from '../access'
-import { createCore } from '../controller/core'
+import { createCore, emptyRowCaches } from '../controller/core'
 import type { ControllerCore } from '../controller/core'
-import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getRow, runPool } from '../loading'
+import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getReadFailure, getRow, runPool } from '../loading'
 import type { CachedChunk } from '../loading'
 import { duckFiles, settle } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
@@ -162,19 +162,31 @@ describe('plain mode', () => {
     expect(most.chunks).toBe(10)
   })
 
-  it('a failed chunk read leaves no entry and no in-flight mark, so the next call retries', async () => {
+  it('a failed chunk read leaves no entry and no in-flight mark but its failure, read again only after the caches are emptied', async () => {
     let failing = true
     const log = logReads(() => failing)
     const core = await coreOver(file1234)
+    const ticks = core.state.renderTick
     ensureRange(core, 0, 10)
     await vi.waitFor(() => expect(log.ranges.length).toBe(1))
     await settle(10)
     expect(core.chunks.size).toBe(0)
     expect(core.chunksInFlight.size).toBe(0)
+    expect(getReadFailure(core, 9)).toEqual({ first: 0, last: 499, message: 'read failed' })
+    expect(getReadFailure(core, 500)).toBeUndefined()
+    expect(core.state.renderTick).toBe(ticks + 1)
+    // The last chunk's failure ends at the file's last row.
+    ensureRange(core, 1200, 1201)
+    await vi.waitFor(() => expect(getReadFailure(core, 1233)).toEqual({ first: 1000, last: 1233, message: 'read failed' }))
     failing = false
     ensureRange(core, 0, 10)
+    await settle(10)
+    expect(log.ranges).toEqual([[0, 500], [1000, 500]])
+    emptyRowCaches(core)
+    expect(getReadFailure(core, 9)).toBeUndefined()
+    ensureRange(core, 0, 10)
     await vi.waitFor(() => expect(getRow(core, 9)).toEqual({ id: 9n }))
-    expect(log.ranges).toEqual([[0, 500], [0, 500]])
+    expect(log.ranges).toEqual([[0, 500], [1000, 500], [0, 500]])
   })
 
   it('does nothing while a computation runs', async () => {
@@ -215,7 +227,7 @@ describe('ordered mode', () => {
     }
   })
 
-  it('a failed range read stores no chunk and no rows of its own; the next call retries', async () => {
+  it('a failed range read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
     let failing = true
     const log = logReads((offset) => failing && offset === 3600)
     const core = await coreOver(file12000, clusteredOrder())
@@ -225,7 +237,10 @@ describe('ordered mode', () => {
     expect(core.chunks.size).toBe(0)
     expect(core.rowCache.has(3600)).toBe(false)
     expect(core.rowCache.size).toBe(450)
+    expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 499, message: 'read failed' })
     failing = false
+    // Read again once the rows are asked for anew; the rows read before come from the row cache.
+    core.chunkFailures = new Map()
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
     expect(log.ranges.slice(10)).toEqual([[3600, 50]])

@@ -1,5 +1,6 @@
 // byte_stream_split_extended.gzip.parquet stores each column twice, PLAIN and
-// BYTE_STREAM_SPLIT: both copies, read through the whole reader, must agree.
+// BYTE_STREAM_SPLIT: both copies, read through the whole reader, must agree,
+// with its GZIP pages inflated by Node's zlib and by the standard codec table.
 
 import { readFileSync } from 'node:fs'
 import { gunzipSync } from 'node:zlib'
@@ -8,16 +9,21 @@ import { memoryByteSource } from '../../source'
 import type { ParquetValue } from '../../types'
 import { readParquetData } from '../read'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
+import { standardDecompressors } from '../../codecs'
+import type { DecompressorTable } from '../page'
 
 const FILE = PARQUET_TESTING_DATA + 'byte_stream_split_extended.gzip.parquet'
 
-it('decodes every BYTE_STREAM_SPLIT column like its PLAIN twin', async () => {
+it.each<[string, DecompressorTable]>([
+  ["Node's zlib", { GZIP: (input) => new Uint8Array(gunzipSync(input)) }],
+  ['the standard codec table', standardDecompressors],
+])('decodes every BYTE_STREAM_SPLIT column like its PLAIN twin, inflated by %s', async (_, compressors) => {
   let rows: Record<string, ParquetValue>[] = []
   await readParquetData({
     file: memoryByteSource(readFileSync(FILE)),
     rowFormat: 'object',
     utf8: false,
-    compressors: { GZIP: (input) => new Uint8Array(gunzipSync(input)) },
+    compressors,
     onComplete: (result) => {
       rows = result as Record<string, ParquetValue>[]
     },

@@ -1,7 +1,7 @@
 // Every file of the shared parquet-testing collection, read completely and
 // compared with DuckDB reading the same file (or, where DuckDB cannot, with
-// what the writer documents). Files compressed with codecs other than
-// UNCOMPRESSED and SNAPPY must fail with the codec's name.
+// what the writer documents), with the standard codec table: no file may
+// fail for its codec.
 import { readdirSync, readFileSync } from 'node:fs'
 import { describe, expect, it } from 'vitest'
 import { decodeFileMetadata } from '../../metadata'
@@ -11,6 +11,7 @@ import type { FileMetaData, ParquetValue } from '../../types'
 import { readParquetData } from '../read'
 import type { ReadOptions } from '../read'
 import { compareRows, duckdbRows } from './conformanceCompare'
+import { standardDecompressors } from '../../codecs'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 
 const DATA = PARQUET_TESTING_DATA
@@ -24,8 +25,19 @@ type Outcome =
   | { error: string; why: string }
   /** DuckDB cannot read it: compared with the writer's documented content. */
   | { expected: Row[]; why: string }
+  /** DuckDB cannot read it: equals DuckDB reading another file of the same rows. */
+  | { rows: number; sameAs: string; why: string }
+  /** DuckDB cannot read it: reads completely, and the named test checks its values. */
+  | { rows: number; checkedIn: string; why: string }
 
-const codec = (name: string): Outcome => ({ error: `parquet unsupported compression codec: ${name}`, why: `${name} codec` })
+// Arrow, which wrote them, documents these four rows (one file in Hadoop's
+// LZ4 frames, one in bare LZ4 blocks, both under the LZ4 codec id).
+const ARROW_LZ4_ROWS: Row[] = [
+  { c0: 1593604800n, c1: 'abc', v11: 42 },
+  { c0: 1593604800n, c1: 'def', v11: 7.7 },
+  { c0: 1593604801n, c1: 'abc', v11: 42.125 },
+  { c0: 1593604801n, c1: 'def', v11: 7.7 },
+]
 
 const outcomes: Record<string, Outcome> = {
   'alltypes_dictionary.parquet': { rows: 2 },
@@ -36,11 +48,13 @@ const outcomes: Record<string, Outcome> = {
   'binary.parquet': { rows: 12 },
   'binary_truncated_min_max.parquet': { rows: 12 },
   'byte_array_decimal.parquet': { rows: 24 },
-  'byte_stream_split.zstd.parquet': codec('ZSTD'),
-  'byte_stream_split_extended.gzip.parquet': codec('GZIP'),
+  'byte_stream_split.zstd.parquet': { rows: 300 },
+  'byte_stream_split_extended.gzip.parquet': {
+    rows: 200, checkedIn: 'bss-parquet-testing.test.ts', why: 'DuckDB splits only FLOAT and DOUBLE columns',
+  },
   'column_chunk_key_value_metadata.parquet': { rows: 0 },
-  'concatenated_gzip_members.parquet': codec('GZIP'),
-  'data_index_bloom_encoding_stats.parquet': codec('GZIP'),
+  'concatenated_gzip_members.parquet': { rows: 513 },
+  'data_index_bloom_encoding_stats.parquet': { rows: 14 },
   'data_index_bloom_encoding_with_length.parquet': { rows: 14 },
   'datapage_v1-corrupt-checksum.parquet': { rows: 5120 }, // checksums are never verified
   'datapage_v1-snappy-compressed-checksum.parquet': { rows: 5120 },
@@ -51,7 +65,7 @@ const outcomes: Record<string, Outcome> = {
   'delta_byte_array.parquet': { rows: 1000 },
   'delta_encoding_optional_column.parquet': { rows: 100 },
   'delta_encoding_required_column.parquet': { rows: 100 },
-  'delta_length_byte_array.parquet': codec('ZSTD'),
+  'delta_length_byte_array.parquet': { rows: 1000 },
   'dict-page-offset-zero.parquet': { rows: 39 },
   'fixed_length_byte_array.parquet': { rows: 1000 },
   'fixed_length_decimal.parquet': { rows: 24 },
@@ -59,9 +73,11 @@ const outcomes: Record<string, Outcome> = {
   'float16_nonzeros_and_nans.parquet': { rows: 8 },
   'float16_zeros_and_nans.parquet': { rows: 3 },
   'floating_orders_nan_count.parquet': { rows: 50 },
-  'hadoop_lz4_compressed.parquet': codec('LZ4'),
-  'hadoop_lz4_compressed_larger.parquet': codec('LZ4'),
-  'incorrect_map_schema.parquet': codec('GZIP'),
+  'hadoop_lz4_compressed.parquet': { expected: ARROW_LZ4_ROWS, why: 'DuckDB cannot read Hadoop LZ4 frames' },
+  'hadoop_lz4_compressed_larger.parquet': {
+    rows: 10000, sameAs: 'lz4_raw_compressed_larger.parquet', why: 'DuckDB cannot read Hadoop LZ4 frames',
+  },
+  'incorrect_map_schema.parquet': { rows: 1 },
   'int32_decimal.parquet': { rows: 24 },
   'int32_with_null_pages.parquet': { rows: 1000 },
   'int64_decimal.parquet': { rows: 24 },
@@ -69,10 +85,16 @@ const outcomes: Record<string, Outcome> = {
   // range of a date-time here (an invalid date-time), while DuckDB's 64-bit
   // microseconds overflow. Checked separately below.
   'int96_from_spark.parquet': { rows: 6, skip: [[5, 'a']] },
-  'large_string_map.brotli.parquet': codec('BROTLI'),
+  // Two rows whose one text of 1,073,741,828 bytes is longer than any
+  // JavaScript string (about 2^29 characters in Node, 2^30 in browsers); its
+  // page is refused before the decoder takes memory for it.
+  'large_string_map.brotli.parquet': {
+    error: "parquet BROTLI page of 1073741828 bytes exceeds the decoder's memory of 1040187392 bytes",
+    why: 'a text beyond the longest string',
+  },
   'list_columns.parquet': { rows: 3 },
-  'lz4_raw_compressed.parquet': codec('LZ4_RAW'),
-  'lz4_raw_compressed_larger.parquet': codec('LZ4_RAW'),
+  'lz4_raw_compressed.parquet': { rows: 4 },
+  'lz4_raw_compressed_larger.parquet': { rows: 10000 },
   // DuckDB refuses the key-only map ("MAP_KEY_VALUE requires two children").
   // arrow-rs, which wrote it, documents three rows whose maps hold the keys
   // of my_list with null values. my_map_no_v has no value column, so it is
@@ -95,21 +117,21 @@ const outcomes: Record<string, Outcome> = {
   },
   'nested_lists.snappy.parquet': { rows: 3 },
   'nested_maps.snappy.parquet': { rows: 6 },
-  'nested_structs.rust.parquet': codec('ZSTD'),
-  'non_hadoop_lz4_compressed.parquet': codec('LZ4'),
+  'nested_structs.rust.parquet': { rows: 1 },
+  'non_hadoop_lz4_compressed.parquet': { expected: ARROW_LZ4_ROWS, why: 'DuckDB cannot read LZ4 under this codec id' },
   'nonnullable.impala.parquet': { rows: 1 },
   'null_list.parquet': { rows: 1 },
   'nullable.impala.parquet': { rows: 7 },
   'nulls.snappy.parquet': { rows: 8 },
   'old_list_structure.parquet': { rows: 1 },
   'overflow_i16_page_cnt.parquet': { rows: 40000 },
-  'page_v2_empty_compressed.parquet': codec('ZSTD'),
+  'page_v2_empty_compressed.parquet': { rows: 10 },
   'plain-dict-uncompressed-checksum.parquet': { rows: 1000 },
   'repeated_no_annotation.parquet': { rows: 6 }, // the footer's num_rows is 0; its row group holds 6
   'repeated_primitive_no_list.parquet': { rows: 4 },
   'rle-dict-snappy-checksum.parquet': { rows: 1000 },
   'rle-dict-uncompressed-corrupt-checksum.parquet': { rows: 1000 },
-  'rle_boolean_encoding.parquet': codec('GZIP'),
+  'rle_boolean_encoding.parquet': { rows: 68 },
   'single_nan.parquet': { rows: 1 },
   'sort_columns.parquet': { rows: 6 },
   'unknown-logical-type.parquet': { rows: 3 },
@@ -121,7 +143,9 @@ function fileBytes(name: string): Uint8Array {
 
 async function readAll(name: string, options: Partial<ReadOptions> = {}): Promise<Row[]> {
   let rows: Row[] = []
-  await readParquetData({ file: memoryByteSource(fileBytes(name)), rowFormat: 'object', ...options, onComplete: r => { rows = r as Row[] } })
+  await readParquetData({
+    file: memoryByteSource(fileBytes(name)), rowFormat: 'object', compressors: standardDecompressors, ...options, onComplete: r => { rows = r as Row[] },
+  })
   return rows
 }
 
@@ -130,7 +154,8 @@ function metadataOf(name: string): FileMetaData {
 }
 
 const entries = Object.entries(outcomes)
-const readable = entries.filter(([, o]) => 'rows' in o) as [string, { rows: number; skip?: [number, string][] }][]
+const readable = entries.filter(([, o]) => 'rows' in o) as [string, { rows: number }][]
+const likeDuckDB = readable.filter(([, o]) => !('sameAs' in o) && !('checkedIn' in o)) as [string, { rows: number; skip?: [number, string][] }][]
 
 describe('parquet-testing files', () => {
   it('has an outcome for every file in the collection, and no other', () => {
@@ -138,7 +163,11 @@ describe('parquet-testing files', () => {
     expect(Object.keys(outcomes).sort()).toEqual(files)
   })
 
-  it.each(readable)('%s reads like DuckDB', async (name, outcome) => {
+  it('fails for no file for want of its codec', () => {
+    expect(entries.filter(([, o]) => 'error' in o && o.error.includes('unsupported compression codec'))).toEqual([])
+  })
+
+  it.each(likeDuckDB)('%s reads like DuckDB', async (name, outcome) => {
     const ours = await readAll(name)
     expect(ours).toHaveLength(outcome.rows)
     const theirs = await duckdbRows(DATA + name)
@@ -147,6 +176,16 @@ describe('parquet-testing files', () => {
       theirs[row]![column] = null
     }
     expect(compareRows(schemaTreeOf(metadataOf(name)), ours, theirs)).toEqual([])
+  })
+
+  it.each(entries.filter(([, o]) => 'sameAs' in o) as [string, { rows: number; sameAs: string }][])('%s reads like DuckDB reads its twin', async (name, outcome) => {
+    const ours = await readAll(name)
+    expect(ours).toHaveLength(outcome.rows)
+    expect(compareRows(schemaTreeOf(metadataOf(name)), ours, await duckdbRows(DATA + outcome.sameAs))).toEqual([])
+  })
+
+  it.each(entries.filter(([, o]) => 'checkedIn' in o) as [string, { rows: number }][])('%s reads completely', async (name, outcome) => {
+    expect(await readAll(name)).toHaveLength(outcome.rows)
   })
 
   it.each(entries.filter(([, o]) => 'error' in o) as [string, { error: string }][])('%s fails', async (name, outcome) => {
@@ -225,7 +264,7 @@ describe('expectation files', () => {
     const columns = schemaTreeOf(metadataOf(name)).children.map(c => c.element.name)
     expect(header).toHaveLength(columns.length)
     let rows: ParquetValue[][] = []
-    await readParquetData({ file: memoryByteSource(fileBytes(name)), onComplete: r => { rows = r as ParquetValue[][] } })
+    await readParquetData({ file: memoryByteSource(fileBytes(name)), compressors: standardDecompressors, onComplete: r => { rows = r as ParquetValue[][] } })
     expect(rows).toHaveLength(lines.length)
     // columns by position: some headers carry stray spaces
     const text = rows.map(row => row.map(v => v === null ? null : String(v)))

@@ -1,5 +1,12 @@
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import type { ByteCursor } from '../../types'
+import { memoryByteSource } from '../../source'
+import type { ByteCursor, ParquetValue } from '../../types'
+import { readParquetData } from '../read'
+import { duckdbRows } from './conformanceCompare'
+import { dataPageV1, parquetFile, rleRun, withLength } from './pageWriter'
 import { decodeDeltaBinaryPacked } from '../deltaBinaryPacked'
 import { decodeDeltaByteArray, decodeDeltaLengthByteArray } from '../deltaByteArray'
 
@@ -253,5 +260,53 @@ describe('decodeDeltaByteArray', () => {
   ])('fails on %s', (_, prefixes, suffixes, message) => {
     const bytes = [...encodeDelta(prefixes, 32), ...encodeDelta(suffixes, 32), ...ascii('abcdef')]
     expect(() => decodeDeltaByteArray(cursorOf(bytes), 2, [])).toThrow(new Error(message))
+  })
+})
+
+describe('DELTA_BYTE_ARRAY on version-1 data pages', () => {
+  // One optional text column over two pages: definition levels, then the
+  // present values' prefix lengths, suffix lengths and suffix bytes.
+  const words = [['table', null, 'tablet', 'tabs'], ['tab', '', null, 'tabular', 'x']]
+  const pages = words.map((page) => {
+    const present = page.filter((w): w is string => w !== null)
+    const prefixes = present.map((w, i) => {
+      const previous = present[i - 1] ?? ''
+      let n = 0
+      while (n < w.length && n < previous.length && w[n] === previous[n]) n++
+      return BigInt(n)
+    })
+    const suffixes = present.map((w, i) => w.slice(Number(prefixes[i])))
+    return dataPageV1({
+      numValues: page.length,
+      encoding: 'DELTA_BYTE_ARRAY',
+      body: [
+        ...withLength(page.flatMap((w) => rleRun(1, w === null ? 0 : 1))),
+        ...encodeDelta(prefixes, 32),
+        ...encodeDelta(suffixes.map((s) => BigInt(s.length)), 32),
+        ...ascii(suffixes.join('')),
+      ],
+    })
+  })
+  const rowCount = words.flat().length
+  const file = parquetFile([
+    [[4, { binary: 'root' }], [5, 1]],
+    [[1, 6], [3, 1], [4, { binary: 't' }], [6, 0]],
+  ], rowCount, [{ path: ['t'], type: 6, numValues: rowCount, pages: pages.flat() }])
+
+  it('reads as DuckDB reads it, whole and from inside the second page', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'tabrix-delta-v1-'))
+    try {
+      const path = join(dir, 'delta-v1.parquet')
+      writeFileSync(path, file)
+      const theirs = (await duckdbRows(path)).map((row) => row.t)
+      expect(theirs).toEqual(words.flat())
+      for (const [rowStart, rowEnd] of [[0, rowCount], [5, 8]] as const) {
+        let rows: ParquetValue[][] = []
+        await readParquetData({ file: memoryByteSource(file), rowStart, rowEnd, onComplete: (r) => { rows = r as ParquetValue[][] } })
+        expect(rows.map((row) => row[0])).toEqual(theirs.slice(rowStart, rowEnd))
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true })
+    }
   })
 })

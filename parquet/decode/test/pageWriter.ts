@@ -145,6 +145,8 @@ export interface FileColumn {
   type: number // physical type id
   numValues: number
   pages: number[]
+  /** Codec id, default 0 (UNCOMPRESSED). */
+  codec?: number
 }
 
 /**
@@ -158,7 +160,7 @@ export function parquetFile(schema: Field[][], numRows: number, columns: FileCol
     const offset = body.length
     body.push(...column.pages)
     const meta: Field[] = [
-      [1, column.type], [2, { list: [0] }], [3, { list: column.path.map(binary => ({ binary })) }], [4, 0],
+      [1, column.type], [2, { list: [0] }], [3, { list: column.path.map(binary => ({ binary })) }], [4, column.codec ?? 0],
       [5, { i64: column.numValues }], [6, { i64: column.pages.length }], [7, { i64: column.pages.length }], [9, { i64: offset }],
     ]
     return [[2, { i64: offset }], [3, meta]]

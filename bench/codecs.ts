@@ -1,0 +1,118 @@
+// Every codec on the 10-million-row benchmark file (bench/fixture.ts), written
+// once per codec by DuckDB under build/bench/, read as the viewer reads it
+// (the standard codec table), beside DuckDB reading the same file with one thread.
+//   node bench/run.mjs bench/codecs.ts [runs] [codec,...]
+//
+//   (a) open: footer, then the first 500 rows of every column, on a source just opened
+//   (b) 500 rows of every column from row 5,000,000, on a source just opened
+//   (c) each column whole, one read per row group, as column arrays (onChunk);
+//       DuckDB: an aggregate that reads every value of the column
+//
+// Goals: every codec within 2x of SNAPPY's figures in the same run; whole
+// columns within 3x of DuckDB. DuckDB writes its LZ4 as LZ4_RAW; the LZ4
+// codec id (Hadoop frames) has no writer here and is not measured.
+import { DuckDBInstance } from '@duckdb/node-api'
+import { existsSync, mkdirSync, renameSync, statSync } from 'node:fs'
+import { open } from 'node:fs/promises'
+import { dirname, resolve } from 'node:path'
+import { readyDecompressors, standardDecompressors } from '../parquet/codecs'
+import { readFileMetadata } from '../parquet/metadata'
+import { readParquetData } from '../parquet/decode/read'
+import type { AsyncBuffer, FileMetaData } from '../parquet/types'
+import { BENCH_ROWS, benchColumns, benchQuery } from './fixture'
+import { fileSource } from './fileSource'
+
+const runs = Number(process.argv[3] ?? 3)
+const codecs = (process.argv[4] ?? 'SNAPPY,UNCOMPRESSED,GZIP,ZSTD,BROTLI,LZ4_RAW').split(',')
+const duckWork: Record<(typeof benchColumns)[number], string> = {
+  // Sums rather than max: DuckDB answers max(day) from the chunks' statistics without reading a value.
+  id: 'sum(id)', value: 'sum(value)', name: 'sum(length(name))', city: 'sum(length(city))', day: "sum(day - DATE '2000-01-01')", score: 'sum(score)',
+}
+
+const db = await DuckDBInstance.create(':memory:')
+const con = await db.connect()
+await con.run('SET threads = 1')
+await readyDecompressors()
+
+async function fileFor(codec: string): Promise<string> {
+  const path = resolve(import.meta.dirname, `../build/bench/rows-10m-${codec.toLowerCase()}.parquet`)
+  if (existsSync(path)) return path
+  mkdirSync(dirname(path), { recursive: true })
+  const start = performance.now()
+  const writer = await (await DuckDBInstance.create(':memory:')).connect()
+  await writer.run(`COPY (${benchQuery}) TO '${path}.partial' (FORMAT parquet, COMPRESSION ${codec === 'LZ4_RAW' ? 'lz4_raw' : codec.toLowerCase()})`)
+  writer.closeSync()
+  renameSync(`${path}.partial`, path)
+  console.log(`wrote ${path} in ${((performance.now() - start) / 1000).toFixed(1)} s`)
+  return path
+}
+
+async function best(work: () => Promise<unknown>, times = runs): Promise<number> {
+  await work()
+  let ms = Infinity
+  for (let i = 0; i < times; i++) {
+    const start = performance.now()
+    await work()
+    ms = Math.min(ms, performance.now() - start)
+  }
+  return ms
+}
+
+async function readWindow(file: AsyncBuffer, metadata: FileMetaData, rowStart: number): Promise<void> {
+  let count = 0
+  await readParquetData({ file, metadata, rowStart, rowEnd: rowStart + 500, compressors: standardDecompressors, onComplete: rows => { count = rows.length } })
+  if (count !== 500) throw new Error(`window from ${rowStart} gave ${count} rows`)
+}
+
+async function readColumn(file: AsyncBuffer, metadata: FileMetaData, name: string): Promise<void> {
+  let groupStart = 0
+  let values = 0
+  for (const group of metadata.row_groups) {
+    const groupEnd = groupStart + Number(group.num_rows)
+    await readParquetData({
+      file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd, compressors: standardDecompressors,
+      onChunk: event => { values += event.columnData.length },
+    })
+    groupStart = groupEnd
+  }
+  if (values !== BENCH_ROWS) throw new Error(`column ${name} gave ${values} values`)
+}
+
+type Figures = Record<string, { ours: number; duck: number }>
+const results = new Map<string, Figures>()
+for (const codec of codecs) {
+  const path = await fileFor(codec)
+  const handle = await open(path, 'r')
+  const { size } = await handle.stat()
+  const fresh = () => fileSource(handle, size)
+  const file = fresh()
+  const metadata = await readFileMetadata(file)
+  const source = `read_parquet('${path}')`
+  const figures: Figures = {}
+  figures['(a) open + first 500 rows'] = {
+    ours: await best(async () => { const opened = fresh(); await readWindow(opened, await readFileMetadata(opened), 0) }),
+    duck: await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500`)),
+  }
+  figures['(b) 500 rows from 5,000,000'] = {
+    ours: await best(() => readWindow(fresh(), metadata, 5_000_000)),
+    duck: await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500 OFFSET 5000000`)),
+  }
+  for (const name of benchColumns) {
+    figures[`(c) whole ${name}`] = {
+      ours: await best(() => readColumn(file, metadata, name), 1),
+      duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
+    }
+  }
+  await handle.close()
+  results.set(codec, figures)
+  console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c)`)
+  const snappy = results.get('SNAPPY')
+  console.table(Object.entries(figures).map(([work, { ours, duck }]) => {
+    const versusSnappy = snappy?.[work] ? ours / snappy[work]!.ours : undefined
+    return {
+      work, 'ours ms': ours.toFixed(1), 'DuckDB ms': duck.toFixed(1), 'x DuckDB': (ours / duck).toFixed(2),
+      'x SNAPPY (ours)': versusSnappy === undefined ? '' : versusSnappy.toFixed(2),
+      goal: `${versusSnappy === undefined || versusSnappy <= 2 ? '' : 'missed 2x Snappy '}${work.startsWith('(c)') && ours / duck > 3 ? 'missed 3x DuckDB' : ''}`.trim() || 'met',
+    }
+  }))
+}

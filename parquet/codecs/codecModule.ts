@@ -1,0 +1,105 @@
+// The codecs' WebAssembly module and the one call that runs a page through it.
+//
+// Built by scripts/build-codecs-wasm.sh from wasm/*.c; compiled once,
+// instantiated on first use, and replaced after a trap, so that a page which
+// broke one decoder call cannot leave the next one a broken heap.
+import { CODECS_WASM_BASE64 } from './wasm/codecsModule'
+
+/** One decoder entry point: bytes written, or -1 with `failure` naming why. */
+type Entry = (input: number, inputLength: number, output: number, outputLength: number) => number
+
+interface CodecExports {
+  memory: WebAssembly.Memory
+  allocate: (size: number) => number
+  release: (pointer: number) => void
+  failure: () => number
+  gzip: Entry
+  zstd: Entry
+  brotli: Entry
+  lz4: Entry
+  lz4_raw: Entry
+}
+
+export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw'
+
+/** The module's memory limit (set at link time): a page and its compressed bytes must fit below it. */
+export const CODEC_MEMORY_LIMIT = 2 ** 30
+/** Room kept below the limit for the decoders' own tables and the heap's bookkeeping. */
+const RESERVED = 32 * 2 ** 20
+/** A module whose memory grew beyond this (for one large page) is dropped after the page, so the memory goes back. */
+const KEPT_MEMORY = 64 * 2 ** 20
+
+let compiled: WebAssembly.Module | undefined
+let compiling: Promise<void> | undefined
+let current: CodecExports | undefined
+
+function moduleBytes(): Uint8Array {
+  const binary = atob(CODECS_WASM_BASE64)
+  const bytes = new Uint8Array(binary.length)
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
+  return bytes
+}
+
+/**
+ * Compiles the module off the page's main work, so the first compressed page
+ * read does not wait for it; reads started before it settles compile it themselves.
+ */
+export function readyDecompressors(): Promise<void> {
+  compiling ??= WebAssembly.compile(moduleBytes() as BufferSource).then(module => { compiled ??= module })
+  return compiling
+}
+
+function instance(): CodecExports {
+  if (current) return current
+  compiled ??= new WebAssembly.Module(moduleBytes() as BufferSource)
+  current = new WebAssembly.Instance(compiled, {}).exports as unknown as CodecExports
+  return current
+}
+
+/** The C text at `pointer` in the module's memory. */
+function textAt(memory: WebAssembly.Memory, pointer: number): string {
+  const bytes = new Uint8Array(memory.buffer)
+  let end = pointer
+  while (end < bytes.length && bytes[end] !== 0) end++
+  return new TextDecoder().decode(bytes.subarray(pointer, end))
+}
+
+/**
+ * Decodes `input` with one entry point into exactly `outputLength` bytes;
+ * fails with an Error naming `codec` for anything else. The caller has
+ * checked `outputLength` against the codec's expansion bound.
+ */
+export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number): Uint8Array {
+  if (input.length + outputLength > CODEC_MEMORY_LIMIT - RESERVED) {
+    throw new Error(`parquet ${codec} page of ${outputLength} bytes exceeds the decoder's memory of ${CODEC_MEMORY_LIMIT - RESERVED} bytes`)
+  }
+  let codecs: CodecExports
+  try {
+    codecs = instance()
+  } catch (error) {
+    throw new Error(`parquet ${codec} decoder unavailable: ${error instanceof Error ? error.message : String(error)}`)
+  }
+  const inputAt = codecs.allocate(Math.max(1, input.length))
+  const outputAt = codecs.allocate(Math.max(1, outputLength))
+  try {
+    if (inputAt === 0 || outputAt === 0) throw new Error(`parquet ${codec} page of ${outputLength} bytes does not fit in the decoder's memory`)
+    new Uint8Array(codecs.memory.buffer).set(input, inputAt)
+    let written: number
+    try {
+      written = codecs[entry](inputAt, input.length, outputAt, outputLength)
+    } catch (error) {
+      // A trap leaves the heap as the failed call left it: the next page gets a new instance.
+      current = undefined
+      throw new Error(`parquet ${codec} decoder stopped: ${error instanceof Error ? error.message : String(error)}`)
+    }
+    if (written < 0) throw new Error(`parquet ${codec} page does not decode: ${textAt(codecs.memory, codecs.failure())}`)
+    if (written !== outputLength) throw new Error(`parquet ${codec} page decodes to ${written} bytes, its header says ${outputLength}`)
+    return new Uint8Array(codecs.memory.buffer, outputAt, outputLength).slice()
+  } finally {
+    if (current === codecs) {
+      if (outputAt !== 0) codecs.release(outputAt)
+      if (inputAt !== 0) codecs.release(inputAt)
+      if (codecs.memory.buffer.byteLength > KEPT_MEMORY) current = undefined
+    }
+  }
+}

@@ -1,0 +1,49 @@
+// The standard page decompressors: GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW.
+//
+// Passed as the reader's `compressors`; SNAPPY stays with the reader's own
+// path (its window shortcuts apply only there). Each checks the page's declared size against its codec's largest expansion
+// before any buffer is taken, so a forged size fails instead of allocating.
+import type { DecompressorTable } from '../decode/page'
+import type { CompressionCodec } from '../types'
+import { runCodec } from './codecModule'
+import type { CodecEntry } from './codecModule'
+
+interface Codec {
+  entry: CodecEntry
+  /** Most output bytes one input byte can stand for, in a valid stream. */
+  ratio: number
+}
+
+const codecs = {
+  // deflate: a 258-byte match costs at least two bits, with the block's codes
+  GZIP: { entry: 'gzip', ratio: 1032 },
+  // an RLE block: 4 bytes for a block of up to 128 KiB
+  ZSTD: { entry: 'zstd', ratio: 32768 },
+  // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
+  BROTLI: { entry: 'brotli', ratio: 2 ** 23 },
+  // each 255 byte of a match's length adds 255 bytes
+  LZ4: { entry: 'lz4', ratio: 255 },
+  LZ4_RAW: { entry: 'lz4_raw', ratio: 255 },
+} satisfies Partial<Record<CompressionCodec, Codec>>
+
+/** Headers and trailers a short stream may hold beyond its ratio. */
+const SLACK = 64
+
+function decompressor(name: keyof typeof codecs): (input: Uint8Array, outputLength: number) => Uint8Array {
+  const { entry, ratio } = codecs[name]
+  return (input, outputLength) => {
+    if (outputLength > input.length * ratio + SLACK) {
+      throw new Error(`parquet ${name} page of ${input.length} bytes cannot expand to ${outputLength} bytes`)
+    }
+    return runCodec(name, entry, input, outputLength)
+  }
+}
+
+/** Decompressors for every codec the reader's default lacks, except LZO. */
+export const standardDecompressors: DecompressorTable = Object.freeze({
+  GZIP: decompressor('GZIP'),
+  ZSTD: decompressor('ZSTD'),
+  BROTLI: decompressor('BROTLI'),
+  LZ4: decompressor('LZ4'),
+  LZ4_RAW: decompressor('LZ4_RAW'),
+})
