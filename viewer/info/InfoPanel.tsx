@@ -1,0 +1,159 @@
+import { useCallback, useEffect, useMemo, useState } from 'react'
+import { cachedSourceFor, metadataFor } from '../access/metadataMemo'
+import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
+import { leafElementsOf, rowGroupRowsOf } from './chunkModel'
+import { infoStyles } from './infoStyles'
+import { keyValueEntriesOf } from './keyValues'
+import { OverviewTab } from './OverviewTab'
+import { overviewOf } from './overview'
+import { readRawFooter, type RawFooter } from './rawFooter'
+import { RowGroupsTab, type ChunkSelection } from './RowGroupsTab'
+import { SchemaTab } from './SchemaTab'
+import { schemaModelOf } from './schemaModel'
+import { KeyValueTab } from './KeyValueTab'
+
+export type InfoTab = 'overview' | 'schema' | 'rowGroups' | 'keyValues'
+
+export interface InfoPanelProps {
+  /** The open file's byte source, as the grid reads it; null while none is loaded. */
+  source: AsyncBuffer | null
+  /** The file's name for the overview. */
+  name: string
+  onClose: () => void
+  /** Shows a file row in the grid (a row group's first row). */
+  onGoToRow?: (row: number) => void
+}
+
+const TABS: [InfoTab, string][] = [
+  ['overview', 'Overview'],
+  ['schema', 'Schema'],
+  ['rowGroups', 'Row groups'],
+  ['keyValues', 'Key-value'],
+]
+
+type Loaded =
+  | { state: 'loading' }
+  | { state: 'error'; message: string }
+  | { state: 'ready'; source: AsyncBuffer; metadata: FileMetaData }
+
+const FIRST_ROW_GROUP: ChunkSelection = { kind: 'rowGroup', index: 0 }
+
+/**
+ * The file information view: the footer the reader decoded, shown as an
+ * overview, the schema tree, the row groups with their column chunks and
+ * the key-value metadata. Escape closes it (unless a menu takes the key).
+ */
+export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) {
+  const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' })
+  const [raw, setRaw] = useState<RawFooter>()
+  const [tab, setTab] = useState<InfoTab>('overview')
+  const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set())
+  const [selection, setSelection] = useState<ChunkSelection>(FIRST_ROW_GROUP)
+
+  // A new file starts from its overview with everything folded.
+  const [seenSource, setSeenSource] = useState(source)
+  if (seenSource !== source) {
+    setSeenSource(source)
+    setLoaded({ state: 'loading' })
+    setRaw(undefined)
+    setExpanded(new Set())
+    setSelection(FIRST_ROW_GROUP)
+  }
+
+  useEffect(() => {
+    if (source === null) return
+    let current = true
+    metadataFor(source).then(
+      (metadata) => {
+        if (!current) return
+        setLoaded({ state: 'ready', source, metadata })
+        // The bounds come a moment later; the tables show everything else meanwhile.
+        readRawFooter(cachedSourceFor(source), metadata).then(
+          (footer) => current && setRaw(footer),
+          () => {},
+        )
+      },
+      (error: unknown) => current && setLoaded({ state: 'error', message: error instanceof Error ? error.message : String(error) }),
+    )
+    return () => {
+      current = false
+    }
+  }, [source])
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return
+      // An open menu takes Escape for itself (it listens after this, on the document).
+      if (document.querySelector('[role="menu"]') !== null) return
+      onClose()
+    }
+    window.addEventListener('keydown', onKeyDown, true)
+    return () => window.removeEventListener('keydown', onKeyDown, true)
+  }, [onClose])
+
+  const metadata = loaded.state === 'ready' ? loaded.metadata : undefined
+  const fileSize = loaded.state === 'ready' ? loaded.source.byteLength : 0
+  const overview = useMemo(
+    () => metadata && overviewOf(metadata, name, fileSize, raw?.encryption),
+    [metadata, name, fileSize, raw],
+  )
+  const schema = useMemo(() => metadata && schemaModelOf(metadata), [metadata])
+  const rowGroups = useMemo(() => metadata && rowGroupRowsOf(metadata), [metadata])
+  const leaves = useMemo(() => metadata && leafElementsOf(metadata), [metadata])
+  const keyValues = useMemo(() => metadata && keyValueEntriesOf(metadata), [metadata])
+
+  const showColumn = useCallback((leaf: number) => {
+    setSelection({ kind: 'column', leaf })
+    setTab('rowGroups')
+  }, [])
+
+  let body
+  if (source === null || loaded.state === 'loading') body = <div style={infoStyles.message}>Loading...</div>
+  else if (loaded.state === 'error') body = <div role="alert" style={infoStyles.error}>{loaded.message}</div>
+  else if (tab === 'overview' && overview) body = <OverviewTab overview={overview} />
+  else if (tab === 'schema' && schema)
+    body = <SchemaTab model={schema} fileSize={fileSize} expanded={expanded} onExpandedChange={setExpanded} onShowColumn={showColumn} />
+  else if (tab === 'rowGroups' && metadata && leaves && rowGroups)
+    body = (
+      <RowGroupsTab
+        metadata={metadata}
+        leaves={leaves}
+        raw={raw}
+        rowGroups={rowGroups}
+        selection={selection}
+        onSelect={setSelection}
+        onGoToRow={onGoToRow}
+      />
+    )
+  else if (tab === 'keyValues' && keyValues) body = <KeyValueTab entries={keyValues} />
+
+  return (
+    <aside aria-label="File information" style={infoStyles.panel} data-info-panel="">
+      <div style={infoStyles.header} role="tablist" aria-label="File information sections">
+        <span style={infoStyles.title}>File information</span>
+        {TABS.map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            style={{ ...infoStyles.tab, ...(tab === id ? infoStyles.activeTab : undefined) }}
+            onClick={() => setTab(id)}
+          >
+            {id === 'keyValues' && keyValues ? `${label} (${keyValues.length})` : label}
+          </button>
+        ))}
+        <span style={infoStyles.headerSpacer} />
+        <button type="button" aria-label="Close file information" title="Close (Escape)" style={infoStyles.closeButton} onClick={onClose}>
+          <svg width={14} height={14} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" aria-hidden="true">
+            <line x1="18" y1="6" x2="6" y2="18" />
+            <line x1="6" y1="6" x2="18" y2="18" />
+          </svg>
+        </button>
+      </div>
+      <div style={infoStyles.body} role="tabpanel">
+        {body}
+      </div>
+    </aside>
+  )
+}
