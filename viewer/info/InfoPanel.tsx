@@ -85,6 +85,9 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
       if (event.key !== 'Escape' || event.defaultPrevented) return
       // An open menu takes Escape for itself (it listens after this, on the document).
       if (document.querySelector('[role="menu"]') !== null) return
+      // This Escape is the view's alone: the grid would clear its active cell on it.
+      event.preventDefault()
+      event.stopPropagation()
       onClose()
     }
     window.addEventListener('keydown', onKeyDown, true)

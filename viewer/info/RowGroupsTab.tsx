@@ -2,7 +2,7 @@ import { useCallback, useMemo } from 'react'
 import type { FileMetaData, SchemaElement } from '../../parquet/types'
 import { chunkRowOf, type ChunkRow, type RowGroupRow } from './chunkModel'
 import { InfoTable, type InfoColumn } from './InfoTable'
-import { infoStyles } from './infoStyles'
+import { INFO_ROW_HEIGHT, infoStyles } from './infoStyles'
 import { countText } from './numbers'
 import type { RawFooter } from './rawFooter'
 
@@ -79,7 +79,7 @@ export function RowGroupsTab({ metadata, leaves, raw, rowGroups, selection, onSe
     return [
       first,
       { key: 'codec', title: 'Codec', width: 96, render: (chunk) => chunk.codec },
-      { key: 'encodings', title: 'Encodings', width: 170, render: (chunk) => chunk.encodings },
+      { key: 'encodings', title: 'Encodings', width: 210, render: (chunk) => chunk.encodings },
       { key: 'pages', title: 'Pages', width: 110, render: (chunk) => chunk.pages || <span style={infoStyles.muted}>—</span> },
       { key: 'values', title: 'Values', width: 84, numeric: true, render: (chunk) => optionalCount(chunk.values) },
       { key: 'compressed', title: 'Compressed', width: 96, numeric: true, render: (chunk) => optionalCount(chunk.compressed) },
@@ -109,7 +109,8 @@ export function RowGroupsTab({ metadata, leaves, raw, rowGroups, selection, onSe
 
   return (
     <div style={infoStyles.split}>
-      <div style={infoStyles.rowGroupsPane}>
+      {/* As tall as its rows (a title, a header, the rows, a scroll bar's room), at most 38% of the view. */}
+      <div style={{ ...infoStyles.rowGroupsPane, height: 30 + (rowGroups.length + 1) * INFO_ROW_HEIGHT + 14 }}>
         <div style={infoStyles.paneTitle}>
           {countText(rowGroups.length)} row groups{onGoToRow !== undefined && <span style={infoStyles.muted}>· click one to show its first row</span>}
         </div>

@@ -197,7 +197,7 @@ export const infoStyles = {
 
   // Row groups
   split: { display: 'flex', flexDirection: 'column', flex: 1, minHeight: 0 },
-  rowGroupsPane: { display: 'flex', flexDirection: 'column', flex: '0 0 38%', minHeight: 96 },
+  rowGroupsPane: { display: 'flex', flexDirection: 'column', flex: '0 0 auto', maxHeight: '38%', minHeight: 96 },
   chunksPane: { display: 'flex', flexDirection: 'column', flex: 1, minHeight: 0, borderTop: HAIRLINE },
   paneTitle: {
     display: 'flex',
