@@ -217,7 +217,7 @@ describe.each(['alltypes_tiny_pages.parquet', 'nested_structs.rust.parquet', 'da
       const arrow = duckKeys.find((row) => row.k === 'ARROW:schema')
       if (arrow !== undefined) {
         const bytes = Buffer.from(String(arrow.v), 'base64').length
-        expect(await page.locator(`${panel} [data-arrow-schema]`).textContent()).toContain(`(${num(bytes)} bytes,`)
+        expect(await page.locator(`${panel} [data-arrow-schema]`).textContent()).toContain(`Arrow schema: ${num(bytes)} bytes`)
       }
       await screenshot(page, `info-${name.replace('.parquet', '')}`)
     })
@@ -353,7 +353,7 @@ describe('key-value metadata', () => {
     expect((await tree.textContent())?.replace(/\s+/g, ' ')).toBe('▸{ 5 keys }')
     await pandas.getByRole('button', { name: 'Unfold' }).click()
     expect(await tree.textContent()).toContain('"creator"')
-    expect(await page.locator(`${panel} [data-arrow-schema]`).textContent()).toMatch(/^Arrow schema, /)
+    expect(await page.locator(`${panel} [data-arrow-schema]`).textContent()).toMatch(/^Arrow schema: [\d,]+ bytes/)
     await screenshot(page, 'info-key-value')
   })
 

@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useMemo, useState } from 'react'
 import { cachedSourceFor, metadataFor } from '../access/metadataMemo'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
+import type { KeyValueEntry } from './keyValues'
+import type { SchemaModel } from './schemaModel'
+import type { RowGroupRow } from './chunkModel'
 import { leafElementsOf, rowGroupRowsOf } from './chunkModel'
 import { infoStyles } from './infoStyles'
 import { keyValueEntriesOf } from './keyValues'
@@ -100,10 +103,15 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
     () => metadata && overviewOf(metadata, name, fileSize, raw?.encryption),
     [metadata, name, fileSize, raw],
   )
-  const schema = useMemo(() => metadata && schemaModelOf(metadata), [metadata])
-  const rowGroups = useMemo(() => metadata && rowGroupRowsOf(metadata), [metadata])
-  const leaves = useMemo(() => metadata && leafElementsOf(metadata), [metadata])
-  const keyValues = useMemo(() => metadata && keyValueEntriesOf(metadata), [metadata])
+  // Each tab's model is made the first time the tab is shown: on a footer of
+  // 10,000 columns the schema tree alone costs tens of milliseconds, which
+  // opening the view on its overview need not wait for.
+  const models = useMemo(() => metadata && lazyModels(metadata), [metadata])
+  const schema = tab === 'schema' ? models?.schema() : undefined
+  const rowGroups = tab === 'rowGroups' ? models?.rowGroups() : undefined
+  const leaves = tab === 'rowGroups' ? models?.leaves() : undefined
+  const keyValues = tab === 'keyValues' ? models?.keyValues() : undefined
+  const keyValueCount = metadata?.key_value_metadata?.length
 
   const showColumn = useCallback((leaf: number) => {
     setSelection({ kind: 'column', leaf })
@@ -143,7 +151,7 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
             style={{ ...infoStyles.tab, ...(tab === id ? infoStyles.activeTab : undefined) }}
             onClick={() => setTab(id)}
           >
-            {id === 'keyValues' && keyValues ? `${label} (${keyValues.length})` : label}
+            {id === 'keyValues' && keyValueCount !== undefined ? `${label} (${keyValueCount})` : label}
           </button>
         ))}
         <span style={infoStyles.headerSpacer} />
@@ -159,4 +167,25 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
       </div>
     </aside>
   )
+}
+
+interface LazyModels {
+  schema(): SchemaModel
+  rowGroups(): RowGroupRow[]
+  leaves(): ReturnType<typeof leafElementsOf>
+  keyValues(): KeyValueEntry[]
+}
+
+/** Each model of a footer made on first request and kept. */
+function lazyModels(metadata: FileMetaData): LazyModels {
+  const once = <T,>(make: () => T): (() => T) => {
+    let made: { value: T } | undefined
+    return () => (made ??= { value: make() }).value
+  }
+  return {
+    schema: once(() => schemaModelOf(metadata)),
+    rowGroups: once(() => rowGroupRowsOf(metadata)),
+    leaves: once(() => leafElementsOf(metadata)),
+    keyValues: once(() => keyValueEntriesOf(metadata)),
+  }
 }

@@ -11,9 +11,9 @@ function EntryBody({ entry }: { entry: KeyValueEntry }) {
     case 'arrow-schema':
       return (
         <div style={infoStyles.note} data-arrow-schema="">
-          Arrow schema, {sizeText(entry.bytes)} ({countText(entry.bytes)} bytes, {countText(entry.value.length)} base64
-          characters). Written by Arrow-based writers so that Arrow readers restore the exact Arrow types; the Parquet
-          schema above describes the same columns.
+          Arrow schema: {countText(entry.bytes)} bytes{entry.bytes >= 1024 ? ` (${sizeText(entry.bytes)})` : ''} as{' '}
+          {countText(entry.value.length)} base64 characters. Arrow-based writers store it so that Arrow readers get back
+          the exact Arrow types; the Schema tab shows the same columns as Parquet describes them.
         </div>
       )
     case 'text':
