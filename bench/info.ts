@@ -68,7 +68,7 @@ for (const [label, path] of [
   console.log('model in Node (median of 9)')
   row('  footer decode (the reader, done once on open anyway)', ms(timed(9, () => decodeFileMetadata(bytes))))
   row('  raw bounds and encryption (rawFooterOf)', ms(timed(9, () => rawFooterOf(footer))))
-  row('  overview', ms(timed(9, () => overviewOf(metadata, 'f', bytes.length, undefined))))
+  row('  overview', ms(timed(9, () => overviewOf(metadata, 'f', bytes.length, 'none'))))
   row('  schema tree (schemaModelOf)', ms(timed(9, () => schemaModelOf(metadata))))
   row('  schema rows, all groups open', ms(timed(9, () => visibleSchemaRows(model.nodes, groupNodes(model.nodes)))))
   row('  row-group rows', ms(timed(9, () => rowGroupRowsOf(metadata))))

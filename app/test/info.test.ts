@@ -61,6 +61,8 @@ async function openInfo(page: Page): Promise<void> {
   await page.keyboard.press('Control+i')
   await page.locator(panel).waitFor()
   await page.locator(`${panel} [data-field="rows"]`).waitFor()
+  // The encryption line is known once the footer has been walked for the bounds.
+  await page.waitForFunction(() => document.querySelector('[data-info-panel] [data-field="encryption"]')?.textContent !== '…')
 }
 
 async function showTab(page: Page, name: RegExp | string): Promise<void> {

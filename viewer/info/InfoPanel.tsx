@@ -70,10 +70,17 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
       (metadata) => {
         if (!current) return
         setLoaded({ state: 'ready', source, metadata })
-        // The bounds come a moment later; the tables show everything else meanwhile.
-        readRawFooter(cachedSourceFor(source), metadata).then(
-          (footer) => current && setRaw(footer),
-          () => {},
+        // The bounds are read after the view's first frame (a wide footer
+        // takes tens of milliseconds to walk); the tables show everything
+        // else meanwhile.
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            if (!current) return
+            readRawFooter(cachedSourceFor(source), metadata).then(
+              (footer) => current && setRaw(footer),
+              () => {},
+            )
+          }, 0),
         )
       },
       (error: unknown) => current && setLoaded({ state: 'error', message: error instanceof Error ? error.message : String(error) }),
@@ -100,7 +107,7 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
   const metadata = loaded.state === 'ready' ? loaded.metadata : undefined
   const fileSize = loaded.state === 'ready' ? loaded.source.byteLength : 0
   const overview = useMemo(
-    () => metadata && overviewOf(metadata, name, fileSize, raw?.encryption),
+    () => metadata && overviewOf(metadata, name, fileSize, raw === undefined ? '…' : (raw.encryption ?? 'none')),
     [metadata, name, fileSize, raw],
   )
   // Each tab's model is made the first time the tab is shown: on a footer of

@@ -11,7 +11,7 @@ export interface Overview {
   leafColumns: number
   version?: number
   createdBy?: string
-  /** "none", or the algorithm a plaintext footer declares. */
+  /** "none", the algorithm a plaintext footer declares, or "…" while the footer is walked for it. */
   encryption: string
   compressed: number
   uncompressed: number
@@ -23,7 +23,7 @@ export function overviewOf(
   metadata: FileMetaData,
   name: string,
   fileSize: number,
-  encryption: string | undefined,
+  encryption: string,
 ): Overview {
   let compressed = 0
   let uncompressed = 0
@@ -43,7 +43,7 @@ export function overviewOf(
     leafColumns: metadata.schema.reduce((n, element) => n + (element.type !== undefined ? 1 : 0), 0),
     version: metadata.version,
     createdBy: metadata.created_by,
-    encryption: encryption ?? 'none',
+    encryption,
     compressed,
     uncompressed,
     footerLength: metadata.metadata_length,

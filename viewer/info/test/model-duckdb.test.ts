@@ -69,7 +69,7 @@ describe.each(FILES)('%s against DuckDB', (name) => {
 
   it('has the overview of parquet_file_metadata', async () => {
     const file = open(path)
-    const overview = overviewOf(file.metadata, name, file.size, file.raw.encryption)
+    const overview = overviewOf(file.metadata, name, file.size, file.raw.encryption ?? 'none')
     const [duck] = await rows(`SELECT * FROM parquet_file_metadata('${path}')`)
     expect({
       rows: overview.rows,
