@@ -132,6 +132,8 @@ export function RowGroupsTab({ metadata, leaves, raw, rowGroups, selection, onSe
                 By row group
               </button>
             </>
+          ) : rowGroups.length === 0 ? (
+            <span>The file has no row groups.</span>
           ) : (
             <span>
               Column chunks of row group {selection.index} ({countText(chunkCount)})
