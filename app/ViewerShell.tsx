@@ -1,6 +1,6 @@
 import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
-import { InfoPanel, TableViewer, type TableMetadata, type TableViewerHandle, type TableViewerProps } from '../viewer'
+import { InfoPanel, rememberMetadata, TableViewer, type TableMetadata, type TableViewerHandle, type TableViewerProps } from '../viewer'
 import { FileDropZone } from './FileDropZone'
 import { fileNameFromUrl } from './format'
 import type { OpenedSource } from './OpenedSource'
@@ -124,7 +124,9 @@ export function ViewerShell({
   useImperativeHandle(ref, () => ({ requestOpen, toggleInfo }), [requestOpen, toggleInfo])
   const onMetadataLoad = useCallback((loaded: TableMetadata) => {
     setMetadata(loaded)
-    setViewerSource(viewerRef.current?.source() ?? null)
+    const source = viewerRef.current?.source() ?? null
+    if (source !== null) rememberMetadata(source)
+    setViewerSource(source)
   }, [])
   const goToRow = useCallback((row: number) => {
     viewerRef.current?.scrollToFileRow(row)

@@ -1,6 +1,6 @@
 // The table viewer's public entry: the grid component and the types it reports.
 export { TableViewer, type TableViewerProps, type TableViewerHandle } from './grid'
-export { InfoPanel, type InfoPanelProps, statisticText } from './info'
+export { InfoPanel, rememberMetadata, type InfoPanelProps, statisticText } from './info'
 export { formatCellValue } from './grid'
 export { LogoMark, type LogoMarkProps } from './grid'
 export type { TableMetadata, ColumnInfo, RowRecord } from './access'

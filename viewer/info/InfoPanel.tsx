@@ -41,13 +41,30 @@ type Loaded =
 
 const FIRST_ROW_GROUP: ChunkSelection = { kind: 'rowGroup', index: 0 }
 
+// Footers already decoded, by source: a view opened on one draws its
+// overview in its first frame instead of a frame or two after a promise.
+const settledMetadata = new WeakMap<AsyncBuffer, FileMetaData>()
+
+/** Notes the source's decoded footer once it is read, for views opened later (the shell calls it on load). */
+export function rememberMetadata(source: AsyncBuffer): void {
+  metadataFor(source).then(
+    (metadata) => settledMetadata.set(source, metadata),
+    () => {},
+  )
+}
+
+function loadedFor(source: AsyncBuffer | null): Loaded {
+  const metadata = source === null ? undefined : settledMetadata.get(source)
+  return source !== null && metadata !== undefined ? { state: 'ready', source, metadata } : { state: 'loading' }
+}
+
 /**
  * The file information view: the footer the reader decoded, shown as an
  * overview, the schema tree, the row groups with their column chunks and
  * the key-value metadata. Escape closes it (unless a menu takes the key).
  */
 export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) {
-  const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' })
+  const [loaded, setLoaded] = useState<Loaded>(() => loadedFor(source))
   const [raw, setRaw] = useState<RawFooter>()
   const [tab, setTab] = useState<InfoTab>('overview')
   const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set())
@@ -57,7 +74,7 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
   const [seenSource, setSeenSource] = useState(source)
   if (seenSource !== source) {
     setSeenSource(source)
-    setLoaded({ state: 'loading' })
+    setLoaded(loadedFor(source))
     setRaw(undefined)
     setExpanded(new Set())
     setSelection(FIRST_ROW_GROUP)
@@ -69,7 +86,9 @@ export function InfoPanel({ source, name, onClose, onGoToRow }: InfoPanelProps) 
     metadataFor(source).then(
       (metadata) => {
         if (!current) return
-        setLoaded({ state: 'ready', source, metadata })
+        settledMetadata.set(source, metadata)
+        // The same record again when it was known at the first render: no second render for it.
+        setLoaded((shown) => (shown.state === 'ready' && shown.metadata === metadata ? shown : { state: 'ready', source, metadata }))
         // The bounds are read after the view's first frame (a wide footer
         // takes tens of milliseconds to walk); the tables show everything
         // else meanwhile.

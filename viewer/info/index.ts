@@ -1,2 +1,2 @@
-export { InfoPanel, type InfoPanelProps, type InfoTab } from './InfoPanel'
+export { InfoPanel, rememberMetadata, type InfoPanelProps, type InfoTab } from './InfoPanel'
 export { statisticText } from './statisticText'

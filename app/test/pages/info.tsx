@@ -3,7 +3,7 @@
 // footers too wide for the grid to open quickly.
 import { createRoot } from 'react-dom/client'
 import type { AsyncBuffer } from '../../../parquet/types'
-import { InfoPanel, loadTableMetadata } from '../../../viewer'
+import { InfoPanel, loadTableMetadata, rememberMetadata } from '../../../viewer'
 import { hostFileByteSource } from '../../hostFileByteSource'
 
 declare global {
@@ -22,7 +22,10 @@ window.loadFile = async (path) => {
   source = await hostFileByteSource(path)
   const started = performance.now()
   await loadTableMetadata(source)
-  return performance.now() - started
+  const took = performance.now() - started
+  // As the shell does when the grid reports the file.
+  rememberMetadata(source)
+  return took
 }
 
 window.showInfo = () => {
