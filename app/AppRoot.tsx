@@ -28,10 +28,15 @@ export function AppRoot() {
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      // With Shift the key reads "O", which is deliberately left alone.
-      if (!event.ctrlKey || event.key !== 'o') return
-      event.preventDefault()
-      void shellRef.current?.requestOpen()
+      // With Shift the keys read "O" and "I", which are deliberately left alone.
+      if (!event.ctrlKey) return
+      if (event.key === 'o') {
+        event.preventDefault()
+        void shellRef.current?.requestOpen()
+      } else if (event.key === 'i') {
+        event.preventDefault()
+        shellRef.current?.toggleInfo()
+      }
     }
     window.addEventListener('keydown', onKeyDown)
     return () => window.removeEventListener('keydown', onKeyDown)

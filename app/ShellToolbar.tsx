@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react'
 import { AboutButton } from './AboutButton'
 import { formatFileSize } from './format'
-import { CrossIcon, FileIcon, FolderIcon, GearIcon } from './icons'
+import { CrossIcon, FileIcon, FolderIcon, GearIcon, LayersIcon } from './icons'
 import { shellStyles } from './shellStyles'
 
 export interface ShellToolbarProps {
@@ -15,6 +15,9 @@ export interface ShellToolbarProps {
   onClose: () => void
   aboutOpen: boolean
   onAboutOpenChange: (open: boolean) => void
+  /** Whether the file information view is open; its button shows only while a file is open. */
+  infoOpen?: boolean
+  onInfoToggle?: () => void
 }
 
 export function ShellToolbar(props: ShellToolbarProps) {
@@ -55,6 +58,18 @@ export function ShellToolbar(props: ShellToolbarProps) {
         )}
       </div>
       <div style={shellStyles.toolbarRight}>
+        {props.fileOpen && props.onInfoToggle && (
+          <button
+            type="button"
+            title="File information (Ctrl+I)"
+            aria-label="File information"
+            aria-pressed={props.infoOpen === true}
+            style={props.infoOpen ? { ...shellStyles.iconButton, ...shellStyles.pressedIconButton } : shellStyles.iconButton}
+            onClick={props.onInfoToggle}
+          >
+            <LayersIcon />
+          </button>
+        )}
         {/* Settings has no action yet; the button is there so the toolbar reads as designed. */}
         <button type="button" title="Settings" aria-label="Settings" style={shellStyles.iconButton}>
           <GearIcon />

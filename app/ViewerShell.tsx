@@ -1,6 +1,6 @@
 import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
-import { TableViewer, type TableMetadata, type TableViewerProps } from '../viewer'
+import { InfoPanel, rememberMetadata, TableViewer, type TableMetadata, type TableViewerHandle, type TableViewerProps } from '../viewer'
 import { FileDropZone } from './FileDropZone'
 import { fileNameFromUrl } from './format'
 import type { OpenedSource } from './OpenedSource'
@@ -14,10 +14,12 @@ export type { OpenedSource } from './OpenedSource'
 export interface ViewerShellHandle {
   /** Runs the open action exactly as the Open button does. */
   requestOpen(): Promise<void>
+  /** Opens or closes the file information view, as its toolbar button does (nothing while no file is open). */
+  toggleInfo(): void
 }
 
 /** The viewer's inputs that the shell passes through untouched (the rest it sets itself). */
-export type ViewerInputs = Omit<TableViewerProps, 'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'className' | 'style'>
+export type ViewerInputs = Omit<TableViewerProps, 'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'className' | 'style' | 'ref'>
 
 export interface ViewerShellProps extends ViewerInputs {
   /** A local file to show; a new one passed later replaces what is shown. */
@@ -45,6 +47,9 @@ interface Shown {
 const NOTHING_SHOWN: Shown = { name: '' }
 
 const VIEWER_STYLE: CSSProperties = { height: '100%', width: '100%' }
+// The grid and the information view side by side; the grid stays mounted whether the view is open or not.
+const BESIDE_STYLE: CSSProperties = { display: 'flex', flex: 1, minHeight: 0 }
+const GRID_SLOT_STYLE: CSSProperties = { flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }
 
 function shownFromFile(file: File): Shown {
   return { file, name: file.name, size: file.size }
@@ -73,6 +78,10 @@ export function ViewerShell({
   // The summary the viewer last reported; gives the toolbar its row and column counts.
   const [metadata, setMetadata] = useState<TableMetadata>()
   const inputRef = useRef<HTMLInputElement>(null)
+  const viewerRef = useRef<TableViewerHandle>(null)
+  const [infoOpen, setInfoOpen] = useState(false)
+  // The byte source the viewer reads, taken when it reports a loaded file.
+  const [viewerSource, setViewerSource] = useState<AsyncBuffer | null>(null)
 
   // Every action that replaces the shown file (select, open, close, a new
   // initialFile) goes through here; state tied to the shown file resets here too.
@@ -80,6 +89,7 @@ export function ViewerShell({
   const replaceShown = useCallback((next: Shown) => {
     setShown(next)
     setMetadata(undefined)
+    setViewerSource(null)
   }, [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
@@ -105,10 +115,28 @@ export function ViewerShell({
     }
     if (opened) replaceShown({ source: opened.source, name: opened.name })
   }, [onRequestOpen, replaceShown])
-  useImperativeHandle(ref, () => ({ requestOpen }), [requestOpen])
+  const somethingOpen =
+    shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined
+  const toggleInfo = useCallback(() => {
+    if (somethingOpen) setInfoOpen((open) => !open)
+  }, [somethingOpen])
+  const closeInfo = useCallback(() => setInfoOpen(false), [])
+  useImperativeHandle(ref, () => ({ requestOpen, toggleInfo }), [requestOpen, toggleInfo])
+  const onMetadataLoad = useCallback((loaded: TableMetadata) => {
+    setMetadata(loaded)
+    const source = viewerRef.current?.source() ?? null
+    if (source !== null) rememberMetadata(source)
+    setViewerSource(source)
+  }, [])
+  const goToRow = useCallback((row: number) => {
+    viewerRef.current?.scrollToFileRow(row)
+  }, [])
 
   const selectFile = useCallback((file: File) => replaceShown(shownFromFile(file)), [replaceShown])
-  const closeFile = useCallback(() => replaceShown(NOTHING_SHOWN), [replaceShown])
+  const closeFile = useCallback(() => {
+    replaceShown(NOTHING_SHOWN)
+    setInfoOpen(false)
+  }, [replaceShown])
 
   const onOpenButton = () => {
     if (onRequestOpen) void requestOpen()
@@ -119,9 +147,6 @@ export function ViewerShell({
     if (file) selectFile(file)
     event.target.value = ''
   }
-
-  const somethingOpen =
-    shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined
 
   return (
     <div className={className} style={{ ...shellStyles.root, ...style }}>
@@ -134,21 +159,29 @@ export function ViewerShell({
         stats={metadata && <ToolbarStats rowCount={metadata.rowCount} columnCount={metadata.columns.length} />}
         aboutOpen={aboutOpen}
         onAboutOpenChange={setAboutOpen}
+        infoOpen={somethingOpen && infoOpen}
+        onInfoToggle={toggleInfo}
       />
       {!onRequestOpen && (
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
       )}
       <div style={shellStyles.content}>
         {somethingOpen ? (
-          <TableViewer
-            file={shown.file}
-            data={data}
-            url={url}
-            source={shown.source}
-            onMetadataLoad={setMetadata}
-            {...viewerInputs}
-            style={VIEWER_STYLE}
-          />
+          <div style={BESIDE_STYLE}>
+            <div style={GRID_SLOT_STYLE}>
+              <TableViewer
+                ref={viewerRef}
+                file={shown.file}
+                data={data}
+                url={url}
+                source={shown.source}
+                onMetadataLoad={onMetadataLoad}
+                {...viewerInputs}
+                style={VIEWER_STYLE}
+              />
+            </div>
+            {infoOpen && <InfoPanel source={viewerSource} name={shown.name} onClose={closeInfo} onGoToRow={goToRow} />}
+          </div>
         ) : (
           <div style={shellStyles.dropZoneWrapper}>
             <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />

@@ -70,6 +70,17 @@ export function InfoIcon() {
   )
 }
 
+/** Three stacked sheets: the file's layers (schema, row groups, metadata). */
+export function LayersIcon() {
+  return (
+    <LineIcon size={15} strokeWidth={2}>
+      <polygon points="12 2 2 7 12 12 22 7 12 2" />
+      <polyline points="2 17 12 22 22 17" />
+      <polyline points="2 12 12 17 22 12" />
+    </LineIcon>
+  )
+}
+
 export function DocumentIcon() {
   return <LineIcon size={32} strokeWidth={1.5}>{sheetShape()}</LineIcon>
 }

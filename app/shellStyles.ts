@@ -82,6 +82,7 @@ export const shellStyles = {
     flexShrink: 0,
     transition: 'background-color 0.15s, color 0.15s',
   },
+  pressedIconButton: { backgroundColor: 'rgba(99,102,241,0.1)', color: '#4f46e5' },
   aboutAnchor: { position: 'relative' },
   aboutPopover: {
     position: 'absolute',

@@ -1,6 +1,7 @@
 import {
   useCallback,
   useEffect,
+  useImperativeHandle,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -8,6 +9,7 @@ import {
   type CSSProperties,
   type KeyboardEvent,
   type ReactNode,
+  type Ref,
 } from 'react'
 import type { AsyncBuffer } from '../../parquet/types'
 import type { TableMetadata } from '../access'
@@ -20,7 +22,7 @@ import { HEADER_HEIGHT, useVirtualScroller } from '../scroller'
 import { useContainerSizeObserver } from './ContainerSizeObserver'
 import { DataRow } from './DataRow'
 import type { ReadFailure } from '../loading/types'
-import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
+import { buildDisplayList, displayPositionOfFileRow, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
@@ -41,6 +43,15 @@ export interface TableViewerProps {
   onMetadataLoad?: (metadata: TableMetadata) => void
   className?: string
   style?: CSSProperties
+  ref?: Ref<TableViewerHandle>
+}
+
+/** What the viewer's owner may ask of it directly. */
+export interface TableViewerHandle {
+  /** The byte source being shown (the one the footer memo is keyed by); null before one is taken. */
+  source(): AsyncBuffer | null
+  /** Scrolls so that the file row is the first shown; false when the row is not shown (filtered out). */
+  scrollToFileRow(row: number): boolean
 }
 
 const NO_KEYS: readonly string[] = []
@@ -69,7 +80,7 @@ function ownsKeys(target: EventTarget): boolean {
  * the column layout with its header cells, the column menu and the active
  * cell, wired together, and the placeholder, loading and error states.
  */
-export function TableViewer({ file, data, url, source, columns, onMetadataLoad, className, style }: TableViewerProps) {
+export function TableViewer({ file, data, url, source, columns, onMetadataLoad, className, style, ref }: TableViewerProps) {
   const controller = useTableDataController({ file, data, url, columns, source })
   const { metadata, pipeline, groups } = controller
   const container = useContainerSizeObserver()
@@ -126,6 +137,24 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     latest.scroller.scrollToRow(row)
     scrollColumnIntoView(latest.scroller.scrollEl, col, latest.rowNumberWidth, latest.columnWidths)
   }, [])
+  const handleRef = useRef({ controller, displayList })
+  useLayoutEffect(() => {
+    handleRef.current = { controller, displayList }
+  })
+  useImperativeHandle(
+    ref,
+    () => ({
+      source: () => handleRef.current.controller.source,
+      scrollToFileRow(row: number) {
+        const { controller, displayList } = handleRef.current
+        const position = displayPositionOfFileRow(row, controller.displayOrder, displayList)
+        if (position === -1) return false
+        latestRef.current.scroller.scrollToFirstRow(position)
+        return true
+      },
+    }),
+    [],
+  )
   const isNavigable = useMemo(
     () => (displayList === null ? undefined : (row: number) => displayList[row]?.type === 'row'),
     [displayList],

@@ -29,3 +29,18 @@ export function rowNumberWidth(rowCount: number): number {
   const digits = String(Math.max(0, Math.trunc(rowCount))).length
   return Math.max(50, digits * 9 + 24)
 }
+
+/**
+ * Where file row `row` is drawn: its display position (its display-list
+ * index when grouped); -1 when it is not drawn (filtered out, or in a
+ * collapsed group).
+ */
+export function displayPositionOfFileRow(
+  row: number,
+  displayOrder: Uint32Array | null,
+  displayList: readonly DisplayItem[] | null,
+): number {
+  const position = displayOrder === null ? row : displayOrder.indexOf(row)
+  if (position === -1 || displayList === null) return position
+  return displayList.findIndex((item) => item.type === 'row' && item.displayIndex === position)
+}

@@ -136,3 +136,13 @@ export function revealRow(input: RevealInput, scrollTo: ScrollSetter): void {
     if (target >= scaledFirstRow(settled, maxScroll, maxFirst) + perView) scrollTo(settled + 1)
   }
 }
+
+/** The scroll position that puts `row` at the top of the rows' viewport (as far as the content allows). */
+export function scrollTopForFirstRow(row: number, rowCount: number, clientHeight: number): number {
+  const target = rowCount > 0 ? Math.min(rowCount - 1, Math.max(0, row)) : 0
+  if (!isScaled(rowCount)) return target * ROW_HEIGHT
+  const rowsHeight = rowsViewportHeight(clientHeight)
+  const maxScroll = Math.max(1, MAX_CONTENT_HEIGHT - rowsHeight)
+  const maxFirst = Math.max(1, rowCount - Math.floor(rowsHeight / ROW_HEIGHT))
+  return (Math.min(target, maxFirst) / maxFirst) * maxScroll
+}

@@ -1,6 +1,6 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react'
 import { flushSync } from 'react-dom'
-import { computeScrollWindow, revealRow, scrollTopKeepingFirstRow, viewportHeightOf } from './math'
+import { computeScrollWindow, revealRow, scrollTopForFirstRow, scrollTopKeepingFirstRow, viewportHeightOf } from './math'
 import type { ScrollMapping } from './math'
 
 export interface VirtualScrollerOptions {
@@ -23,6 +23,8 @@ export interface VirtualScroller {
   onScroll: () => void
   /** Scrolls the least distance that shows the display row fully. */
   scrollToRow: (row: number) => void
+  /** Scrolls so that the display row is the first one shown. */
+  scrollToFirstRow: (row: number) => void
   /** Ref callback for the scroll element; stable across renders. Detaching (null) stops the size observer. */
   scrollRef: (element: HTMLElement | null) => void
   scrollEl: HTMLElement | null
@@ -97,6 +99,16 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
     [record],
   )
 
+  const scrollToFirstRow = useCallback(
+    (row: number) => {
+      const el = elementRef.current
+      if (el === null) return
+      el.scrollTop = scrollTopForFirstRow(row, rowCountRef.current, el.clientHeight)
+      record(el)
+    },
+    [record],
+  )
+
   // A new file starts at the top. Layout effect: the reset lands before paint.
   useLayoutEffect(() => {
     setScrollTop(0)
@@ -113,6 +125,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
     offsetY: scrollWindow.offsetY,
     onScroll,
     scrollToRow,
+    scrollToFirstRow,
     scrollRef,
     scrollEl: element,
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { nextContainerSize } from '../grid/ContainerSizeObserver'
-import { buildDisplayList, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
+import { buildDisplayList, displayPositionOfFileRow, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from '../grid/rowKeys'
 import type { GroupInfo } from '../pipeline'
 
@@ -100,5 +100,21 @@ describe('nextRowKeyWindow', () => {
 
   it('starts with flat positions as keys', () => {
     expect(keys(nextRowKeyWindow(FIRST_KEY_WINDOW, 0, 3))).toEqual([0, 1, 2])
+  })
+})
+
+describe('displayPositionOfFileRow', () => {
+  // File rows 0..5 sorted as 5 3 1 4 2 0; grouped into [5 3 1] expanded and [4 2 0] collapsed.
+  const order = Uint32Array.from([5, 3, 1, 4, 2, 0])
+  const grouped = buildDisplayList([group('odd', [0, 1, 2], true), group('even', [3, 4, 5], false)])
+  it.each([
+    ['file order', 4, null, null, 4],
+    ['sorted', 1, order, null, 2],
+    ['filtered out', 7, order, null, -1],
+    // header 0, rows 0 1 2 at 1 2 3, header 4
+    ['grouped, in an open group', 1, order, grouped, 3],
+    ['grouped, in a closed group', 2, order, grouped, -1],
+  ])('%s', (_, row, displayOrder, displayList, expected) => {
+    expect(displayPositionOfFileRow(row, displayOrder, displayList)).toBe(expected)
   })
 })

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   computeScrollWindow,
   revealRow,
+  scrollTopForFirstRow,
   scrollTopKeepingFirstRow,
   viewportHeightOf,
 } from '../scroller/math'
@@ -164,5 +165,23 @@ describe('revealRow', () => {
     const { calls } = reveal({ row: 1_234_567, rowCount: 10_000_000, scrollTop: 0, clientHeight: 600 }, Math.floor)
     expect(calls).toHaveLength(2)
     expect((calls[1] as number) - (calls[0] as number)).toBe(1)
+  })
+})
+
+describe('scrollTopForFirstRow', () => {
+  it.each([
+    ['linear', 40, 1000, 1280],
+    ['linear, clamped to the last row', 5000, 1000, 999 * 32],
+    ['linear, below zero', -3, 1000, 0],
+  ])('%s', (_, row, rowCount, expected) => {
+    expect(scrollTopForFirstRow(row, rowCount, 600)).toBe(expected)
+  })
+
+  it('puts the row at the top in scaled mode, as computeScrollWindow reads the position back', () => {
+    const rowCount = 10_000_000
+    for (const row of [0, 1, 4_999_999, rowCount - 30]) {
+      const top = scrollTopForFirstRow(row, rowCount, 600)
+      expect(computeScrollWindow(top, 600, rowCount).mapping.rawStart).toBe(row)
+    }
   })
 })
