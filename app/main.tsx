@@ -1,5 +1,8 @@
 import { createRoot } from 'react-dom/client'
 import { AppRoot } from './AppRoot'
+import { installThemeStylesheet } from '../viewer/theme'
+
+installThemeStylesheet(document)
 
 const root = document.getElementById('root')
 if (!root) throw new Error('page document has no #root element')
