@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "appearance.hpp"
 #include "automation.hpp"
 #include "config.hpp"
 #include "gobject_ref.hpp"
@@ -69,6 +70,7 @@ Result<bool> run_application(const AppContext& context, BridgeState& bridge, con
   }
   bridge.grant = context.grant;
   if (software_rendering) g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  follow_portal_color_scheme();
 
   // Non-unique: a second start opens a second window of its own instead of
   // handing its file to a running instance that would ignore it.
