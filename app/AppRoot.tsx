@@ -5,8 +5,9 @@ import { loadTableMetadata } from '../viewer'
 import { hostFileByteSource } from './hostFileByteSource'
 import { openWithDialog } from './openWithDialog'
 import { ViewerShell, type ViewerShellHandle } from './ViewerShell'
+import { FONT_STACK } from '../viewer/theme'
 
-const PAGE_STYLE: CSSProperties = { height: '100vh', fontFamily: "'Inter', system-ui, sans-serif" }
+const PAGE_STYLE: CSSProperties = { height: '100vh', fontFamily: FONT_STACK }
 
 /** The page: one viewer shell, the command-line file and the Ctrl+O shortcut. */
 export function AppRoot() {

@@ -1,4 +1,5 @@
 import type { CSSProperties } from 'react'
+import { colour } from '../viewer/theme'
 import { formatRowCount } from './format'
 
 const statStyles = {
@@ -13,9 +14,9 @@ const statStyles = {
     whiteSpace: 'nowrap',
   },
   stat: { display: 'flex', alignItems: 'center', gap: 3, flexShrink: 0 },
-  value: { fontSize: 12, fontWeight: 600, color: '#0a2540' },
-  label: { fontSize: 11, color: '#425466' },
-  dot: { color: 'rgba(0,0,0,0.15)', fontSize: 14, lineHeight: 1, flexShrink: 0 },
+  value: { fontSize: 12, fontWeight: 600, color: colour.text },
+  label: { fontSize: 11, color: colour.textSecondary },
+  dot: { color: colour.separatorDot, fontSize: 14, lineHeight: 1, flexShrink: 0 },
 } satisfies Record<string, CSSProperties>
 
 export interface ToolbarStatProps {

@@ -1,7 +1,7 @@
 import type { CSSProperties } from 'react'
-import { SHELL_FONT } from './shellStyles'
+import { colour, FONT_STACK } from '../viewer/theme'
 
-// The drop zone keeps the shell's own font stack even where the page sets another.
+// The drop zone keeps the page's font stack even where the page sets another.
 //
 // The zone's border is written as its three longhands rather than the `border`
 // shorthand: the drag-over look overrides border-color, and when React removes
@@ -18,44 +18,44 @@ export const fullZoneStyles = {
     padding: '56px 48px',
     borderWidth: 2,
     borderStyle: 'dashed',
-    borderColor: 'rgba(0,0,0,0.08)',
+    borderColor: colour.outline,
     borderRadius: 16,
     cursor: 'pointer',
     transition: 'all 0.2s ease',
-    backgroundColor: '#f6f9fc',
+    backgroundColor: colour.chrome,
     outline: 'none',
     maxWidth: 420,
     width: '100%',
-    fontFamily: SHELL_FONT,
+    fontFamily: FONT_STACK,
   },
-  zoneDragOver: { borderColor: '#6366f1', backgroundColor: '#eef2ff', transform: 'scale(1.01)' },
+  zoneDragOver: { borderColor: colour.accent, backgroundColor: colour.accentWash, transform: 'scale(1.01)' },
   iconCircle: {
     width: 72,
     height: 72,
     borderRadius: '50%',
-    backgroundColor: 'rgba(0,0,0,0.04)',
+    backgroundColor: colour.wash,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
-    color: '#425466',
+    color: colour.textSecondary,
     transition: 'background-color 0.2s, color 0.2s',
   },
   textGroup: { textAlign: 'center' },
-  title: { fontSize: 17, fontWeight: 600, color: '#0a2540', margin: 0 },
-  hint: { fontSize: 13, color: '#425466', margin: '6px 0 0' },
+  title: { fontSize: 17, fontWeight: 600, color: colour.text, margin: 0 },
+  hint: { fontSize: 13, color: colour.textSecondary, margin: '6px 0 0' },
   button: {
     padding: '10px 32px',
-    backgroundColor: '#0a2540',
-    color: '#ffffff',
+    backgroundColor: colour.primaryFill,
+    color: colour.onPrimaryFill,
     border: 'none',
     borderRadius: 8,
     fontSize: 14,
     fontWeight: 600,
     cursor: 'pointer',
     transition: 'background-color 0.15s',
-    fontFamily: SHELL_FONT,
+    fontFamily: FONT_STACK,
   },
-  supportedLabel: { fontSize: 11, color: 'rgba(66,84,102,0.5)', margin: 0, letterSpacing: '0.03em' },
+  supportedLabel: { fontSize: 11, color: colour.textMuted, margin: 0, letterSpacing: '0.03em' },
 } satisfies Record<string, CSSProperties>
 
 export const compactZoneStyles = {
@@ -66,18 +66,18 @@ export const compactZoneStyles = {
     padding: '6px 14px',
     borderWidth: 1,
     borderStyle: 'dashed',
-    borderColor: 'rgba(0,0,0,0.08)',
+    borderColor: colour.outline,
     borderRadius: 8,
     cursor: 'pointer',
     transition: 'all 0.15s ease',
-    backgroundColor: '#f6f9fc',
+    backgroundColor: colour.chrome,
     fontSize: 13,
-    color: '#425466',
+    color: colour.textSecondary,
     whiteSpace: 'nowrap',
     outline: 'none',
-    fontFamily: SHELL_FONT,
+    fontFamily: FONT_STACK,
   },
-  zoneDragOver: { borderColor: '#6366f1', backgroundColor: '#eef2ff', color: '#6366f1' },
+  zoneDragOver: { borderColor: colour.accent, backgroundColor: colour.accentWash, color: colour.accent },
   icon: { fontSize: 16, fontWeight: 700, lineHeight: 1 },
   text: { lineHeight: 1 },
 } satisfies Record<string, CSSProperties>

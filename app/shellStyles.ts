@@ -1,27 +1,27 @@
 import type { CSSProperties } from 'react'
+import { colour, FONT_STACK, line } from '../viewer/theme'
 
 // The shell's look, one style object per element.
 
-export const SHELL_FONT = "'Plus Jakarta Sans', 'Inter', system-ui, sans-serif"
-const TEXT = '#0a2540'
-const SECONDARY = '#425466'
-const HAIRLINE = '1px solid rgba(0,0,0,0.06)'
+const TEXT = colour.text
+const SECONDARY = colour.textSecondary
+const HAIRLINE = line(colour.hairline)
 
 export const shellStyles = {
   root: {
     display: 'flex',
     flexDirection: 'column',
-    backgroundColor: '#ffffff',
+    backgroundColor: colour.surface,
     color: TEXT,
     overflow: 'hidden',
-    fontFamily: SHELL_FONT,
+    fontFamily: FONT_STACK,
   },
   toolbar: {
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'space-between',
     padding: '0 6px',
-    backgroundColor: '#f6f9fc',
+    backgroundColor: colour.chrome,
     borderBottom: HAIRLINE,
     flexShrink: 0,
     height: 40,
@@ -39,7 +39,7 @@ export const shellStyles = {
     fontFamily: 'inherit',
     color: TEXT,
     backgroundColor: 'transparent',
-    border: '1px solid rgba(0,0,0,0.08)',
+    border: line(colour.outline),
     borderRadius: 6,
     cursor: 'pointer',
     whiteSpace: 'nowrap',
@@ -47,7 +47,7 @@ export const shellStyles = {
     height: 28,
     transition: 'background-color 0.15s, border-color 0.15s',
   },
-  separator: { width: 1, height: 18, backgroundColor: 'rgba(0,0,0,0.06)', margin: '0 10px', flexShrink: 0 },
+  separator: { width: 1, height: 18, backgroundColor: colour.hairline, margin: '0 10px', flexShrink: 0 },
   fileInfoGroup: { display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, flex: 1, overflow: 'hidden' },
   fileIcon: { flexShrink: 0, color: SECONDARY, display: 'flex', alignItems: 'center' },
   fileName: {
@@ -62,7 +62,7 @@ export const shellStyles = {
     fontSize: 11,
     fontWeight: 500,
     color: SECONDARY,
-    backgroundColor: 'rgba(0,0,0,0.04)',
+    backgroundColor: colour.wash,
     padding: '1px 6px',
     borderRadius: 4,
     whiteSpace: 'nowrap',
@@ -90,15 +90,15 @@ export const shellStyles = {
     right: 0,
     width: 200,
     padding: '12px 14px',
-    backgroundColor: '#ffffff',
+    backgroundColor: colour.raised,
     border: HAIRLINE,
     borderRadius: 8,
-    boxShadow: '0 8px 24px rgba(0,0,0,0.08), 0 2px 6px rgba(0,0,0,0.04)',
+    boxShadow: colour.popoverShadow,
     zIndex: 100,
   },
   aboutTitle: { fontSize: 13, fontWeight: 700, color: TEXT, marginBottom: 4 },
   aboutText: { fontSize: 12, color: SECONDARY, lineHeight: 1.4, marginBottom: 6 },
-  aboutVersion: { fontSize: 11, color: 'rgba(66,84,102,0.5)' },
+  aboutVersion: { fontSize: 11, color: colour.textMuted },
   content: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' },
   dropZoneWrapper: { flex: 1, display: 'flex', alignItems: 'center', justifyContent: 'center' },
   hiddenInput: { display: 'none' },

@@ -105,7 +105,8 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
   }
 }
 
-async function startXvfb(timeout: number): Promise<{ process: ChildProcess; display: string }> {
+/** A private Xvfb display; the caller ends its process. */
+export async function startXvfb(timeout: number): Promise<{ process: ChildProcess; display: string }> {
   // -displayfd: Xvfb picks a free display itself and writes its number once it accepts connections.
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],

@@ -9,9 +9,15 @@ cd "$(dirname "$0")/.."
 # its web process aborts ("Could not create surfaceless EGL display").
 packages=(build-essential cmake pkg-config nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev libbrotli-dev libgl1-mesa-dri)
+# Fonts for text beyond Latin, Greek and Cyrillic, which a stock Debian
+# (DejaVu only) draws as empty boxes: Devanagari and most other scripts, CJK,
+# colour emoji. The Debian package recommends the same three.
+packages+=(fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji)
 if [ "${1:-}" = "--test" ]; then
   # webkit2gtk-driver: WebKitWebDriver for the end-to-end tests; libx11-dev: their close-window tool.
   packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev)
+  # The package test: dpkg-dev for dpkg-shlibdeps, the desktop's own checkers and databases.
+  packages+=(dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin)
 fi
 
 missing=()

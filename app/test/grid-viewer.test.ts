@@ -151,7 +151,8 @@ describe('the grid as designed', () => {
     const cell = `${evenRow} > [role="gridcell"]`
 
     expect(await computedStyles(page, gridSelector, ['font-family', 'font-size', 'color', 'overflow', 'display', 'flex-direction', 'position'])).toEqual({
-      'font-family': '"Plus Jakarta Sans", Inter, system-ui, sans-serif',
+      'font-family':
+        '"Plus Jakarta Sans", Inter, system-ui, sans-serif, "Noto Sans", "Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans Devanagari", "Noto Sans CJK SC", "Noto Color Emoji"',
       'font-size': '13px',
       color: 'rgb(10, 37, 64)',
       overflow: 'hidden',
@@ -190,8 +191,9 @@ describe('the grid as designed', () => {
     })
     expect(await page.evaluate((selector) => {
       const logo = document.querySelector(`${selector} svg`)!
-      return { width: logo.getAttribute('width'), colours: [...logo.querySelectorAll('g[fill]')].map((g) => g.getAttribute('fill')) }
-    }, rowNumberHeader)).toEqual({ width: '18', colours: ['#94a3b8'] })
+      const bars = [...logo.querySelectorAll('g[transform]')]
+      return { width: logo.getAttribute('width'), colours: bars.map((g) => getComputedStyle(g).fill) }
+    }, rowNumberHeader)).toEqual({ width: '18', colours: ['rgb(148, 163, 184)'] })
 
     expect(await computedStyles(page, evenRow, ['height', 'background-color', 'border-bottom', 'display'])).toEqual({
       height: '32px',

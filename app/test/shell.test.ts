@@ -18,6 +18,10 @@ import {
   type StandInHost,
 } from './harness'
 
+// The one font stack: the look's families, then the Noto fallbacks for other scripts and emoji.
+const PAGE_FONT =
+  '"Plus Jakarta Sans", Inter, system-ui, sans-serif, "Noto Sans", "Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans Devanagari", "Noto Sans CJK SC", "Noto Color Emoji"'
+
 const TEN_BYTES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]
 const SALES = '/home/user/data/sales.parquet'
 
@@ -82,7 +86,7 @@ describe('toolbar', () => {
       }
     }, DROP_ZONE)
     expect(looks).toEqual({
-      root: { height: '600px', 'font-family': 'Inter, system-ui, sans-serif', 'background-color': 'rgb(255, 255, 255)', color: 'rgb(10, 37, 64)' },
+      root: { height: '600px', 'font-family': PAGE_FONT, 'background-color': 'rgb(255, 255, 255)', color: 'rgb(10, 37, 64)' },
       toolbar: { height: '40px', 'background-color': 'rgb(246, 249, 252)', 'border-bottom': '1px solid rgba(0, 0, 0, 0.06)', padding: '0px 6px' },
       open: { height: '28px', 'font-size': '12px', 'font-weight': '600', 'border-radius': '6px', border: '1px solid rgba(0, 0, 0, 0.08)' },
       zone: {
@@ -91,7 +95,7 @@ describe('toolbar', () => {
         border: '2px dashed rgba(0, 0, 0, 0.08)',
         'border-radius': '16px',
         'background-color': 'rgb(246, 249, 252)',
-        'font-family': '"Plus Jakarta Sans", Inter, system-ui, sans-serif',
+        'font-family': PAGE_FONT,
       },
     })
   })

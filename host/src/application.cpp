@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "appearance.hpp"
 #include "automation.hpp"
 #include "config.hpp"
 #include "gobject_ref.hpp"
@@ -34,17 +35,26 @@ void on_activate(GtkApplication* app, gpointer data) {
   g_object_add_weak_pointer(G_OBJECT(window.window), reinterpret_cast<gpointer*>(&activation.dialogs.parent));
 }
 
-// The web-process extension lies next to the program. Without it the page
-// still works, over the internal scheme alone.
+// The web-process extension: beside the program in the build tree, else where
+// `cmake --install` put it, found from the program's own directory first so an
+// installed tree works wherever it lies. Without it the page still works,
+// over the internal scheme alone.
 void use_web_extension(WebKitWebContext* context) {
   char* program = g_file_read_link("/proc/self/exe", nullptr);
   if (!program) return;
   char* directory = g_path_get_dirname(program);
-  char* extensions = g_build_filename(directory, config::kWebExtensionDirectory, nullptr);
-  webkit_web_context_set_web_extensions_directory(context, extensions);
-  g_free(extensions);
+  std::string candidates[] = {
+      std::string(directory) + G_DIR_SEPARATOR_S + config::kWebExtensionDirectory,
+      std::string(directory) + G_DIR_SEPARATOR_S + TABRIX_WEB_EXTENSION_FROM_BINDIR,
+      TABRIX_WEB_EXTENSION_INSTALL_DIR,
+  };
   g_free(directory);
   g_free(program);
+  for (const std::string& candidate : candidates) {
+    if (!g_file_test(candidate.c_str(), G_FILE_TEST_IS_DIR)) continue;
+    webkit_web_context_set_web_extensions_directory(context, candidate.c_str());
+    return;
+  }
 }
 
 }  // namespace
@@ -60,6 +70,7 @@ Result<bool> run_application(const AppContext& context, BridgeState& bridge, con
   }
   bridge.grant = context.grant;
   if (software_rendering) g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  follow_portal_color_scheme();
 
   // Non-unique: a second start opens a second window of its own instead of
   // handing its file to a running instance that would ignore it.

@@ -1,12 +1,14 @@
 // tabrix-desktop: one window showing the embedded viewer page, which reads
 // Parquet files through the host's read-only file operations.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "application.hpp"
 #include "bridge/dispatch.hpp"
 #include "cli_path.hpp"
+#include "command_line.hpp"
 #include "context.hpp"
 #include "dialog.hpp"
 #include "rendering.hpp"
@@ -21,6 +23,11 @@ constexpr int kStartupFailed = 101;
 int main(int argc, char** argv) {
   using namespace tabrix;
   const std::vector<std::string> args(argv, argv + argc);
+  // --version and --help answer without a display, before anything starts.
+  if (std::optional<std::string> answer = informational_answer(args)) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
   // Before any thread starts: it may set a variable the web process reads.
   const bool software_rendering = choose_rendering();
 

@@ -1,9 +1,10 @@
 import type { CSSProperties } from 'react'
+import { colour, line } from '../theme'
 import { END_ZONE_WIDTH } from './constants'
 
-const ACCENT = '#6366f1'
-const HEADER_BACKGROUND = '#f6f9fc'
-const HEADER_BOTTOM_BORDER = '2px solid rgba(0,0,0,0.06)'
+const ACCENT = colour.accent
+const HEADER_BACKGROUND = colour.chrome
+const HEADER_BOTTOM_BORDER = line(colour.hairline, 2)
 
 export const headerCellStyle: CSSProperties = {
   position: 'relative',
@@ -13,10 +14,10 @@ export const headerCellStyle: CSSProperties = {
   padding: '0 12px',
   background: HEADER_BACKGROUND,
   borderBottom: HEADER_BOTTOM_BORDER,
-  borderRight: '1px solid rgba(0,0,0,0.06)',
+  borderRight: line(colour.hairline),
   fontWeight: 600,
   fontSize: 13,
-  color: '#0a2540',
+  color: colour.text,
   cursor: 'pointer',
   userSelect: 'none',
   overflow: 'hidden',
@@ -55,12 +56,12 @@ export const filterDotStyle: CSSProperties = {
   width: 5,
   height: 5,
   borderRadius: '50%',
-  background: '#f59e0b',
+  background: colour.filterMark,
 }
 
 export const groupMarkStyle: CSSProperties = {
   fontSize: 11,
-  color: '#8b5cf6',
+  color: colour.groupMark,
 }
 
 export const resizeHandleStyle: CSSProperties = {

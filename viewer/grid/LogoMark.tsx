@@ -26,7 +26,8 @@ export const LogoMark = memo(function LogoMark({ size = 28, color = '#50ABF1', s
         </clipPath>
       </defs>
       <g clipPath={`url(#${clipId})`}>
-        <g transform="rotate(45 14 14)" fill={color}>
+        {/* Filled through style, not the fill attribute, so the colour may be a var(). */}
+        <g transform="rotate(45 14 14)" style={{ fill: color }}>
           <rect x={-20} y={-5} width={68} height={10} />
           <rect x={-20} y={9} width={32} height={10} />
           <rect x={16} y={9} width={32} height={10} />

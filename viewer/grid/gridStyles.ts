@@ -1,16 +1,16 @@
 import type { CSSProperties } from 'react'
+import { colour, FONT_STACK, line } from '../theme'
 
 // The grid's look, one style object per element. Header cells and the column
 // menu carry their own (viewer/columns, viewer/menu).
 
-export const GRID_FONT = "'Plus Jakarta Sans', 'Inter', system-ui, sans-serif"
-const TEXT = '#0a2540'
-const MUTED = 'rgba(66,84,102,0.5)'
-const HAIRLINE = '1px solid rgba(0,0,0,0.06)'
-const FAINT_LINE = '1px solid rgba(0,0,0,0.03)'
+const TEXT = colour.text
+const MUTED = colour.textMuted
+const HAIRLINE = line(colour.hairline)
+const FAINT_LINE = line(colour.faintLine)
 
 /** Colour of the logo in the row-number header. */
-export const LOGO_COLOR = '#94a3b8'
+export const LOGO_COLOR = colour.textFaint
 
 /** The shimmer that sweeps over skeleton bars while a row loads. */
 export const SHIMMER_KEYFRAMES =
@@ -18,7 +18,7 @@ export const SHIMMER_KEYFRAMES =
 
 export const gridStyles = {
   container: {
-    fontFamily: GRID_FONT,
+    fontFamily: FONT_STACK,
     fontSize: 13,
     color: TEXT,
     overflow: 'hidden',
@@ -32,7 +32,7 @@ export const gridStyles = {
   placeholder: {
     padding: 40,
     textAlign: 'center',
-    color: '#94a3b8',
+    color: colour.textFaint,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
@@ -40,7 +40,7 @@ export const gridStyles = {
   },
   error: {
     padding: 20,
-    color: '#ef4444',
+    color: colour.error,
     textAlign: 'center',
     display: 'flex',
     alignItems: 'center',
@@ -48,17 +48,17 @@ export const gridStyles = {
     flex: 1,
   },
   scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative' },
-  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: '#f6f9fc' },
+  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: colour.chrome },
   rowNumberHeader: {
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
-    background: '#edf2f7',
-    borderBottom: '2px solid rgba(0,0,0,0.06)',
+    background: colour.chromeSunken,
+    borderBottom: line(colour.hairline, 2),
     borderRight: HAIRLINE,
     fontWeight: 600,
     fontSize: 12,
-    color: '#94a3b8',
+    color: colour.textFaint,
     flexShrink: 0,
     boxSizing: 'border-box',
   },
@@ -69,7 +69,7 @@ export const gridStyles = {
     alignItems: 'center',
     gap: 8,
     padding: '0 12px',
-    background: '#f6f9fc',
+    background: colour.chrome,
     borderBottom: HAIRLINE,
     cursor: 'pointer',
     userSelect: 'none',
@@ -77,7 +77,7 @@ export const gridStyles = {
     fontWeight: 500,
     boxSizing: 'border-box',
   },
-  groupChevron: { fontSize: 12, color: '#425466', width: 12 },
+  groupChevron: { fontSize: 12, color: colour.textSecondary, width: 12 },
   groupLabel: { color: TEXT },
   groupCount: { color: MUTED, fontSize: 12 },
   dataRow: { display: 'flex', borderBottom: FAINT_LINE, boxSizing: 'border-box' },
@@ -86,7 +86,7 @@ export const gridStyles = {
     alignItems: 'center',
     justifyContent: 'flex-end',
     padding: '0 8px',
-    background: '#f6f9fc',
+    background: colour.chrome,
     borderRight: HAIRLINE,
     fontSize: 11,
     color: MUTED,
@@ -110,12 +110,12 @@ export const gridStyles = {
   // A flex container's text is an anonymous item that the cell's own
   // text-overflow never reaches; the text sits in this span so it ends in "…".
   cellText: { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' },
-  activeCell: { outline: '2px solid #6366f1', outlineOffset: -2, background: '#eef2ff', zIndex: 1 },
+  activeCell: { outline: line(colour.accent, 2), outlineOffset: -2, background: colour.accentWash, zIndex: 1 },
   // One line across a failed read's first row, as long as its message; the rows after it stay empty.
   failureLine: {
     padding: '0 12px',
     whiteSpace: 'nowrap',
-    color: '#b91c1c',
+    color: colour.error,
     flex: '1 0 auto',
     boxSizing: 'border-box',
     alignSelf: 'center',
@@ -123,9 +123,9 @@ export const gridStyles = {
   // Above the rows when a sort, filter or grouping could not read its columns.
   readError: {
     padding: '6px 12px',
-    color: '#b91c1c',
-    background: '#fef2f2',
-    borderBottom: '1px solid #fecaca',
+    color: colour.error,
+    background: colour.wash,
+    borderBottom: HAIRLINE,
     whiteSpace: 'nowrap',
     overflow: 'hidden',
     textOverflow: 'ellipsis',
@@ -135,7 +135,7 @@ export const gridStyles = {
     width: '60%',
     height: 8,
     borderRadius: 3,
-    background: 'linear-gradient(90deg, #e9ecf0 25%, #f3f5f7 50%, #e9ecf0 75%)',
+    background: `linear-gradient(90deg, ${colour.skeleton} 25%, ${colour.skeletonHighlight} 50%, ${colour.skeleton} 75%)`,
     backgroundSize: '200% 100%',
     animation: 'tabrix-shimmer 1.5s ease-in-out infinite',
     opacity: 0.7,
@@ -178,8 +178,8 @@ const ROW_HEIGHT_STYLE: CSSProperties = { height: 32 }
 /** The grid's style sheet: the shimmer and the data rows' classes. */
 export const GRID_STYLESHEET = [
   SHIMMER_KEYFRAMES,
-  `.${rowClasses.row} { ${cssDeclarations({ ...gridStyles.dataRow, ...ROW_HEIGHT_STYLE, background: '#ffffff' })} }`,
-  `.${rowClasses.row}.${rowClasses.oddRow} { background: #fafbfc; }`,
+  `.${rowClasses.row} { ${cssDeclarations({ ...gridStyles.dataRow, ...ROW_HEIGHT_STYLE, background: colour.surface })} }`,
+  `.${rowClasses.row}.${rowClasses.oddRow} { background: ${colour.surfaceAlternate}; }`,
   `.${rowClasses.rowNumber} { ${cssDeclarations({ ...gridStyles.rowNumberCell, ...ROW_HEIGHT_STYLE })} }`,
   `.${rowClasses.cell} { ${cssDeclarations({ ...gridStyles.cell, ...ROW_HEIGHT_STYLE })} }`,
   `.${rowClasses.cell}.${rowClasses.activeCell} { ${cssDeclarations(gridStyles.activeCell)} }`,

@@ -1,6 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import type { ValueType } from '../format'
 import { valueKey } from '../pipeline'
+import { colour } from '../theme'
 import {
   applyButtonStyle,
   checkBoxStyle,
@@ -65,7 +66,7 @@ export function FilterPanel({
       </div>
       <div data-value-list="" style={valueListStyle}>
         {values === null && valuesError ? (
-          <div role="alert" style={{ ...loadingLineStyle, color: '#b91c1c' }}>
+          <div role="alert" style={{ ...loadingLineStyle, color: colour.error }}>
             Could not read values: {valuesError}
           </div>
         ) : values === null ? (

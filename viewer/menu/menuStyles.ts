@@ -1,8 +1,9 @@
 import type { CSSProperties } from 'react'
+import { colour, FONT_STACK, line } from '../theme'
 
-const ACCENT = '#6366f1'
-const MUTED = 'rgba(66,84,102,0.5)'
-const HAIRLINE = '1px solid rgba(0,0,0,0.06)'
+const ACCENT = colour.accent
+const MUTED = colour.textMuted
+const HAIRLINE = line(colour.hairline)
 
 export const overlayStyle: CSSProperties = {
   position: 'fixed',
@@ -10,14 +11,15 @@ export const overlayStyle: CSSProperties = {
 }
 
 export const panelStyle: CSSProperties = {
-  background: 'white',
+  background: colour.raised,
+  color: colour.text,
   border: HAIRLINE,
   borderRadius: 10,
-  boxShadow: '0 8px 30px rgba(0,0,0,0.12), 0 2px 8px rgba(0,0,0,0.06)',
+  boxShadow: colour.menuShadow,
   minWidth: 220,
   maxWidth: 320,
   padding: '4px 0',
-  fontFamily: "'Plus Jakarta Sans', 'Inter', system-ui, sans-serif",
+  fontFamily: FONT_STACK,
   fontSize: 13,
 }
 
@@ -40,14 +42,14 @@ export const itemStyle: CSSProperties = {
   background: 'none',
   textAlign: 'left',
   fontSize: 13,
-  color: '#0a2540',
+  color: colour.text,
   cursor: 'pointer',
   fontFamily: 'inherit',
 }
 
 export const highlightedItemStyle: CSSProperties = {
   ...itemStyle,
-  background: '#eef2ff',
+  background: colour.accentWash,
   color: ACCENT,
 }
 
@@ -60,8 +62,8 @@ export const itemIconStyle: CSSProperties = {
 
 export const badgeStyle: CSSProperties = {
   marginLeft: 'auto',
-  background: 'rgba(0,0,0,0.04)',
-  color: '#425466',
+  background: colour.wash,
+  color: colour.textSecondary,
   fontSize: 10,
   fontWeight: 700,
   padding: '1px 5px',
@@ -78,7 +80,7 @@ export const filterDotStyle: CSSProperties = {
 
 export const dividerStyle: CSSProperties = {
   height: 1,
-  background: 'rgba(0,0,0,0.03)',
+  background: colour.faintLine,
   margin: '4px 0',
 }
 
@@ -116,7 +118,7 @@ export const linkButtonStyle: CSSProperties = {
 export const valueListStyle: CSSProperties = {
   maxHeight: 200,
   overflowY: 'auto',
-  border: '1px solid #f1f5f9',
+  border: line(colour.listOutline),
   borderRadius: 6,
   marginBottom: 6,
 }
@@ -151,8 +153,8 @@ export const valueLabelStyle: CSSProperties = {
 export const applyButtonStyle: CSSProperties = {
   width: '100%',
   padding: '6px 12px',
-  background: ACCENT,
-  color: 'white',
+  background: colour.accentFill,
+  color: colour.onAccentFill,
   border: 'none',
   borderRadius: 6,
   fontSize: 12,
