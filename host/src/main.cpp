@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application.hpp"
+#include "automation.hpp"
 #include "bridge/dispatch.hpp"
 #include "cli_path.hpp"
 #include "context.hpp"
@@ -21,7 +22,8 @@ constexpr int kStartupFailed = 101;
 int main(int argc, char** argv) {
   using namespace tabrix;
   const std::vector<std::string> args(argv, argv + argc);
-  // Before any thread starts: it may set a variable the web process reads.
+  // Before any thread starts: these set or unset variables WebKit reads.
+  keep_inspector_closed();
   const bool software_rendering = choose_rendering();
 
   // 1. The file-operations service (its worker threads and handle table), then the dialog service.
