@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { decodeFileMetadata, readFileMetadata } from '../metadata'
+import { MAX_FOOTER_BYTES } from '../metadata/footer'
 import { memoryByteSource } from '../source'
 import type { AsyncBuffer } from '../types'
 import { bin, encodeStruct, list, map, minimalFooter, parquetFile, struct } from './metadata-thrift-writer'
@@ -127,6 +128,29 @@ describe('malformed footers', () => {
     ['a different magic', good.slice(0, -4), 'parquet file invalid (footer != PAR1)'],
   ])('readFileMetadata: %s', async (_, bytes, message) => {
     await expect(readFileMetadata(memoryByteSource(bytes))).rejects.toThrow(new Error(message))
+  })
+
+  // A sparse 20 GB file ending in F0 FF FF FF "PAR1" drove the page to gigabytes.
+  it.each([
+    ['a forged 4 GiB length', 0xfffffff0],
+    ['one byte over the limit', MAX_FOOTER_BYTES + 1],
+  ])('refuses %s in a huge file before reading it, giving both sizes', async (_, length) => {
+    const byteLength = 20e9
+    let bytesRead = 0
+    const source: AsyncBuffer = {
+      byteLength,
+      slice(start, end = byteLength) {
+        bytesRead += end - start
+        const bytes = new Uint8Array(end - start)
+        if (end === byteLength) new DataView(bytes.buffer).setUint32(bytes.length - 8, length, true)
+        bytes.set([0x50, 0x41, 0x52, 0x31], bytes.length - 4)
+        return Promise.resolve(bytes.buffer)
+      },
+    }
+    await expect(readFileMetadata(source)).rejects.toThrow(
+      new Error(`parquet metadata length ${length} exceeds the limit of ${MAX_FOOTER_BYTES} bytes`),
+    )
+    expect(bytesRead).toBeLessThanOrEqual(524288)
   })
 
   it.each([
