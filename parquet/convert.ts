@@ -2,6 +2,7 @@
 // scaled decimals, unsigned integers, half floats, JSON, geometries; and
 // dictionary indices to dictionary entries.
 import { decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
+import { parseJson } from './helpers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
 /** The members of a column's decoding context that conversion reads. */
@@ -167,7 +168,7 @@ function conversionOf(values: DecodedArray, context: ConvertContext): Conversion
     case 'TIMESTAMP_MICROS':
       return { each: (v) => parsers.timestampFromMicroseconds(v as bigint) }
     case 'JSON':
-      return { each: (v) => JSON.parse(utf8.decode(v as Uint8Array)) as ParquetValue }
+      return { each: (v) => parseJson(utf8.decode(v as Uint8Array), 'parquet JSON value') }
     case 'BSON':
       throw new Error('parquet bson not supported')
     case 'INTERVAL':
