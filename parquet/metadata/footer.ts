@@ -14,6 +14,7 @@ import { int, int64, listOf, required, text } from './fields'
 import { checkSchemaAnnotations } from './annotations'
 import { applyGeoMetadata } from './geo'
 import { keyValueOf, rowGroupOf, schemaElementOf } from './records'
+import { checkRowCounts } from './rowCounts'
 
 const MAGIC = 0x31524150 // "PAR1" read as a little-endian u32
 
@@ -84,6 +85,7 @@ export function decodeFileMetadata(buffer: ArrayBuffer | Uint8Array, options?: M
     listOf(record, 'field_4', `${W}.row_groups`, (group) => rowGroupOf(group, leaves, parsers)),
     `${W}.row_groups`,
   )
+  checkRowCounts(rowGroups)
   const keyValueMetadata = listOf(record, 'field_5', `${W}.key_value_metadata`, keyValueOf)
   if (options?.geoparquet ?? true) applyGeoMetadata(schema, keyValueMetadata)
   return {
