@@ -13,6 +13,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Worker } from 'node:worker_threads'
+import { DuckDBInstance } from '@duckdb/node-api'
 import { build } from 'vite'
 import { afterAll, beforeAll, expect, it } from 'vitest'
 import { PARQUET_TESTING_DATA } from '../parquetTestingDir'
@@ -49,6 +50,35 @@ beforeAll(async () => {
 afterAll(() => {
   if (bundleDir) rmSync(bundleDir, { recursive: true, force: true })
 })
+
+// Most shared files use codecs the reader leaves to a codec table; these,
+// written by DuckDB uncompressed and in Snappy, page versions 1 and 2, take
+// mutations deep into pages of every kind of column.
+const DUCKDB_SELECT = `SELECT i::INTEGER AS int, CASE WHEN i % 5 = 0 THEN NULL ELSE i * 1000000007 END AS big,
+  i / 7 AS real, (i / 3)::DECIMAL(9, 2) AS small_decimal, (i * 1000)::DECIMAL(18, 3) AS decimal, (i::HUGEINT * 99999999999)::DECIMAL(30, 2) AS wide_decimal,
+  DATE '2000-01-01' + i::INTEGER AS day, TIMESTAMP '2020-01-01' + to_microseconds(i * 1000003) AS at,
+  CASE WHEN i % 3 = 0 THEN NULL ELSE 'text ' || (i % 17) END AS label, md5(i::VARCHAR) AS hash, ('b' || i)::BLOB AS blob,
+  CASE WHEN i % 4 = 0 THEN NULL ELSE [j::INTEGER FOR j IN range(i % 5)] END AS list,
+  {'x': i, 'y': CASE WHEN i % 2 = 0 THEN NULL ELSE 'y' || i END} AS struct,
+  MAP {'k' || (i % 3): i} AS map, i % 2 = 0 AS flag
+  FROM range(3000) t(i)`
+
+async function duckdbFiles(): Promise<[string, Uint8Array][]> {
+  const db = await DuckDBInstance.create(':memory:', { threads: '1' })
+  const connection = await db.connect()
+  const files: [string, Uint8Array][] = []
+  try {
+    for (const [codec, version] of [['uncompressed', 'V1'], ['snappy', 'V2'], ['snappy', 'V1']] as const) {
+      const path = join(bundleDir, `duckdb-${codec}-${version}.parquet`)
+      await connection.run(`COPY (${DUCKDB_SELECT}) TO '${path}' (FORMAT parquet, COMPRESSION ${codec}, PARQUET_VERSION ${version}, ROW_GROUP_SIZE 1000)`)
+      files.push([`duckdb-${codec}-${version}.parquet`, new Uint8Array(readFileSync(path))])
+    }
+  } finally {
+    connection.closeSync()
+    db.closeSync()
+  }
+  return files
+}
 
 function sharedFiles(): [string, Uint8Array][] {
   const dirs = [PARQUET_TESTING_DATA, join(PARQUET_TESTING_DATA, '..', 'bad_data') + '/']
@@ -111,8 +141,9 @@ async function runCases(files: [string, Uint8Array][], indices: number[]): Promi
 }
 
 it(`${ONLY ? ONLY.length : CASES} seeded mutations of every shared file end in a value or a reader error, three ways`, async () => {
-  const files = sharedFiles()
-  expect(files.length).toBeGreaterThan(50)
+  const shared = sharedFiles()
+  expect(shared.length).toBeGreaterThan(50)
+  const files = [...shared, ...(await duckdbFiles())]
   const indices = ONLY ?? Array.from({ length: CASES }, (_, i) => i)
   const started = performance.now()
   const { outcomes, faults } = await runCases(files, indices)
