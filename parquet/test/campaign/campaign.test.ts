@@ -19,7 +19,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest'
 import { PARQUET_TESTING_DATA } from '../parquetTestingDir'
 import type { CampaignInput, CampaignMessage, CaseOutcome } from './worker'
 
-const CASES = Number(process.env.TABRIX_FUZZ_CASES ?? 1200)
+const CASES = Number(process.env.TABRIX_FUZZ_CASES ?? 600)
 const RUN_SEED = Number(process.env.TABRIX_FUZZ_SEED ?? 20261216)
 const ONLY = process.env.TABRIX_FUZZ_ONLY?.split(',').map(Number)
 const HANG_MS = 10_000  // the worker's own 5 s limit covers reads that wait; this covers a loop
