@@ -8,12 +8,21 @@ import { openHostFile, type HostFileHandle } from './hostFileHandle'
  * and nothing is cached here (the viewer wraps the source in its cache).
  */
 export async function hostFileByteSource(path: string): Promise<AsyncBuffer> {
-  const { size } = await invoke<{ size: number }>('file_stat', { path })
+  const { size, isFile } = await invoke<{ size: number; isFile: boolean }>('file_stat', { path })
+  if (!isFile) {
+    // A pipe, a device or a directory has no length worth the name (a pipe's is 0,
+    // which the reader would call too short). With the least length the reader
+    // reads, it asks for the footer, and the host's refusal to open the file,
+    // naming it and its kind, is the error shown.
+    return { byteLength: FOOTER_END_BYTES, slice: (start, end) => readSlice(path, start, end ?? FOOTER_END_BYTES) }
+  }
   return {
     byteLength: size,
     slice: (start, end) => readSlice(path, start, end ?? size),
   }
 }
+
+const FOOTER_END_BYTES = 8
 
 async function readSlice(path: string, start: number, end: number): Promise<ArrayBuffer> {
   const file = await openHostFile(path)

@@ -105,6 +105,56 @@ export async function startProgram(args: string[] = [], options: StartOptions = 
   }
 }
 
+export interface BareProgram {
+  display: string
+  /** The program's process id. */
+  pid: number
+  /** Asks the window to close (WM_DELETE_WINDOW) and resolves to the exit status. */
+  close(): Promise<number>
+  /** Ends everything that is still running; safe to call more than once. */
+  stop(): Promise<void>
+}
+
+/**
+ * Starts a build of the program on a private Xvfb display without WebDriver,
+ * with `env` added to the environment: the released program accepts no
+ * session, and a test of what its environment can do needs it as shipped.
+ * Resolves once the program's web process runs.
+ */
+export async function startBareProgram(
+  program: string,
+  args: string[] = [],
+  env: Record<string, string> = {},
+  timeout = 30_000,
+): Promise<BareProgram> {
+  const xvfb = await startXvfb(timeout)
+  const environment = { ...process.env, ...env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1' }
+  const child = spawn(program, args, { env: environment, stdio: 'ignore' })
+  const exited = new Promise<number>((resolveExit) => child.on('exit', (code, signal) => resolveExit(code ?? (signal ? 128 : -1))))
+  let stopped = false
+  const stop = async () => {
+    if (stopped) return
+    stopped = true
+    child.kill('SIGKILL')
+    xvfb.process.kill('SIGKILL')
+  }
+  const bare = { display: xvfb.display, pid: child.pid ?? -1 }
+  try {
+    await waitFor(async () => webProcessOf(bare) !== undefined, timeout, `${program} started no web process`)
+  } catch (error) {
+    await stop()
+    throw error
+  }
+  const close = async (): Promise<number> => {
+    await run(closeWindowPath, ['Tabrix'], { ...environment })
+    const status = await Promise.race([exited, new Promise<number>((r) => setTimeout(() => r(-1), timeout))])
+    await stop()
+    if (status === -1) throw new Error(`${program} did not exit within ${timeout} ms`)
+    return status
+  }
+  return { ...bare, close, stop }
+}
+
 /** A private Xvfb display; the caller ends its process. */
 export async function startXvfb(timeout: number): Promise<{ process: ChildProcess; display: string }> {
   // -displayfd: Xvfb picks a free display itself and writes its number once it accepts connections.

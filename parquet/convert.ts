@@ -3,6 +3,7 @@
 // dictionary indices to dictionary entries.
 import { bigIntFromBytes, decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
 import { textOrBytes } from './decode/plainText'
+import { parseJson } from './helpers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
 /** The members of a column's decoding context that conversion reads. */
@@ -186,7 +187,7 @@ function conversionOf(values: DecodedArray, context: ConvertContext): Conversion
     case 'TIMESTAMP_MICROS':
       return { each: (v) => parsers.timestampFromMicroseconds(v as bigint) }
     case 'JSON':
-      return { each: (v) => JSON.parse(utf8.decode(v as Uint8Array)) as ParquetValue }
+      return { each: (v) => parseJson(utf8.decode(v as Uint8Array), 'parquet JSON value') }
     case 'BSON':
       throw new Error('parquet bson not supported')
     case 'INTERVAL':

@@ -19,3 +19,12 @@ export function flattenChunks(chunks: DecodedArray[] | undefined): DecodedArray 
   for (const chunk of chunks) appendInBatches(out, chunk as ArrayLike<ParquetValue>)
   return out
 }
+
+/** JSON.parse with the reader's own error: the parser's SyntaxError says nothing of where the text came from. */
+export function parseJson(text: string, what: string): ParquetValue {
+  try {
+    return JSON.parse(text) as ParquetValue
+  } catch (error) {
+    throw new Error(`${what} is not valid JSON: ${(error as Error).message}`)
+  }
+}

@@ -130,7 +130,7 @@ export function int96ToNanoseconds(value: bigint): bigint {
 export function float16FromBytes(bytes: Uint8Array | undefined): number | undefined {
   if (bytes === undefined) return undefined
   if (!(bytes.length >= 2)) {
-    throw new RangeError(`parquet float16 needs 2 bytes, got ${bytes.length}`)
+    throw new Error(`parquet float16 needs 2 bytes, got ${bytes.length}`)
   }
   const word = bytes[0]! | (bytes[1]! << 8)
   const sign = word & 0x8000 ? -1 : 1

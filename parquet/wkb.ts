@@ -88,7 +88,7 @@ export function decodeWkbGeometry(cursor: ByteCursor): Geometry {
       return { type: 'GeometryCollection', geometries }
     }
     default:
-      throw new Error(`Unsupported geometry type: ${type}`)
+      throw new Error(`parquet wkb unsupported geometry type: ${type}`)
   }
 }
 
@@ -130,7 +130,7 @@ function remaining(cursor: ByteCursor): number {
 function need(cursor: ByteCursor, bytes: number, what: string): void {
   const left = remaining(cursor)
   if (bytes > left) {
-    throw new RangeError(
+    throw new Error(
       `parquet wkb ${what} needs ${bytes} bytes at offset ${cursor.offset}, ${Math.max(left, 0)} left`,
     )
   }
@@ -140,7 +140,7 @@ function need(cursor: ByteCursor, bytes: number, what: string): void {
 function checkCount(cursor: ByteCursor, count: number, minBytes: number, what: string): void {
   const left = remaining(cursor)
   if (count * minBytes > left) {
-    throw new RangeError(
+    throw new Error(
       `parquet wkb ${count} ${what} need at least ${count * minBytes} bytes at offset ${cursor.offset}, ${Math.max(left, 0)} left`,
     )
   }

@@ -74,7 +74,7 @@ function answer(host: StandInHost, command: string, args: Record<string, unknown
       return { json: host.dialogReplies.length > 0 ? host.dialogReplies.shift() : null }
     case 'file_stat': {
       const file = host.files.get(String(args.path))
-      return file ? { json: { size: file.length } } : { error: `no such file: ${String(args.path)}`, status: 404 }
+      return file ? { json: { size: file.length, isFile: true, isDirectory: false } } : { error: `no such file: ${String(args.path)}`, status: 404 }
     }
     case 'file_open': {
       const path = String(args.path)

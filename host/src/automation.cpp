@@ -25,6 +25,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 bool automation_enabled() { return true; }
 
+// WebKitWebDriver reaches this build through WEBKIT_INSPECTOR_SERVER.
+void keep_inspector_closed() {}
+
 void allow_automation(WebKitWebContext* context, WebKitWebView* const* main_view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started),

@@ -7,6 +7,10 @@
 namespace tabrix {
 
 bool automation_enabled();
+// In the released program, drops every WEBKIT_INSPECTOR* variable, so the
+// environment cannot open an inspector server that runs script in the page.
+// Call before any thread starts and before WebKit reads its environment.
+void keep_inspector_closed();
 // Lets a WebDriver session drive `*main_view` (read when a session starts).
 void allow_automation(WebKitWebContext* context, WebKitWebView* const* main_view);
 

@@ -27,6 +27,16 @@ std::string unknown_handle(Handle handle) {
 
 }  // namespace
 
+const char* file_kind(unsigned mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "of an unknown kind";
+}
+
 OpenFile::~OpenFile() {
   if (fd >= 0) ::close(fd);
 }
@@ -40,9 +50,27 @@ Result<FileInfo> file_stat(const std::string& path) {
 }
 
 Result<Handle> file_open(FileService& files, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return failure(os_error("file_open", path, errno));
+  // Non-blocking: opening a FIFO for reading otherwise waits for a writer,
+  // holding a worker (and the program's exit) forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    struct stat st {};
+    // A socket cannot be opened at all (ENXIO); say what it is rather than the errno text.
+    if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      return failure("file_open " + path + ": not a regular file (" + file_kind(st.st_mode) + ")");
+    }
+    return failure(os_error("file_open", path, error));
+  }
   auto file = std::make_shared<OpenFile>(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failure(os_error("file_open", path, errno));
+  if (!S_ISREG(st.st_mode)) {
+    return failure("file_open " + path + ": not a regular file (" + file_kind(st.st_mode) + ")");
+  }
+  // Reads of a regular file never block anyway; the flag is cleared so they behave as plain reads.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(os_error("file_open", path, errno));
   std::lock_guard guard(files.lock);
   Handle handle = files.next_handle++;
   files.handles.emplace(handle, std::move(file));

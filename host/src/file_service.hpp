@@ -46,7 +46,11 @@ struct FileService {
 
 // Follows symbolic links.
 Result<FileInfo> file_stat(const std::string& path);
+// Regular files only: a FIFO, a directory, a device or a socket is refused
+// with its kind, and opening never waits (a FIFO without a writer would).
 Result<Handle> file_open(FileService& files, const std::string& path);
+// "a named pipe", "a directory", ... for a stat mode.
+const char* file_kind(unsigned mode);
 // whence: 0 from the start, 1 from the current position, 2 from the end.
 Result<std::int64_t> file_seek(FileService& files, Handle handle, std::int64_t offset, int whence);
 // One read from the current position; an empty buffer means end of file.

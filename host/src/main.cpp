@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "application.hpp"
+#include "automation.hpp"
 #include "bridge/dispatch.hpp"
 #include "cli_path.hpp"
 #include "command_line.hpp"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     std::fputs(answer->c_str(), stdout);
     return 0;
   }
-  // Before any thread starts: it may set a variable the web process reads.
+  // Before any thread starts: these set or unset variables WebKit reads.
+  keep_inspector_closed();
   const bool software_rendering = choose_rendering();
 
   // 1. The file-operations service (its worker threads and handle table), then the dialog service.

@@ -13,6 +13,14 @@ namespace {
 
 void free_bytes(gpointer data) { delete[] static_cast<std::uint8_t*>(data); }
 
+// The page loads and connects to its own origin only; nothing goes out to the
+// network. The snappy decoder is WebAssembly; React sets inline styles; the
+// web-process extension cancels the same requests once more (send-request).
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; worker-src 'self' blob:; "
+    "media-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
 // Hands the reply's buffer to WebKit without copying it.
 void finish(WebKitURISchemeRequest* request, Reply reply) {
   std::size_t size = reply.body.size;
@@ -28,18 +36,21 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
   // Without the header too, the page's fetch sees no Content-Type at all.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// Command bodies are a few hundred bytes of JSON already in memory.
+// Command bodies are a few hundred bytes of JSON already in memory. Reading
+// stops one chunk past the bound, which is then refused with the bound's text.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   auto stream = Ref<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   char chunk[16384];
   gssize n;
-  while ((n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+  while (body.size() <= kMaxArgumentsBytes &&
+         (n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr)) > 0) {
     body.append(chunk, static_cast<std::size_t>(n));
   }
   return body;

@@ -175,5 +175,47 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"file_seek", R"({"handle":999,"offset":0,"whence":0})", kStatusFailed},
         Refusal{"handle_close", R"({"handle":999})", kStatusFailed}));
 
+
+std::string nested(int depth, std::string_view inner) {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// Bodies the parser must never see: its recursion once overflowed the main
+// thread's stack at 75,000 levels. Checked on the calling thread here too.
+TEST(Dispatch, DeepOrHugeBodiesAreRefusedBeforeParsing) {
+  TempFile file("PAR1");
+  Host host;
+  host.state.cli_path = file.path;
+  host.call("get_cli_file_path", "{}");
+  struct Case {
+    std::string body;
+    std::string error;  // empty: the body reaches the command
+  };
+  const std::string deep_path = R"({"path":)" + nested(75000, "") + "}";
+  const Case cases[] = {
+      {deep_path, "arguments nest deeper than 32 levels"},
+      {R"({"path":)" + nested(31, "") + "}", ""},  // 32 levels with the object: allowed
+      {R"({"path":)" + nested(32, "") + "}", "arguments nest deeper than 32 levels"},
+      {nested(100000, ""), "arguments nest deeper than 32 levels"},
+      {std::string(200000, '{'), "arguments nest deeper than 32 levels"},
+      // Brackets inside a string, escaped quotes included, are text.
+      {R"({"path":")" + file.path + R"(","x":"\"[[[[)" + nested(100, "") + R"("})", ""},
+      {R"({"path":")" + file.path + R"(","x":")" + std::string(kMaxArgumentsBytes, 'a') + R"("})",
+       "arguments of " + std::to_string(kMaxArgumentsBytes + file.path.size() + 18) + " bytes exceed the limit of " +
+           std::to_string(kMaxArgumentsBytes)},
+  };
+  for (const Case& c : cases) {
+    Reply reply = host.call("file_stat", c.body);
+    if (c.error.empty()) {
+      EXPECT_NE(body_text(reply).substr(0, 9), "arguments") << c.body.substr(0, 80) << " gave " << body_text(reply);
+    } else {
+      EXPECT_EQ(reply.status, kStatusBadRequest);
+      EXPECT_EQ(body_text(reply), c.error) << c.body.substr(0, 80);
+    }
+  }
+  // The host answers as before afterwards.
+  EXPECT_EQ(body_text(host.call("file_stat", R"({"path":")" + file.path + R"("})")).substr(0, 9), R"({"size":4)");
+}
+
 }  // namespace
 }  // namespace tabrix

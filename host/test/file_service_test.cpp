@@ -1,5 +1,14 @@
 #include "file_service.hpp"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -129,6 +138,49 @@ TEST(FileService, HandlesOfOneFileReadConcurrently) {
   for (std::thread& t : readers) t.join();
   for (const std::string& s : seen) EXPECT_TRUE(s == content);
   EXPECT_EQ(open_handle_count(files), 0u);
+}
+
+
+// Each kind of non-regular file, named like a Parquet file. Opening one used
+// to block a worker for good (a FIFO) or hand a directory to the reader.
+TEST(FileService, OnlyRegularFilesOpen) {
+  char dir_template[] = "/tmp/tabrix-kinds-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string fifo = dir + "/fifo.parquet", directory = dir + "/dir.parquet", device = dir + "/device.parquet",
+                    socket_path = dir + "/socket.parquet";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  FileService files;
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "a named pipe"}, {directory, "a directory"}, {device, "a character device"}, {socket_path, "a socket"}};
+  for (const auto& [path, kind] : cases) {
+    auto opening = std::async(std::launch::async, [&files, path = path] { return file_open(files, path); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // a writer releases the blocked open
+      ADD_FAILURE() << "file_open waited on " << path;
+    }
+    Result<Handle> handle = opening.get();
+    EXPECT_FALSE(handle.ok()) << path;
+    EXPECT_EQ(handle.error, "file_open " + path + ": not a regular file (" + kind + ")");
+  }
+  EXPECT_EQ(open_handle_count(files), 0u);
+
+  // A regular file is opened for plain blocking reads.
+  TempFile regular("PAR1");
+  Handle handle = *file_open(files, regular.path).value;
+  EXPECT_EQ(fcntl(files.handles.at(handle)->fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(text(*file_read(files, handle, 8).value), "PAR1");
+
+  ::close(listener);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -96,19 +96,23 @@ export async function readParquetData(options: ReadOptions): Promise<void> {
   const planned: PlannedOptions = { ...options, metadata, columns: added.length ? [...columns!, ...added] : columns }
 
   const { plan, groups } = planAndPrefetch(planned, root)
-  const watched: Promise<unknown>[] = groups.flatMap(group => group.asyncColumns.map(column => column.data))
+  const started: Promise<unknown>[] = groups.flatMap(group => group.asyncColumns.map(column => column.data))
   if (!onChunk && !onComplete) {
-    await Promise.all(watched)
+    await Promise.all(started)
     return
   }
+  // Handled from here on: whatever fails next, no column's failure goes unheard.
+  const startedFailure = firstFailure(started)
 
   const assembled = groups.map(group => assembleRowGroup(group, root, options.parsers))
+  const watched: Promise<unknown>[] = []
   for (const group of assembled) for (const column of group.asyncColumns) watched.push(column.data)
   const dispatches = onChunk ? assembled.flatMap(group => group.asyncColumns.map(column =>
     column.data.then(chunk => dispatchChunks(chunk, group.groupStart, column.pathInSchema[0]!, onChunk)))) : []
   watched.push(...dispatches)
   // The first failure of any column ends the read, whichever group it is in.
-  const failure = firstFailure(watched)
+  const failure = Promise.race([startedFailure, firstFailure(watched)])
+  failure.catch(() => {})
 
   if (!onComplete) {
     await Promise.race([Promise.all(watched), failure])
@@ -184,15 +188,17 @@ export function planAndPrefetch(options: PlannedOptions, root: SchemaTree = sche
 /** Starts every column chunk of one row group; the columns finish later. */
 export function beginRowGroupRead(options: PlannedOptions, root: SchemaTree, groupPlan: GroupPlan): PendingRowGroup {
   const parsers = resolveParsers(options.parsers)
-  const asyncColumns: PendingColumn[] = groupPlan.chunks.map(chunk => {
-    const pathInSchema = chunk.columnMetadata.path_in_schema
-    const context = decodeContext(chunk, root, parsers, options)
-    return { pathInSchema, data: readChunk(options, chunk, groupPlan, context) }
-  })
+  // A chunk that cannot be read fails as its own column, never by a throw
+  // here: the chunks started before it would be left with nobody listening.
+  const asyncColumns: PendingColumn[] = groupPlan.chunks.map(chunk => ({
+    pathInSchema: chunk.columnMetadata.path_in_schema,
+    data: readChunk(options, chunk, groupPlan, root, parsers),
+  }))
   return { groupStart: groupPlan.groupStart, groupRows: groupPlan.groupRows, asyncColumns }
 }
 
-async function readChunk(options: PlannedOptions, chunk: ChunkPlan, groupPlan: GroupPlan, context: ColumnDecodeContext): Promise<DecodedChunk> {
+async function readChunk(options: PlannedOptions, chunk: ChunkPlan, groupPlan: GroupPlan, root: SchemaTree, parsers: ValueParsers): Promise<DecodedChunk> {
+  const context = decodeContext(chunk, root, parsers, options)
   if (chunk.offsetIndex) return readChunkWithOffsetIndex(options.file, chunk, groupPlan, context, options.onPage)
   if (readsChunkStart(chunk.range, context)) return readChunkStart(options.file, chunk.range, chunk.columnMetadata, groupPlan, context)
   const { startByte, endByte } = chunk.range
@@ -204,6 +210,10 @@ function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers
   const meta = chunk.columnMetadata
   const schemaPath = schemaPathOf(root, meta.path_in_schema)
   const leaf = schemaPath[schemaPath.length - 1]!
+  // Pages decode by the chunk's type and convert by the schema's: they must agree.
+  if (meta.type !== leaf.element.type) {
+    throw new Error(`parquet column ${meta.path_in_schema.join('.')}: chunk type ${meta.type} does not match schema type ${leaf.element.type}`)
+  }
   const context: ColumnDecodeContext = {
     pathInSchema: meta.path_in_schema,
     type: meta.type,

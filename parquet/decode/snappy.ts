@@ -77,7 +77,7 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
   while (pos < inputLength && !(prefix && outPos === outputLength)) {
     const tag = input[pos]!
     pos++
-    if (pos >= inputLength) throw new Error('missing eof marker')
+    if (pos >= inputLength) throw new Error('snappy missing eof marker')
 
     if ((tag & 3) === 0) {
       let length = (tag >>> 2) + 1
@@ -99,7 +99,7 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
         throw new Error('snappy error literal exceeds input length')
       }
       if (outPos + length > outputLength) {
-        if (!prefix) throw new Error('premature end of input')
+        if (!prefix) throw new Error('snappy premature end of input')
         length = outputLength - outPos
       }
       if (length < SHORT_COPY) {
@@ -134,11 +134,11 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
         pos += 4
     }
     if (offset === 0) {
-      throw new Error(`invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
+      throw new Error(`snappy invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
     }
-    if (offset > outPos) throw new Error('cannot copy from before start of buffer')
+    if (offset > outPos) throw new Error('snappy cannot copy from before start of buffer')
     if (outPos + length > outputLength) {
-      if (!prefix) throw new Error('premature end of input')
+      if (!prefix) throw new Error('snappy premature end of input')
       length = outputLength - outPos
     }
     if (offset >= length && length >= SHORT_COPY) {
@@ -151,7 +151,7 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
     outPos += length
   }
 
-  if (outPos !== outputLength) throw new Error('premature end of input')
+  if (outPos !== outputLength) throw new Error('snappy premature end of input')
 }
 
 /**

@@ -61,10 +61,16 @@ function highBitsIn(store: Uint8Array, from: number, to: number): boolean {
   let at = from
   let bits = 0
   while (at < to && (store.byteOffset + at) % 4 !== 0) bits |= store[at++]!
-  const words = new Uint32Array(store.buffer, store.byteOffset + at, (to - at) >>> 2)
+  // `at` is aligned unless it reached `to` first (a page of no text bytes at
+  // an odd offset): a word view must not be made there.
+  const wordCount = (to - at) >>> 2
   let wordBits = 0
-  for (let i = 0; i < words.length; i++) wordBits |= words[i]!
-  for (at += words.length * 4; at < to; at++) bits |= store[at]!
+  if (wordCount > 0) {
+    const words = new Uint32Array(store.buffer, store.byteOffset + at, wordCount)
+    for (let i = 0; i < wordCount; i++) wordBits |= words[i]!
+    at += wordCount * 4
+  }
+  for (; at < to; at++) bits |= store[at]!
   return (bits & 0x80) !== 0 || (wordBits & 0x80808080) !== 0
 }
 

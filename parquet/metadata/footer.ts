@@ -11,10 +11,19 @@ import { footerFetchSize } from '../source/caching'
 import { decodeThriftStruct } from '../thrift'
 import type { AsyncBuffer, FileMetaData, SchemaElement, ValueParsers } from '../types'
 import { int, int64, listOf, required, text } from './fields'
+import { checkSchemaAnnotations } from './annotations'
 import { applyGeoMetadata } from './geo'
 import { keyValueOf, rowGroupOf, schemaElementOf } from './records'
+import { checkRowCounts } from './rowCounts'
 
 const MAGIC = 0x31524150 // "PAR1" read as a little-endian u32
+
+/**
+ * The longest footer read. Real footers stay far below it (tens of thousands
+ * of columns and row groups take a few MiB); a forged length word of 4 GiB
+ * in a sparse file would otherwise be read into memory whole.
+ */
+export const MAX_FOOTER_BYTES = 64 * 2 ** 20
 
 export interface MetadataOptions {
   /** Replacements for members of the standard parsers. */
@@ -69,11 +78,14 @@ export function decodeFileMetadata(buffer: ArrayBuffer | Uint8Array, options?: M
 
   const W = 'FileMetaData'
   const schema = required(listOf(record, 'field_2', `${W}.schema`, schemaElementOf), `${W}.schema`)
+  // Before row groups: their statistics are converted by these annotations.
+  checkSchemaAnnotations(schema)
   const leaves: SchemaElement[] = schema.filter((element) => element.type !== undefined)
   const rowGroups = required(
     listOf(record, 'field_4', `${W}.row_groups`, (group) => rowGroupOf(group, leaves, parsers)),
     `${W}.row_groups`,
   )
+  checkRowCounts(rowGroups)
   const keyValueMetadata = listOf(record, 'field_5', `${W}.key_value_metadata`, keyValueOf)
   if (options?.geoparquet ?? true) applyGeoMetadata(schema, keyValueMetadata)
   return {
@@ -94,6 +106,9 @@ function checkFooterEnd(view: DataView, available: number): number {
   const metadataLength = view.getUint32(end - 8, true)
   if (metadataLength > available) {
     throw new Error(`parquet metadata length ${metadataLength} exceeds available buffer ${available}`)
+  }
+  if (metadataLength > MAX_FOOTER_BYTES) {
+    throw new Error(`parquet metadata length ${metadataLength} exceeds the limit of ${MAX_FOOTER_BYTES} bytes`)
   }
   return metadataLength
 }

@@ -2,6 +2,7 @@
 // entry describes as WKB get the logical type GEOMETRY or GEOGRAPHY, so that
 // value conversion decodes them into geometries.
 
+import { parseJson } from '../helpers'
 import type { KeyValue, LogicalType, SchemaElement } from '../types'
 
 type GeoType = Extract<LogicalType, { type: 'GEOMETRY' | 'GEOGRAPHY' }>
@@ -41,7 +42,7 @@ function geoColumns(keyValueMetadata: KeyValue[] | undefined): Map<string, GeoTy
   const found = new Map<string, GeoType>()
   const entry = keyValueMetadata?.find((kv) => kv.key === 'geo')
   if (!entry?.value) return found
-  const geo: unknown = JSON.parse(entry.value)
+  const geo: unknown = parseJson(entry.value, 'parquet geo metadata')
   const columns = memberOf(geo, 'columns')
   if (!isObject(columns)) return found
   for (const [name, description] of Object.entries(columns)) {

@@ -93,6 +93,6 @@ function readFloat64(bytes: Uint8Array): number {
   return scratchFloat64[0]!
 }
 
-function shortValue(length: number, width: number): RangeError {
-  return new RangeError(`parquet statistics value of ${length} bytes, expected ${width}`)
+function shortValue(length: number, width: number): Error {
+  return new Error(`parquet statistics value of ${length} bytes, expected ${width}`)
 }

@@ -140,10 +140,10 @@ describe('convertValues', () => {
   })
 
   it('passes the JSON parser error and the WKB error up', () => {
-    expect(() => convertValues([text('{oops')], context({ type: 'BYTE_ARRAY', converted_type: 'JSON' }))).toThrow(SyntaxError)
+    expect(() => convertValues([text('{oops')], context({ type: 'BYTE_ARRAY', converted_type: 'JSON' }))).toThrow(/^parquet JSON value is not valid JSON: /)
     const geometry = context({ type: 'BYTE_ARRAY', logical_type: { type: 'GEOMETRY' } })
-    expect(() => convertValues([bytes(0x01, 0x11, 0, 0, 0)], geometry)).toThrow('Unsupported geometry type: 17')
-    expect(() => convertValues([wkbPoint.subarray(0, 12)], geometry)).toThrow(RangeError)
+    expect(() => convertValues([bytes(0x01, 0x11, 0, 0, 0)], geometry)).toThrow('parquet wkb unsupported geometry type: 17')
+    expect(() => convertValues([wkbPoint.subarray(0, 12)], geometry)).toThrow(/^parquet wkb .* needs 16 bytes at offset 5, 7 left$/)
   })
 
   it('re-reads unsigned values over the same buffer, without a copy', () => {

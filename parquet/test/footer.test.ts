@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import { decodeFileMetadata, readFileMetadata } from '../metadata'
+import { MAX_FOOTER_BYTES } from '../metadata/footer'
 import { memoryByteSource } from '../source'
 import type { AsyncBuffer } from '../types'
-import { bin, encodeStruct, list, map, minimalFooter, parquetFile, struct } from './metadata-thrift-writer'
+import { bin, encodeStruct, i32, i64, list, map, minimalFooter, parquetFile, struct } from './metadata-thrift-writer'
 
 // Records every slice asked of a source over `bytes`.
 function recordingSource(bytes: Uint8Array) {
@@ -129,6 +130,29 @@ describe('malformed footers', () => {
     await expect(readFileMetadata(memoryByteSource(bytes))).rejects.toThrow(new Error(message))
   })
 
+  // A sparse 20 GB file ending in F0 FF FF FF "PAR1" drove the page to gigabytes.
+  it.each([
+    ['a forged 4 GiB length', 0xfffffff0],
+    ['one byte over the limit', MAX_FOOTER_BYTES + 1],
+  ])('refuses %s in a huge file before reading it, giving both sizes', async (_, length) => {
+    const byteLength = 20e9
+    let bytesRead = 0
+    const source: AsyncBuffer = {
+      byteLength,
+      slice(start, end = byteLength) {
+        bytesRead += end - start
+        const bytes = new Uint8Array(end - start)
+        if (end === byteLength) new DataView(bytes.buffer).setUint32(bytes.length - 8, length, true)
+        bytes.set([0x50, 0x41, 0x52, 0x31], bytes.length - 4)
+        return Promise.resolve(bytes.buffer)
+      },
+    }
+    await expect(readFileMetadata(source)).rejects.toThrow(
+      new Error(`parquet metadata length ${length} exceeds the limit of ${MAX_FOOTER_BYTES} bytes`),
+    )
+    expect(bytesRead).toBeLessThanOrEqual(524288)
+  })
+
   it.each([
     ['nothing', undefined],
     ['a negative length', { byteLength: -1, slice: () => new ArrayBuffer(0) }],
@@ -170,5 +194,29 @@ describe('malformed footers', () => {
   it('a truncated footer fails', () => {
     const footer = encodeStruct(minimalFooter())
     expect(() => decodeFileMetadata(parquetFile(footer.slice(0, footer.length - 20)))).toThrow(Error)
+  })
+})
+
+// The viewer sizes a column by the rows a footer claims: a claim beyond the
+// values of the group's columns (or negative) is refused before that.
+describe('row counts', () => {
+  const withCounts = (rows: bigint, values: bigint) => parquetFile(minimalFooter({
+    4: list([struct({
+      1: list([struct({ 2: i64(4), 3: struct({ 1: i32(1), 2: list([i32(0)]), 3: list([bin('a')]), 4: i32(0), 5: i64(values), 9: i64(4) }) })]),
+      2: i64(12),
+      3: i64(rows),
+    })]),
+  }))
+
+  it.each([
+    ['more rows than values', 9_000_000_000n, 3n, 'parquet row group 0 has 9000000000 rows, but column a holds only 3 values'],
+    ['a negative count', -2n, 3n, 'parquet row group 0 has an invalid row count -2'],
+    ['a count past 2^53', 2n ** 62n, 2n ** 62n, `parquet row group 0 has an invalid row count ${2n ** 62n}`],
+  ])('refuses %s', (_, rows, values, message) => {
+    expect(() => decodeFileMetadata(withCounts(rows, values))).toThrow(new Error(message))
+  })
+
+  it('takes fewer rows than values, as repeated columns have', () => {
+    expect(decodeFileMetadata(withCounts(2n, 7n)).row_groups[0]!.num_rows).toBe(2n)
   })
 })

@@ -83,7 +83,9 @@ describe('statistics conversion, rules in order', () => {
     ['INT64 TIMESTAMP_MICROS', el({ type: 'INT64', converted_type: 'TIMESTAMP_MICROS' }), 7],
     ['INT64 TIMESTAMP NANOS', el({ type: 'INT64', logical_type: ts('NANOS') }), 4],
   ])('a short %s value is an out-of-range error', (_, element, length) => {
-    expect(() => convertStatisticValue(new Uint8Array(length), element, standardParsers)).toThrow(RangeError)
+    expect(() => convertStatisticValue(new Uint8Array(length), element, standardParsers)).toThrow(
+      new Error(`parquet statistics value of ${length} bytes, expected ${element.type === 'INT32' ? 4 : 8}`),
+    )
   })
 
   it('uses the caller replaced parsers', () => {
@@ -415,7 +417,7 @@ describe('GeoParquet step', () => {
   })
 
   it('fails on a geo value that is not JSON', () => {
-    expect(() => applyGeoMetadata(schema(), [{ key: 'geo', value: '{columns' }])).toThrow(SyntaxError)
+    expect(() => applyGeoMetadata(schema(), [{ key: 'geo', value: '{columns' }])).toThrow(/^parquet geo metadata is not valid JSON: /)
   })
 
   it('runs inside decodeFileMetadata unless turned off, and never replaces a Thrift logical type', () => {

@@ -157,11 +157,11 @@ describe('decodeWkbGeometry', () => {
 
 describe('decodeWkbGeometry on bad input', () => {
   it.each([
-    ['type 17', head(LE, 17), 'Unsupported geometry type: 17'],
-    ['type 0', head(LE, 0), 'Unsupported geometry type: 0'],
+    ['type 17', head(LE, 17), 'parquet wkb unsupported geometry type: 17'],
+    ['type 0', head(LE, 0), 'parquet wkb unsupported geometry type: 0'],
     // Extended WKB: 0x80000001 = 2147483649, which is 649 after the modulo
-    ['extended-WKB high bit', [0x01, 0x01, 0x00, 0x00, 0x80], 'Unsupported geometry type: 649'],
-    ['type 8 inside a collection', [...head(LE, 7, 1), ...head(LE, 1008)], 'Unsupported geometry type: 8'],
+    ['extended-WKB high bit', [0x01, 0x01, 0x00, 0x00, 0x80], 'parquet wkb unsupported geometry type: 649'],
+    ['type 8 inside a collection', [...head(LE, 7, 1), ...head(LE, 1008)], 'parquet wkb unsupported geometry type: 8'],
   ])('%s', (_name, bytes, message) => {
     expect(() => decode(bytes)).toThrow(new Error(message))
   })
@@ -176,7 +176,7 @@ describe('decodeWkbGeometry on bad input', () => {
     ['ring count missing', [...head(LE, 3, 1)]],
     ['multipoint member cut short', [...head(LE, 4, 1), ...head(LE, 1), ...f64s(LE, 1)]],
   ])('%s fails with a range error', (_name, bytes) => {
-    expect(() => decode(bytes)).toThrow(RangeError)
+    expect(() => decode(bytes)).toThrow(/^parquet wkb .*needs? (at least )?\d+ bytes at offset \d+, \d+ left$/)
   })
 
   // Forged counts fail before any list of that size is made.

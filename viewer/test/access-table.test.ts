@@ -149,6 +149,13 @@ describe('readWholeColumns', () => {
     }
   })
 
+  it('reads a text column of nulls only, whose page holds no text at an odd offset', async () => {
+    const { bytes } = await duck.write('nulls', 'SELECT i::INTEGER AS a, NULL::VARCHAR AS s FROM range(5) r(i)')
+    const columns = await readWholeColumns(memoryByteSource(bytes), ['a', 's'], undefined, true)
+    expect(pagedToArray(columns.get('s') as ColumnArray)).toEqual([null, null, null, null, null])
+    expect(pagedToArray(columns.get('a') as ColumnArray)).toEqual([0, 1, 2, 3, 4])
+  })
+
   it('makes the texts of a span column in slices, once', async () => {
     const columns = await readWholeColumns(memoryByteSource(large), ['h'], undefined, true)
     const column = columns.get('h') as ColumnArray

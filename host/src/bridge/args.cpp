@@ -29,8 +29,36 @@ Result<std::string> string_member(JsonObject* object, const char* name) {
 
 }  // namespace
 
+Result<bool> check_arguments_shape(std::string_view body) {
+  if (body.size() > kMaxArgumentsBytes) {
+    return failure("arguments of " + std::to_string(body.size()) + " bytes exceed the limit of " +
+                   std::to_string(kMaxArgumentsBytes));
+  }
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : body) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxArgumentsDepth) {
+        return failure("arguments nest deeper than " + std::to_string(kMaxArgumentsDepth) + " levels");
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;  // unbalanced text is left for the parser to refuse
+    }
+  }
+  return success(true);
+}
+
 Result<Args> parse_args(std::string_view body) {
   if (body.empty()) return failure("arguments must be a JSON object");
+  Result<bool> shape = check_arguments_shape(body);
+  if (!shape.ok()) return failure(std::move(shape.error));
   Args args{Ref<JsonParser>::adopt(json_parser_new()), nullptr};
   GError* error = nullptr;
   if (!json_parser_load_from_data(args.parser.get(), body.data(), static_cast<gssize>(body.size()), &error)) {

@@ -2,6 +2,7 @@
 // named arguments. Every mismatch is an error text, never a guess.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,17 @@ typedef struct _JsonParser JsonParser;
 typedef struct _JsonObject JsonObject;
 
 namespace tabrix {
+
+// json-glib parses nested values by recursion on the calling thread: 75,000
+// levels overflowed the main thread's stack. Commands nest four levels at
+// most and weigh a few hundred bytes; bodies beyond these bounds are refused
+// before any parsing.
+inline constexpr std::size_t kMaxArgumentsBytes = 256 * 1024;
+inline constexpr int kMaxArgumentsDepth = 32;
+
+// An error text when `body` is over the size bound or nests deeper than the
+// depth bound (brackets inside strings do not count).
+Result<bool> check_arguments_shape(std::string_view body);
 
 struct Args {
   Ref<JsonParser> parser;      // owns the tree

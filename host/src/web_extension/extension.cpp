@@ -9,6 +9,7 @@
 //
 // Only the main frame showing the page's own origin gets the global; other
 // frames and other origins see nothing. The host checks the sender again.
+// Requests for anything outside the program's scheme are cancelled here.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -265,10 +266,28 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// Nothing leaves for the network: every request of the page goes to the
+// program's own scheme, or stays inside the page (data: and blob: URLs).
+// TRUE cancels the request. The page's content security policy (scheme.cpp)
+// says the same for what never passes here, such as WebSockets.
+bool stays_inside(std::string_view uri) {
+  return is_page_uri(uri) || uri.starts_with("data:") || uri.starts_with("blob:") || uri == "about:blank";
+}
+
+gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  return !(uri && stays_inside(uri));
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
 }  // namespace
 }  // namespace tabrix
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(tabrix::on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(tabrix::on_window_object_cleared), nullptr);
 }

@@ -91,6 +91,17 @@ describe('decodeTextSpans', () => {
     expect(cursor.offset).toBe(0)
   })
 
+  it.each([0, 1, 2, 3, 5, 6, 7])('takes a page of no text bytes at offset %i, aligned or not', (offset) => {
+    // Values of no bytes, or none at all, right where the page's levels ended.
+    const bytes = new Uint8Array(16)
+    for (const count of [0, 1]) {
+      const cursor = { view: new DataView(bytes.buffer, 0, offset + 4 * count), offset }
+      const spans = decodeTextSpans(cursor, count)
+      expect(spans?.length).toBe(count)
+      expect(cursor.offset).toBe(offset + 4 * count)
+    }
+  })
+
   it('puts nulls where levels say, and fails on levels as assembly does', () => {
     const spans = decodeTextSpans({ view: page([encode('a'), encode('b')]), offset: 0 }, 2)!
     const rows = spansAtRows(spans, [1, 0, 1, 0], 1)

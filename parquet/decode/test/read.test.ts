@@ -212,6 +212,30 @@ describe('readParquetData events and completion', () => {
     await expect(readParquetData({ file, metadata, columns: ['a', 'b'], onComplete: () => { completed = true } })).rejects.toThrow('disk on fire')
     expect(completed).toBe(false)
   })
+
+  // Column a of the first group fails once its bytes arrive; column b of a
+  // later group cannot even start. The first used to be left unheard.
+  it.each([
+    ['rows', { onComplete: () => {} }],
+    ['rows through the offset index', { onComplete: () => {}, useOffsetIndex: true, rowStart: 10, rowEnd: 4000 }],
+    ['chunks', { onChunk: () => {} }],
+    ['neither', {}],
+  ])('leaves no failure unhandled when one chunk fails late and a later one at once (%s)', async (_, options) => {
+    const damaged = structuredClone(metadata)
+    damaged.row_groups[0]!.columns[0]!.meta_data!.codec = 'ZSTD'
+    damaged.row_groups[1]!.columns[1]!.meta_data!.type = 'INT32'
+    const unhandled: unknown[] = []
+    const listener = (reason: unknown) => unhandled.push(reason)
+    process.on('unhandledRejection', listener)
+    try {
+      await expect(readParquetData({ file: memoryByteSource(bytes), metadata: damaged, columns: ['a', 'b'], ...options }))
+        .rejects.toThrow(/^parquet (column b: chunk type INT32 does not match schema type BYTE_ARRAY|unsupported compression codec: ZSTD)$/)
+      await new Promise(resolve => setTimeout(resolve, 20))
+    } finally {
+      process.off('unhandledRejection', listener)
+    }
+    expect(unhandled).toEqual([])
+  })
 })
 
 describe('readParquetData options for other files', () => {

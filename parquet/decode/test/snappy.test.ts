@@ -65,16 +65,16 @@ describe('snappyDecompress', () => {
   it.each([
     ['empty input while output is expected', [], 3, 'invalid snappy length header'],
     ['only a preamble while output is expected', [0x83, 0x01], 131, 'invalid snappy length header'],
-    ['a tag as the last byte', [2, 0x04], 2, 'missing eof marker'],
+    ['a tag as the last byte', [2, 0x04], 2, 'snappy missing eof marker'],
     ['a long literal with under four bytes after its tag', [61, 0xf0, 60, 0x61, 0x62], 61, 'snappy error literal pos + 3 >= inputLength'],
     ['a literal past the end of the input', [5, 0x10, 0x68, 0x65], 5, 'snappy error literal exceeds input length'],
     ['a 2-byte offset cut off', [4, 0x00, 0x61, 0x0e, 0x01], 4, 'snappy error end of input'],
     ['a 4-byte offset cut off', [4, 0x00, 0x61, 0x0f, 0x01, 0x00, 0x00], 4, 'snappy error end of input'],
-    ['a copy with offset 0', [7, 0x00, 0x61, 0x09, 0x00], 7, 'invalid offset 0 pos 5 inputLength 5'],
-    ['a copy from before the start', [5, 0x00, 0x61, 0x01, 0x02], 5, 'cannot copy from before start of buffer'],
-    ['fewer bytes than expected', [5, 0x04, 0x61, 0x62], 5, 'premature end of input'],
-    ['a literal longer than the output', [5, 0x10, ...ascii('hello')], 3, 'premature end of input'],
-    ['a copy longer than the output', [11, 0x00, 0x78, 0x19, 0x01], 6, 'premature end of input'],
+    ['a copy with offset 0', [7, 0x00, 0x61, 0x09, 0x00], 7, 'snappy invalid offset 0 pos 5 inputLength 5'],
+    ['a copy from before the start', [5, 0x00, 0x61, 0x01, 0x02], 5, 'snappy cannot copy from before start of buffer'],
+    ['fewer bytes than expected', [5, 0x04, 0x61, 0x62], 5, 'snappy premature end of input'],
+    ['a literal longer than the output', [5, 0x10, ...ascii('hello')], 3, 'snappy premature end of input'],
+    ['a copy longer than the output', [11, 0x00, 0x78, 0x19, 0x01], 6, 'snappy premature end of input'],
   ])('fails on %s', (_, input, length, message) => {
     expect(() => decompress(input, length)).toThrow(new Error(message))
   })
