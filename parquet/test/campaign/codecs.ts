@@ -1,8 +1,7 @@
-// The codec table every campaign read gets: the one place to pass the
-// program's decompressors (a `compressors` table by codec name). Empty, the
-// reader knows Snappy alone, and files of other codecs end early in
-// "parquet unsupported compression codec".
+// The codec table every campaign read gets: the program's own decompressors,
+// so that damaged pages of every codec are decoded, not refused early.
 
+import { standardDecompressors } from '../../codecs'
 import type { DecompressorTable } from '../../decode/page'
 
-export const campaignCompressors: DecompressorTable | undefined = undefined
+export const campaignCompressors: DecompressorTable | undefined = standardDecompressors

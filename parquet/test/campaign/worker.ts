@@ -7,6 +7,7 @@
 //      { type: 'finished' }
 
 import { parentPort, workerData } from 'node:worker_threads'
+import { readyDecompressors } from '../../codecs'
 import { campaignCompressors } from './codecs'
 import { caseSeed, mutate } from './mutate'
 import { describeError, isOnPurpose } from './onPurpose'
@@ -85,6 +86,7 @@ async function runCase(index: number): Promise<CaseOutcome> {
   return { file, what: mutation.what, ways, faults, ms: performance.now() - started }
 }
 
+await readyDecompressors()
 const indices = input.only ?? Array.from({ length: Math.max(0, input.end - input.first) }, (_, i) => input.first + i)
 for (const index of indices) {
   port.postMessage({ type: 'case', index, outcome: await runCase(index) } satisfies CampaignMessage)
