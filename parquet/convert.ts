@@ -2,7 +2,7 @@
 // scaled decimals, unsigned integers, half floats, JSON, geometries; and
 // dictionary indices to dictionary entries.
 import { bigIntFromBytes, decimalFromBytes, float16FromBytes, int96ToNanoseconds, scaleDecimal, standardParsers } from './parsers'
-import { textOrBytes } from './decode/plainText'
+import { holdsControl, textOrBytes, type TextCheck } from './decode/plainText'
 import { parseJson } from './helpers'
 import type { DecodedArray, ParquetValue, SchemaElement, SchemaTree, ValueParsers } from './types'
 
@@ -251,15 +251,29 @@ function exactConversionOf(values: DecodedArray, context: ConvertContext): Conve
   if (converted === 'INTERVAL' || converted === 'BSON' || logicalName === 'BSON') return null
   if (converted === 'JSON' || logicalName === 'JSON') {
     if (values.length && typeof (values as ParquetValue[])[0] === 'string') return null
-    return { each: (v) => textOrBytes(v as Uint8Array, true) }
+    return { each: (v) => textOrBytes(v as Uint8Array, 'utf8') }
   }
   if (logicalName === 'UUID') return null
   if (physical === 'BYTE_ARRAY' && logicalName !== 'GEOMETRY' && logicalName !== 'GEOGRAPHY' && (context.utf8 ?? true) &&
     context.parsers.stringFromBytes === standardParsers.stringFromBytes) {
     if (values.length && typeof (values as ParquetValue[])[0] === 'string') return null
-    return { each: exactText }
+    const check = textCheckOf(context)
+    return { each: (v) => exactText(v, check) }
   }
   return undefined
+}
+
+/**
+ * How an exact read tells texts from bytes in a BYTE_ARRAY column: annotated
+ * texts stay texts unless they are not UTF-8; byte strings without a mark
+ * become texts only when they read as printable UTF-8.
+ */
+export function textCheckOf(context: Pick<ConvertContext, 'element' | 'exact'>): TextCheck {
+  if (!context.exact) return 'none'
+  const { converted_type: converted, logical_type: logical } = context.element
+  const annotated = converted === 'UTF8' || converted === 'ENUM' || converted === 'JSON' ||
+    logical?.type === 'STRING' || logical?.type === 'ENUM' || logical?.type === 'JSON'
+  return annotated ? 'utf8' : 'printable'
 }
 
 function decimalPrecisionOf(element: SchemaElement): number | undefined {
@@ -307,14 +321,15 @@ function exactInt96(value: ParquetValue): ParquetValue {
   return bytes
 }
 
-/** Texts as the standard parser reads them, except that invalid UTF-8 stays bytes. */
-function exactText(value: ParquetValue): ParquetValue {
-  // Pages decoded to texts hold texts, and bytes where a value was not UTF-8.
+/** Texts as the standard parser reads them, except that bytes the check refuses stay bytes. */
+function exactText(value: ParquetValue, check: TextCheck): ParquetValue {
+  // Pages decoded to texts hold texts, and bytes where a value was refused.
   if (!(value instanceof Uint8Array)) return value
   const bytes = value
   for (let i = 0; i < bytes.length; i++) {
-    if (bytes[i]! > 0x7f) return textOrBytes(bytes, true)
+    if (bytes[i]! > 0x7f) return textOrBytes(bytes, check)
   }
+  if (check === 'printable' && holdsControl(bytes)) return bytes
   return standardParsers.stringFromBytes(bytes)
 }
 

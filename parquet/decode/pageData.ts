@@ -19,6 +19,7 @@ import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
 import type { PlainRange } from './plain'
 import { decodePlainTexts } from './plainText'
+import { textCheckOf } from '../convert'
 import type { TextOffsets } from './plainText'
 import { decodeTextSpans } from './textSpans'
 import type { TextSpans } from './textSpans'
@@ -270,7 +271,7 @@ function decodeValues(
     case 'PLAIN':
       if (type === 'BYTE_ARRAY' && context.plainTexts) {
         const spans = context.textSpans && !keep ? decodeTextSpans(cursor, count) : undefined
-        return spans ?? decodePlainTexts(cursor, count, keep, context.textOffsets, context.exact === true)
+        return spans ?? decodePlainTexts(cursor, count, keep, context.textOffsets, textCheckOf(context))
       }
       // Only booleans and byte strings honour the range; numbers are views anyway.
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)

@@ -14,12 +14,30 @@ const utf8 = new TextDecoder('utf-8')
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true })
 
 /**
- * The text of bytes that are not all ASCII. With `strict`, bytes that are not
- * valid UTF-8 stay bytes (a view, not a copy) instead of gaining replacement
- * characters, so that what was stored can still be shown.
+ * Which byte strings stay bytes instead of becoming texts: none (invalid
+ * UTF-8 gains replacement characters), those that are not valid UTF-8, or
+ * those that are not printable text either (holding control characters other
+ * than tab, line feed and carriage return), for byte strings no annotation
+ * calls texts.
  */
-export function textOrBytes(bytes: Uint8Array, strict: boolean): string | Uint8Array {
-  if (!strict) return utf8.decode(bytes)
+export type TextCheck = 'none' | 'utf8' | 'printable'
+
+/** Whether bytes start … stop−1 hold a control character a text would not. */
+export function holdsControl(bytes: Uint8Array, start = 0, stop = bytes.length): boolean {
+  for (let i = start; i < stop; i++) {
+    const byte = bytes[i]!
+    if ((byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d) || byte === 0x7f) return true
+  }
+  return false
+}
+
+/**
+ * The text of bytes, or the bytes themselves (a view, not a copy) where the
+ * check refuses them, so that what was stored can still be shown.
+ */
+export function textOrBytes(bytes: Uint8Array, check: TextCheck): string | Uint8Array {
+  if (check === 'none') return utf8.decode(bytes)
+  if (check === 'printable' && holdsControl(bytes)) return bytes
   try {
     return strictUtf8.decode(bytes)
   } catch {
@@ -42,7 +60,7 @@ export interface TextOffsets {
  * an earlier walk over the same `count` values are used, or this walk's are
  * left there.
  */
-export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange, memo?: TextOffsets, strict = false): string[] {
+export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: PlainRange, memo?: TextOffsets, check: TextCheck = 'none'): string[] {
   const { view } = cursor
   const remaining = view.byteLength - cursor.offset
   // Each value takes at least its 4-byte length: a forged count fails here,
@@ -61,7 +79,7 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     const endOffset = base + known[count]!
     if (endOffset > end) throw new Error(`parquet BYTE_ARRAY values end at ${endOffset}, past the page end ${end}`)
     cursor.offset = endOffset
-    if (last > first) textsOf(values, view, bytes, base + known[first]!, base + known[last]!, strict)
+    if (last > first) textsOf(values, view, bytes, base + known[first]!, base + known[last]!, check)
     return values
   }
   const offsets = memo ? new Uint32Array(count + 1) : undefined
@@ -88,15 +106,15 @@ export function decodePlainTexts(cursor: ByteCursor, count: number, keep?: Plain
     offsets[count] = offset - base
     memo.offsets = offsets
   }
-  if (last > first) textsOf(values, view, bytes, spanStart, spanEnd, strict)
+  if (last > first) textsOf(values, view, bytes, spanStart, spanEnd, check)
   return values
 }
 
 /**
  * Fills `values` with the texts of the values lying between `spanStart` and
- * `spanEnd`; with `strict`, a value that is not valid UTF-8 is left as its bytes.
+ * `spanEnd`; a value the check refuses is left as its bytes.
  */
-function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart: number, spanEnd: number, strict: boolean): void {
+function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart: number, spanEnd: number, check: TextCheck): void {
   const base = spanStart
   const span = bytes.subarray(base, spanEnd)
   // A text as long as its bytes maps every byte to one character (a longer
@@ -110,13 +128,15 @@ function textsOf(values: string[], view: DataView, bytes: Uint8Array, spanStart:
     const length = view.getUint32(at, true)
     const start = at + 4
     const stop = start + length
-    if (allAscii) {
+    if (check === 'printable' && holdsControl(bytes, start, stop)) {
+      // Typed as texts for the common case; only checked reads put bytes here.
+      values[i] = bytes.subarray(start, stop) as unknown as string
+    } else if (allAscii) {
       values[i] = text.substring(start - base, stop - base)
     } else {
       let ascii = aligned
       for (let k = start; ascii && k < stop; k++) if (bytes[k]! > 0x7f) ascii = false
-      // Typed as texts for the common case; only strict reads put bytes here.
-      values[i] = ascii ? text.substring(start - base, stop - base) : textOrBytes(bytes.subarray(start, stop), strict) as string
+      values[i] = ascii ? text.substring(start - base, stop - base) : textOrBytes(bytes.subarray(start, stop), check) as string
     }
     at = stop
   }

@@ -22,6 +22,7 @@ import { checkLevels, countBefore, countLevel, cursorOver, decodeLevels, fixedWi
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
+import { textCheckOf } from '../convert'
 import { literalPoints, snappyDecompressFrom } from './snappy'
 import { snappyScanWasm } from './wasm/snappyWasm'
 
@@ -245,7 +246,7 @@ export function rangedWindow(
     const bytes = rangeOf(page, input, page.valuesAt + page.offsets[first]!, page.valuesAt + to)
     const cursor = cursorOver(bytes)
     for (let skip = valueStart - first * TEXT_STEP; skip > 0; skip--) cursor.offset += 4 + cursor.view.getUint32(cursor.offset, true)
-    dataPage = decodePlainTexts(cursor, count, undefined, undefined, context.exact === true)
+    dataPage = decodePlainTexts(cursor, count, undefined, undefined, textCheckOf(context))
   } else {
     const width = page.width!
     const bytes = rangeOf(page, input, page.valuesAt + valueStart * width, page.valuesAt + valueEnd * width)

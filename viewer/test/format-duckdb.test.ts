@@ -50,6 +50,7 @@ const CASES: [string, string, string, boolean][] = [
   ['json', `'{"a": [1, 2]}'::JSON`, '{"a": [1, 2]}', true],
   ['blob', "'\\xF6\\x21ab'::BLOB", '0xF6216162', false],
   ['blob_text', "'abc'::BLOB", 'abc', true],
+  ['blob_controls', "'\\x00\\x01ab'::BLOB", '0x00016162', false],
   ['list', '[1, 2, NULL]', '[1, 2, null]', false],
   ['list_dec', '[1.5, NULL]::DECIMAL(9,2)[]', '[1.50, null]', false],
   ['list_date', "[DATE '2024-02-29']", '[2024-02-29]', false],

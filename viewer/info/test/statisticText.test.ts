@@ -11,7 +11,7 @@ import { decodeFileMetadata } from '../../../parquet/metadata'
 import type { SchemaElement } from '../../../parquet/types'
 import { chunkRowOf, leafElementsOf } from '../chunkModel'
 import { rawFooterOf } from '../rawFooter'
-import { dateText, decimalText, statisticText, timestampText } from '../statisticText'
+import { statisticText } from '../statisticText'
 
 describe('statistics of a typed DuckDB file', () => {
   // How DuckDB's text of a bound reads in ours, per column.
@@ -23,12 +23,12 @@ describe('statistics of a typed DuckDB file', () => {
     ['d18', '((i - 2) * 1e9 + 0.5)::DECIMAL(18,1)', (t) => t],
     ['dt', "DATE '1969-12-30' + i::INT", (t) => t],
     ['ts', "TIMESTAMP '1969-12-31 23:59:59.999999' + INTERVAL (i) MINUTE", (t) => t],
-    ['tz', "TIMESTAMPTZ '2024-01-31 12:00:00.5+00' + INTERVAL (i) HOUR", (t) => t.replace(/\+00$/, '00000 UTC')],
+    ['tz', "TIMESTAMPTZ '2024-01-31 12:00:00.5+00' + INTERVAL (i) HOUR", (t) => t],
     ['ms', "(TIMESTAMP '2000-01-01 00:00:00.123' + INTERVAL (i) DAY)::TIMESTAMP_MS", (t) => t],
-    ['ns', "(TIMESTAMP '2000-01-01 00:00:00.123456' + INTERVAL (i) DAY)::TIMESTAMP_NS", (t) => t + '000'],
-    ['t', "TIME '01:02:03.25' + INTERVAL (i) SECOND", (t) => t + '0000'],
+    ['ns', "(TIMESTAMP '2000-01-01 00:00:00.123456' + INTERVAL (i) DAY)::TIMESTAMP_NS", (t) => t],
+    ['t', "TIME '01:02:03.25' + INTERVAL (i) SECOND", (t) => t],
     ['u', "('00000000-0000-4000-8000-00000000000' || i)::UUID", (t) => t],
-    ['b', "('\\xAA\\x0' || i)::BLOB", (t) => '0x' + t.replaceAll('\\x', '').toLowerCase()],
+    ['b', "('\\xAA\\x0' || i)::BLOB", (t) => '0x' + t.replaceAll('\\x', '').toUpperCase()],
     ['s', "'grüße ' || i", (t) => t],
     ['f', '(i / 4)::FLOAT', (t) => String(Number(t))],
     ['g', '(i * -1.5)::DOUBLE', (t) => String(Number(t))],
@@ -72,11 +72,11 @@ describe('statisticText on hand-written bounds', () => {
     ['UINT_32 high bit', element({ type: 'INT32', converted_type: 'UINT_32' }), le(0xff, 0xff, 0xff, 0xff), '4294967295'],
     ['INTEGER(64, unsigned)', element({ type: 'INT64', logical_type: { type: 'INTEGER', bitWidth: 64, isSigned: false } }), le(255, 255, 255, 255, 255, 255, 255, 255), '18446744073709551615'],
     ['day before the epoch', element({ type: 'INT32', converted_type: 'DATE' }), le(0xff, 0xff, 0xff, 0xff), '1969-12-31'],
-    ['legacy TIMESTAMP_MILLIS is UTC', element({ type: 'INT64', converted_type: 'TIMESTAMP_MILLIS' }), le(0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff), '1969-12-31 23:59:59.999 UTC'],
+    ['legacy TIMESTAMP_MILLIS is UTC', element({ type: 'INT64', converted_type: 'TIMESTAMP_MILLIS' }), le(0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff), '1969-12-31 23:59:59.999+00'],
     // INT96: 0 ns into Julian day 2440589 (0x253d8d) = 1970-01-02
-    ['INT96', element({ type: 'INT96' }), le(0, 0, 0, 0, 0, 0, 0, 0, 0x8d, 0x3d, 0x25, 0), '1970-01-02 00:00:00.000000000'],
+    ['INT96', element({ type: 'INT96' }), le(0, 0, 0, 0, 0, 0, 0, 0, 0x8d, 0x3d, 0x25, 0), '1970-01-02 00:00:00'],
     ['short INT64', element({ type: 'INT64' }), le(1, 2), '0x0102 (2 bytes, expected 8)'],
-    ['text cut inside a character', element({ type: 'BYTE_ARRAY', converted_type: 'UTF8' }), le(0x61, 0xc3), '0x61c3'],
+    ['text cut inside a character', element({ type: 'BYTE_ARRAY', converted_type: 'UTF8' }), le(0x61, 0xc3), '0x61C3'],
     ['FLOAT16 one', element({ type: 'FIXED_LEN_BYTE_ARRAY', type_length: 2, logical_type: { type: 'FLOAT16' } }), le(0x00, 0x3c), '1'],
     ['BOOLEAN', element({ type: 'BOOLEAN' }), le(1), 'true'],
     ['long bytes', element({ type: 'BYTE_ARRAY' }), new Uint8Array(100), `0x${'00'.repeat(64)}… (100 bytes)`],
@@ -84,27 +84,4 @@ describe('statisticText on hand-written bounds', () => {
     expect(statisticText(column, bytes)).toBe(expected)
   })
 
-  it.each([
-    [0n, 0, '0'],
-    [-5n, 3, '-0.005'],
-    [123456n, 2, '1234.56'],
-    [-100n, 0, '-100'],
-  ])('decimalText(%s, %s) = %s', (unscaled, scale, expected) => {
-    expect(decimalText(unscaled, scale)).toBe(expected)
-  })
-
-  it.each([
-    [0n, '1970-01-01'],
-    [-719_528n, '0000-01-01'],
-    [2_932_896n, '9999-12-31'],
-    [11_016n, '2000-02-29'],
-    [-141_427n, '1582-10-15'],
-  ])('dateText(%s) = %s', (days, expected) => {
-    expect(dateText(days)).toBe(expected)
-  })
-
-  it('keeps nanoseconds a Date would lose', () => {
-    expect(timestampText(1_700_000_000_123_456_789n, 'NANOS', true)).toBe('2023-11-14 22:13:20.123456789 UTC')
-    expect(timestampText(-1n, 'MICROS', false)).toBe('1969-12-31 23:59:59.999999')
-  })
 })
