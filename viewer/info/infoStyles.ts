@@ -1,30 +1,30 @@
 import type { CSSProperties } from 'react'
+import { colour, FONT_STACK } from '../theme'
 
-// The information view's look, one style object per element. Every colour is
-// one of the named constants just below, so that they can move to a shared
-// palette in one step.
+// The information view's look, one style object per element, in the page's
+// palette so that it follows the light and the dark theme.
 
-export const INFO_TEXT = '#0a2540'
-export const INFO_SECONDARY = '#425466'
-export const INFO_MUTED = 'rgba(66,84,102,0.6)'
-export const INFO_BACKGROUND = '#ffffff'
-export const INFO_SURFACE = '#f6f9fc'
-export const INFO_HEADER_SURFACE = '#edf2f7'
-export const INFO_HAIRLINE_COLOR = 'rgba(0,0,0,0.06)'
-export const INFO_FAINT_LINE_COLOR = 'rgba(0,0,0,0.03)'
-export const INFO_HOVER = 'rgba(99,102,241,0.06)'
-export const INFO_SELECTED = '#eef2ff'
-export const INFO_ACCENT = '#6366f1'
-export const INFO_BADGE = 'rgba(0,0,0,0.04)'
-export const INFO_YES = '#0e7c4a'
-export const INFO_NO = 'rgba(66,84,102,0.35)'
-export const INFO_ERROR = '#ef4444'
-export const INFO_JSON_KEY = '#5b21b6'
-export const INFO_JSON_STRING = '#0e7c4a'
-export const INFO_JSON_NUMBER = '#b45309'
-export const INFO_JSON_LITERAL = '#2563eb'
+export const INFO_TEXT = colour.text
+export const INFO_SECONDARY = colour.textSecondary
+export const INFO_MUTED = colour.textMuted
+export const INFO_BACKGROUND = colour.surface
+export const INFO_SURFACE = colour.chrome
+export const INFO_HEADER_SURFACE = colour.chromeSunken
+export const INFO_HAIRLINE_COLOR = colour.hairline
+export const INFO_FAINT_LINE_COLOR = colour.faintLine
+export const INFO_HOVER = colour.wash
+export const INFO_SELECTED = colour.accentWash
+export const INFO_ACCENT = colour.accent
+export const INFO_BADGE = colour.wash
+export const INFO_YES = colour.positive
+export const INFO_NO = colour.textFaint
+export const INFO_ERROR = colour.error
+export const INFO_JSON_KEY = colour.syntaxKey
+export const INFO_JSON_STRING = colour.positive
+export const INFO_JSON_NUMBER = colour.syntaxNumber
+export const INFO_JSON_LITERAL = colour.syntaxLiteral
 
-export const INFO_FONT = "'Plus Jakarta Sans', 'Inter', system-ui, sans-serif"
+export const INFO_FONT = FONT_STACK
 export const INFO_MONO = "ui-monospace, 'DejaVu Sans Mono', monospace"
 
 const HAIRLINE = `1px solid ${INFO_HAIRLINE_COLOR}`

@@ -36,6 +36,10 @@ const PAIRINGS: Pairing[] = [
   { where: 'drop zone button', text: 'onPrimaryFill', on: ['primaryFill'] },
   { where: 'error message', text: 'error', on: ['surface'] },
   { where: 'group mark in a header', text: 'groupMark', on: ['chrome'] },
+  { where: 'information view: a present feature', text: 'positive', on: ['surface'] },
+  { where: 'information view: JSON key', text: 'syntaxKey', on: ['surface'] },
+  { where: 'information view: JSON number', text: 'syntaxNumber', on: ['surface'] },
+  { where: 'information view: JSON literal', text: 'syntaxLiteral', on: ['surface'] },
 ]
 
 const MINIMUM = 4.5

@@ -53,6 +53,12 @@ export interface Palette {
   onPrimaryFill: string
   /** Error messages. */
   error: string
+  /** A present feature in a table of facts ("yes"), and texts in a JSON tree. */
+  positive: string
+  /** Keys, numbers and literals (true, false, null) in a JSON tree. */
+  syntaxKey: string
+  syntaxNumber: string
+  syntaxLiteral: string
   /** The dot of a filtered column. */
   filterMark: string
   /** The mark of a grouped column. */
@@ -90,6 +96,10 @@ export const lightPalette: Palette = {
   primaryFill: '#0a2540',
   onPrimaryFill: '#ffffff',
   error: '#ef4444',
+  positive: '#0e7c4a',
+  syntaxKey: '#5b21b6',
+  syntaxNumber: '#b45309',
+  syntaxLiteral: '#2563eb',
   filterMark: '#f59e0b',
   groupMark: '#8b5cf6',
   skeleton: '#e9ecf0',
@@ -125,6 +135,10 @@ export const darkPalette: Palette = {
   primaryFill: '#dce4ee',
   onPrimaryFill: '#0a2540',
   error: '#f87171',
+  positive: '#4ade80',
+  syntaxKey: '#c4b5fd',
+  syntaxNumber: '#fbbf24',
+  syntaxLiteral: '#93c5fd',
   filterMark: '#fbbf24',
   groupMark: '#b39dfa',
   skeleton: '#1d2836',
