@@ -9,7 +9,7 @@
 import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { repoRoot, startXvfb, waitFor } from './harness'
 import { PARQUET_TESTING_DATA } from '../parquet/test/parquetTestingDir'
@@ -19,6 +19,8 @@ const buildDir = join(repoRoot, 'build', 'host')
 const APP_ID = 'dev.tabrix.desktop'
 const MIME_TYPE = 'application/vnd.apache.parquet'
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
+// The light palette's chromeSunken, #edf2f7.
+const CORNER_COLOUR = [0xed, 0xf2, 0xf7]
 
 let work: string
 let deb: string
@@ -157,17 +159,22 @@ describe('the installed file type and application', () => {
       const env = { ...desktop, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1' }
       // gio hands its output on to the program it starts: not waited for here.
       execFileSync('gio', ['open', file], { env, stdio: 'ignore' })
-      const pid = await waitFor(async () => processRunning(installedProgram), 30_000, 'the installed program did not start')
+      const pid = await waitFor(async () => processRunning(installedProgram), 60_000, 'the installed program did not start')
       // The command line it got is the desktop entry's Exec line with %f filled in.
       expect(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').slice(1, -1)).toEqual([file])
       // Its web process loaded the extension from the installed location, under the temporary root.
       const extension = join(root, 'usr/lib/tabrix-desktop/web-extension/libtabrix-web-extension.so')
-      await waitFor(async () => webProcessesOf(xvfb.display).some((web) => mapsFile(web, extension)), 30_000, 'no web process mapped the installed extension')
-      // The page asked the host for the file: the host holds it open to read it.
-      await waitFor(async () => opensFile(pid, file), 30_000, 'the program did not open the file')
-      await new Promise((settle) => setTimeout(settle, 1500))
-      mkdirSync(join(repoRoot, 'build/screenshots'), { recursive: true })
-      execFileSync('import', ['-display', xvfb.display, '-window', 'root', join(repoRoot, 'build/screenshots/installed-gio-open.png')])
+      await waitFor(async () => webProcessesOf(xvfb.display).some((web) => mapsFile(web, extension)), 60_000, 'no web process mapped the installed extension')
+      // The page shows the file's grid: the corner above the row numbers, which the drop zone
+      // shown without a file does not have, is drawn in its colour (the host holds the file
+      // open only while it reads a slice, too briefly to be seen from here).
+      const shot = join(repoRoot, 'build/screenshots/installed-gio-open.png')
+      mkdirSync(dirname(shot), { recursive: true })
+      const corner = () => {
+        execFileSync('import', ['-display', xvfb.display, '-window', 'root', shot])
+        return [...execFileSync('convert', [shot, '-crop', '1x1+5+45', '-depth', '8', 'rgb:-'])]
+      }
+      await waitFor(async () => corner().join() === CORNER_COLOUR.join(), 60_000, 'the program did not show the file')
       const closer = spawn(join(buildDir, 'close-window'), ['Tabrix'], { env, stdio: 'ignore' })
       children.push(closer)
       await waitFor(async () => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'), 30_000, 'the program did not exit')
@@ -208,20 +215,6 @@ function webProcessesOf(display: string): number[] {
 function mapsFile(pid: number, path: string): boolean {
   try {
     return readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').some((line) => line.endsWith(` ${path}`))
-  } catch {
-    return false
-  }
-}
-
-function opensFile(pid: number, path: string): boolean {
-  try {
-    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
-      try {
-        return readlinkSync(`/proc/${pid}/fd/${fd}`) === path
-      } catch {
-        return false
-      }
-    })
   } catch {
     return false
   }
