@@ -7,6 +7,8 @@
 //   (b) 500 rows of every column from row 5,000,000, on a source just opened
 //   (c) each column whole, one read per row group, as column arrays (onChunk);
 //       DuckDB: an aggregate that reads every value of the column
+//   (d) the codec alone: every page of the file decompressed from bytes at
+//       hand, best of the runs (MB/s of pages as stored uncompressed)
 //
 // Goals: every codec within 2x of SNAPPY's figures in the same run; whole
 // columns within 3x of DuckDB. DuckDB writes its LZ4 as LZ4_RAW; the LZ4
@@ -17,6 +19,7 @@ import { open } from 'node:fs/promises'
 import { dirname, resolve } from 'node:path'
 import { readyDecompressors, standardDecompressors } from '../parquet/codecs'
 import { readFileMetadata } from '../parquet/metadata'
+import { decodePageHeader, decompressPageBytes } from '../parquet/decode/page'
 import { readParquetData } from '../parquet/decode/read'
 import type { AsyncBuffer, FileMetaData } from '../parquet/types'
 import { BENCH_ROWS, benchColumns, benchQuery } from './fixture'
@@ -103,8 +106,28 @@ for (const codec of codecs) {
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
   }
+  const chunks = await Promise.all(metadata.row_groups.flatMap(group => group.columns.map(chunk => {
+    const meta = chunk.meta_data!
+    const start = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+    return file.slice(start, start + Number(meta.total_compressed_size))
+  })))
+  let pageBytes = 0
+  const pagesMs = await best(async () => {
+    pageBytes = 0
+    for (const buffer of chunks) {
+      const cursor = { view: new DataView(buffer), offset: 0 }
+      while (cursor.offset < buffer.byteLength) {
+        const header = decodePageHeader(cursor)
+        decompressPageBytes(new Uint8Array(buffer, cursor.offset, header.compressed_page_size), header.uncompressed_page_size, metadata.row_groups[0]!.columns[0]!.meta_data!.codec, standardDecompressors)
+        pageBytes += header.uncompressed_page_size
+        cursor.offset += header.compressed_page_size
+      }
+    }
+  })
+  figures[`(d) pages only decompressed`] = { ours: pagesMs, duck: NaN }
   await handle.close()
   results.set(codec, figures)
+  console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
   console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c)`)
   const snappy = results.get('SNAPPY')
   console.table(Object.entries(figures).map(([work, { ours, duck }]) => {
