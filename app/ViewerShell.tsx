@@ -1,9 +1,11 @@
-import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
 import { TableViewer, type TableMetadata, type TableViewerProps } from '../viewer'
 import { FileDropZone } from './FileDropZone'
 import { fileNameFromUrl } from './format'
 import type { OpenedSource } from './OpenedSource'
+import { FileOpenError, openProblemOf, type OpenProblem } from './openProblem'
+import { OpenProblemMessage } from './OpenProblemMessage'
 import { ShellToolbar } from './ShellToolbar'
 import { shellStyles } from './shellStyles'
 import { ToolbarStats } from './ToolbarStats'
@@ -17,7 +19,10 @@ export interface ViewerShellHandle {
 }
 
 /** The viewer's inputs that the shell passes through untouched (the rest it sets itself). */
-export type ViewerInputs = Omit<TableViewerProps, 'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'className' | 'style'>
+export type ViewerInputs = Omit<
+  TableViewerProps,
+  'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'onLoadError' | 'onShownRowsChange' | 'className' | 'style'
+>
 
 export interface ViewerShellProps extends ViewerInputs {
   /** A local file to show; a new one passed later replaces what is shown. */
@@ -28,6 +33,10 @@ export interface ViewerShellProps extends ViewerInputs {
   initialUrl?: string
   /** A byte source to show; a new one passed later becomes the shown source. */
   initialSource?: AsyncBuffer
+  /** A named source to show (the command-line file); a new one passed later replaces what is shown. */
+  initialOpened?: OpenedSource
+  /** A file that could not be opened before the shell could show it; a new one replaces what is shown. */
+  initialProblem?: OpenProblem
   onRequestOpen?: () => Promise<OpenedSource | null>
   className?: string
   style?: CSSProperties
@@ -40,6 +49,8 @@ interface Shown {
   source?: AsyncBuffer
   name: string
   size?: number
+  /** Set instead of a file when opening failed: the message shows in place of the viewer. */
+  problem?: OpenProblem
 }
 
 const NOTHING_SHOWN: Shown = { name: '' }
@@ -50,11 +61,24 @@ function shownFromFile(file: File): Shown {
   return { file, name: file.name, size: file.size }
 }
 
+function shownFromOpened(opened: OpenedSource): Shown {
+  return { source: opened.source, name: opened.name, size: opened.size ?? opened.source.byteLength }
+}
+
+/** The window's title: the shown file's name, then the program's. */
+export function windowTitle(name: string | undefined): string {
+  return name ? `${name} — Tabrix` : 'Tabrix'
+}
+
+const ACCEPTED_ENDING = '.parquet'
+
 export function ViewerShell({
   initialFile,
   initialData,
   initialUrl,
   initialSource,
+  initialOpened,
+  initialProblem,
   onRequestOpen,
   className,
   style,
@@ -63,12 +87,18 @@ export function ViewerShell({
 }: ViewerShellProps) {
   const [data] = useState(initialData)
   const [url] = useState(initialUrl)
-  const [shown, setShown] = useState<Shown>(() => ({
-    file: initialFile,
-    source: initialSource,
-    name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
-    size: initialFile?.size,
-  }))
+  const [shown, setShown] = useState<Shown>(() => {
+    if (initialProblem) return { name: '', problem: initialProblem }
+    if (initialOpened) return shownFromOpened(initialOpened)
+    return {
+      file: initialFile,
+      source: initialSource,
+      name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
+      size: initialFile?.size ?? initialSource?.byteLength,
+    }
+  })
+  // Rows left by the filters, when any are set; the toolbar then shows "N of M rows".
+  const [shownRows, setShownRows] = useState<number | null>(null)
   const [aboutOpen, setAboutOpen] = useState(false)
   // The summary the viewer last reported; gives the toolbar its row and column counts.
   const [metadata, setMetadata] = useState<TableMetadata>()
@@ -80,6 +110,7 @@ export function ViewerShell({
   const replaceShown = useCallback((next: Shown) => {
     setShown(next)
     setMetadata(undefined)
+    setShownRows(null)
   }, [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
@@ -91,8 +122,18 @@ export function ViewerShell({
   const [seenSource, setSeenSource] = useState(initialSource)
   if (initialSource !== seenSource) {
     setSeenSource(initialSource)
-    // The name and size stay: a source from the command line comes without them.
-    if (initialSource) setShown((current) => ({ ...current, source: initialSource }))
+    // The name stays; the size is the source's own.
+    if (initialSource) setShown((current) => ({ ...current, source: initialSource, size: initialSource.byteLength, problem: undefined }))
+  }
+  const [seenOpened, setSeenOpened] = useState(initialOpened)
+  if (initialOpened !== seenOpened) {
+    setSeenOpened(initialOpened)
+    if (initialOpened) replaceShown(shownFromOpened(initialOpened))
+  }
+  const [seenProblem, setSeenProblem] = useState(initialProblem)
+  if (initialProblem !== seenProblem) {
+    setSeenProblem(initialProblem)
+    if (initialProblem) replaceShown({ name: '', problem: initialProblem })
   }
 
   const requestOpen = useCallback(async () => {
@@ -100,14 +141,27 @@ export function ViewerShell({
     let opened: OpenedSource | null
     try {
       opened = await onRequestOpen()
-    } catch {
-      return // a failed open leaves the shell as it was, without a message
+    } catch (error) {
+      // The file that failed replaces what was shown: the message names it.
+      const problem = error instanceof FileOpenError ? error.problem : openProblemOf('the chosen file', error)
+      replaceShown({ name: '', problem })
+      return
     }
-    if (opened) replaceShown({ source: opened.source, name: opened.name })
+    if (opened) replaceShown(shownFromOpened(opened))
   }, [onRequestOpen, replaceShown])
   useImperativeHandle(ref, () => ({ requestOpen }), [requestOpen])
 
   const selectFile = useCallback((file: File) => replaceShown(shownFromFile(file)), [replaceShown])
+  const refuseFile = useCallback(
+    (file: File) =>
+      replaceShown({ name: '', problem: openProblemOf(file.name, new Error(`name does not end in ${ACCEPTED_ENDING}`)) }),
+    [replaceShown],
+  )
+  // A file the viewer could not read (not Parquet, damaged, unsupported) gives way to its message.
+  const onLoadError = useCallback(
+    (message: string) => setShown((current) => ({ name: '', problem: openProblemOf(current.name || 'the file', new Error(message)) })),
+    [],
+  )
   const closeFile = useCallback(() => replaceShown(NOTHING_SHOWN), [replaceShown])
 
   const onOpenButton = () => {
@@ -121,7 +175,13 @@ export function ViewerShell({
   }
 
   const somethingOpen =
-    shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined
+    shown.problem === undefined &&
+    (shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined)
+
+  const title = windowTitle(somethingOpen ? shown.name : undefined)
+  useEffect(() => {
+    document.title = title
+  }, [title])
 
   return (
     <div className={className} style={{ ...shellStyles.root, ...style }}>
@@ -131,7 +191,11 @@ export function ViewerShell({
         size={shown.size}
         onOpen={onOpenButton}
         onClose={closeFile}
-        stats={metadata && <ToolbarStats rowCount={metadata.rowCount} columnCount={metadata.columns.length} />}
+        stats={
+          metadata && (
+            <ToolbarStats rowCount={metadata.rowCount} shownRows={shownRows} columnCount={metadata.columns.length} />
+          )
+        }
         aboutOpen={aboutOpen}
         onAboutOpenChange={setAboutOpen}
       />
@@ -146,13 +210,22 @@ export function ViewerShell({
             url={url}
             source={shown.source}
             onMetadataLoad={setMetadata}
+            onLoadError={onLoadError}
+            onShownRowsChange={setShownRows}
             {...viewerInputs}
             style={VIEWER_STYLE}
           />
         ) : (
-          <div style={shellStyles.dropZoneWrapper}>
-            <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />
-          </div>
+          <>
+            {shown.problem && <OpenProblemMessage problem={shown.problem} />}
+            <div style={shellStyles.dropZoneWrapper}>
+              <FileDropZone
+                onFileSelect={selectFile}
+                onFileRefused={refuseFile}
+                onCustomOpen={onRequestOpen && (() => void requestOpen())}
+              />
+            </div>
+          </>
         )}
       </div>
     </div>

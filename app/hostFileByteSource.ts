@@ -8,7 +8,10 @@ import { openHostFile, type HostFileHandle } from './hostFileHandle'
  * and nothing is cached here (the viewer wraps the source in its cache).
  */
 export async function hostFileByteSource(path: string): Promise<AsyncBuffer> {
-  const { size } = await invoke<{ size: number }>('file_stat', { path })
+  const { size, isFile, isDirectory } = await invoke<{ size: number; isFile: boolean; isDirectory: boolean }>('file_stat', { path })
+  // Said before any read: reading a folder fails only later, with a handle number and no name.
+  if (isDirectory) throw new Error(`file_stat ${path}: Is a directory`)
+  if (isFile === false) throw new Error(`file_stat ${path}: not a regular file`)
   return {
     byteLength: size,
     slice: (start, end) => readSlice(path, start, end ?? size),

@@ -16,4 +16,16 @@ std::optional<std::string> cli_file_path(std::span<const std::string> args) {
   return arg;
 }
 
+std::optional<CliProblem> cli_file_problem(std::span<const std::string> args) {
+  if (args.size() < 2 || cli_file_path(args)) return std::nullopt;
+  const std::string& arg = args[1];
+  if (!g_utf8_validate(arg.data(), static_cast<gssize>(arg.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(arg.data(), static_cast<gssize>(arg.size()));
+    CliProblem problem{valid, kNotUtf8};
+    g_free(valid);
+    return problem;
+  }
+  return CliProblem{arg, kNotParquetName};
+}
+
 }  // namespace tabrix

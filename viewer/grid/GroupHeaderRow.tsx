@@ -1,18 +1,22 @@
 import { memo } from 'react'
 import type { GroupInfo } from '../pipeline'
 import { ROW_HEIGHT } from '../scroller'
+import { formatCellValue } from './formatCellValue'
+import { formatCount } from './formatCount'
 import { gridStyles } from './gridStyles'
 
 export interface GroupHeaderRowProps {
   group: GroupInfo
+  /** The column the rows are grouped by. */
+  column: string
   groupIndex: number
   /** Layout total width plus the row-number width. */
   width: number
   onToggle: (groupIndex: number) => void
 }
 
-/** "▸ label (1,234)": a click anywhere expands or collapses the group. */
-export const GroupHeaderRow = memo(function GroupHeaderRow({ group, groupIndex, width, onToggle }: GroupHeaderRowProps) {
+/** "▸ city: Paris — 12,345 rows": a click anywhere expands or collapses the group. */
+export const GroupHeaderRow = memo(function GroupHeaderRow({ group, column, groupIndex, width, onToggle }: GroupHeaderRowProps) {
   return (
     <div
       role="row"
@@ -21,9 +25,14 @@ export const GroupHeaderRow = memo(function GroupHeaderRow({ group, groupIndex, 
       onClick={() => onToggle(groupIndex)}
       style={{ ...gridStyles.groupHeaderRow, width, height: ROW_HEIGHT }}
     >
-      <span style={gridStyles.groupChevron}>{group.expanded ? '▾' : '▸'}</span>
-      <span style={gridStyles.groupLabel}>{group.label}</span>
-      <span style={gridStyles.groupCount}>({group.count.toLocaleString()})</span>
+      <span style={gridStyles.groupHeaderContent}>
+        <span style={gridStyles.groupChevron}>{group.expanded ? '▾' : '▸'}</span>
+        <span style={gridStyles.groupColumn}>{column}:</span>
+        <span style={gridStyles.groupLabel}>{formatCellValue(group.key)}</span>
+        <span style={gridStyles.groupCount}>
+          — {formatCount(group.count)} {group.count === 1 ? 'row' : 'rows'}
+        </span>
+      </span>
     </div>
   )
 })

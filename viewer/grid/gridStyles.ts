@@ -8,6 +8,8 @@ const TEXT = '#0a2540'
 const MUTED = 'rgba(66,84,102,0.5)'
 const HAIRLINE = '1px solid rgba(0,0,0,0.06)'
 const FAINT_LINE = '1px solid rgba(0,0,0,0.03)'
+/** The group header's column name. */
+const GROUP_COLUMN = '#425466'
 
 /** Colour of the logo in the row-number header. */
 export const LOGO_COLOR = '#94a3b8'
@@ -50,6 +52,10 @@ export const gridStyles = {
   scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative' },
   headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: '#f6f9fc' },
   rowNumberHeader: {
+    // Stays at the left edge while the columns scroll sideways, above the header cells.
+    position: 'sticky',
+    left: 0,
+    zIndex: 3,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
@@ -77,11 +83,18 @@ export const gridStyles = {
     fontWeight: 500,
     boxSizing: 'border-box',
   },
+  // The header's text stays at the left edge while the columns scroll sideways.
+  groupHeaderContent: { position: 'sticky', left: 12, display: 'flex', alignItems: 'center', gap: 8, whiteSpace: 'nowrap' },
   groupChevron: { fontSize: 12, color: '#425466', width: 12 },
+  groupColumn: { color: GROUP_COLUMN, fontWeight: 600 },
   groupLabel: { color: TEXT },
   groupCount: { color: MUTED, fontSize: 12 },
   dataRow: { display: 'flex', borderBottom: FAINT_LINE, boxSizing: 'border-box' },
   rowNumberCell: {
+    // Sticky, as in the header: row numbers stay in view while scrolling sideways.
+    position: 'sticky',
+    left: 0,
+    zIndex: 2,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'flex-end',
