@@ -2,6 +2,7 @@ import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk } from '../loading/types'
 import { createEmptyPipeline } from '../pipeline'
+import type { ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
 /**
@@ -28,7 +29,7 @@ export interface ControllerCore {
   chunksInFlight: Set<number>
   rowCache: Map<number, RowRecord>
   columnCache: Map<string, ColumnArray>
-  distinctCache: Map<string, ParquetValue[]>
+  distinctCache: Map<string, ValueCounts>
 }
 
 export function initialState(): TableDataState {

@@ -1,6 +1,6 @@
 import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import type { RowRecord, TableMetadata } from '../access'
-import type { FilterSpec, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
+import type { FilterSpec, ValueCounts, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
 
 /** The viewer's source inputs; the first given of `source`, `data`, `file`, `url` is read. */
 export interface TableDataInputs {
@@ -46,8 +46,8 @@ export interface TableDataActions {
   removeFilter(column: string): void
   clearFilters(): void
   getFilter(column: string): FilterSpec | undefined
-  /** The column's first 500 distinct values in file order, sorted; read once per source. */
-  getUniqueValues(column: string): Promise<ParquetValue[]>
+  /** Every distinct value of the column with its row count, in the column's sort order; read once per source. */
+  getUniqueValues(column: string): Promise<ValueCounts>
   setGroups(groups: readonly GroupSpec[]): void
   toggleGroup(column: string): void
   clearGroups(): void

@@ -1,13 +1,13 @@
 import { useEffect, useRef, useState } from 'react'
-import type { ParquetValue } from '../../parquet/types'
-import { plainTextOf } from '../pipeline'
+import type { ValueCounts } from '../pipeline'
 import { FilterPanel } from './FilterPanel'
 import { MenuItem } from './MenuItem'
 import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
 import { menuPosition } from './placement'
-import { applySelection, initialSelection, toggledSelection } from './selection'
+import { ALL_SELECTED, applySelection, initialSelection, NONE_SELECTED, selectionWith, toggledSelection, type ValueSelection } from './selection'
 import type { ColumnMenuProps } from './types'
 import { useMenuDismissal } from './useMenuDismissal'
+import { useValueSearch } from './useValueSearch'
 
 /**
  * The pop-up of one column header: sort, filter and group actions and the
@@ -17,9 +17,10 @@ import { useMenuDismissal } from './useMenuDismissal'
 export function ColumnMenu(props: ColumnMenuProps) {
   const { column, x, y, sortDirection, sortPriority, activeFilter, isGrouped, onClose } = props
   const [panelOpen, setPanelOpen] = useState(false)
-  const [values, setValues] = useState<readonly ParquetValue[] | null>(null)
-  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set())
+  const [values, setValues] = useState<ValueCounts | null>(null)
+  const [selection, setSelection] = useState<ValueSelection>(ALL_SELECTED)
   const [search, setSearch] = useState('')
+  const found = useValueSearch(values?.values ?? null, search)
   const menuRef = useRef<HTMLDivElement>(null)
   useMenuDismissal(menuRef, onClose)
 
@@ -44,12 +45,19 @@ export function ColumnMenu(props: ColumnMenuProps) {
     propsRef.current.loadUniqueValues().then(
       (loaded) => {
         if (!mounted.current) return
-        setSelection(initialSelection(loaded, propsRef.current.activeFilter))
+        setSelection(initialSelection(propsRef.current.activeFilter))
         setValues(loaded)
       },
       () => undefined,
     )
   }, [panelOpen])
+
+  // Without a search, every value; with one, the values it has found so far.
+  const selectFound = (checked: boolean) => {
+    const matches = found.matches
+    if (matches === null) setSelection(checked ? ALL_SELECTED : NONE_SELECTED)
+    else if (values !== null) setSelection((current) => selectionWith(current, values.keys, matches, checked))
+  }
 
   const act = (action: () => void) => () => {
     action()
@@ -96,13 +104,14 @@ export function ColumnMenu(props: ColumnMenuProps) {
         {hasFilter && <MenuItem icon="✕" label="Clear filter" onClick={act(props.onFilterClear)} />}
         {panelOpen && (
           <FilterPanel
-            values={values}
+            list={values}
             selection={selection}
             search={search}
+            found={found}
             onSearchChange={setSearch}
-            onSelectAll={() => setSelection(new Set((values ?? []).map(plainTextOf)))}
-            onSelectNone={() => setSelection(new Set())}
-            onToggleValue={(text) => setSelection((current) => toggledSelection(current, text))}
+            onSelectAll={() => selectFound(true)}
+            onSelectNone={() => selectFound(false)}
+            onToggleValue={(key) => setSelection((current) => toggledSelection(current, key))}
             onApply={apply}
           />
         )}

@@ -1,42 +1,67 @@
-import type { ParquetValue } from '../../parquet/types'
-import { plainTextOf } from '../pipeline'
+import type { FilterKey, ValueCounts } from '../pipeline'
+import { formatCount } from '../grid/formatCount'
 import {
   applyButtonStyle,
   checkBoxStyle,
+  countStyle,
   filterPanelStyle,
   linkButtonStyle,
   linkRowStyle,
   loadingLineStyle,
+  nullLabelStyle,
   searchBoxStyle,
+  summaryLineStyle,
   valueLabelStyle,
   valueLineStyle,
   valueListStyle,
 } from './menuStyles'
-import { matchingValueIndices, valueLabel } from './selection'
+import { isSelected, valueLabel, type ValueSelection } from './selection'
+import type { ValueSearch } from './useValueSearch'
+import { ValueList } from './ValueList'
 
 export interface FilterPanelProps {
   /** Null until the value list has arrived. */
-  values: readonly ParquetValue[] | null
-  selection: ReadonlySet<string>
+  list: ValueCounts | null
+  selection: ValueSelection
   search: string
+  /** The values matching the search (see useValueSearch). */
+  found: ValueSearch
   onSearchChange: (search: string) => void
+  /** Checks (or unchecks) every value, or every value found while searching. */
   onSelectAll: () => void
   onSelectNone: () => void
-  onToggleValue: (text: string) => void
+  onToggleValue: (key: FilterKey) => void
   onApply: () => void
 }
 
-/** The searchable value list with check boxes from which an "in" filter is built. */
-export function FilterPanel({
-  values,
-  selection,
-  search,
-  onSearchChange,
-  onSelectAll,
-  onSelectNone,
-  onToggleValue,
-  onApply,
-}: FilterPanelProps) {
+/** The searchable list of every value with its count, with check boxes, from which a value filter is built. */
+export function FilterPanel({ list, selection, search, found, onSearchChange, onSelectAll, onSelectNone, onToggleValue, onApply }: FilterPanelProps) {
+  const matches = found.matches
+  const shown = list === null ? 0 : matches === null ? list.keys.length : matches.length
+  const line = (index: number) => {
+    if (list === null) return null
+    const at = matches === null ? index : (matches[index] as number)
+    const value = list.values[at]
+    const key = list.keys[at] as FilterKey
+    const isNull = value === null || value === undefined
+    return (
+      <label style={valueLineStyle} data-value-line="">
+        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
+        <span style={isNull ? { ...valueLabelStyle, ...nullLabelStyle } : valueLabelStyle} title={isNull ? 'null (no value)' : undefined}>
+          {valueLabel(value)}
+        </span>
+        <span style={countStyle} data-value-count="">
+          {formatCount(list.counts[at] as number)}
+        </span>
+      </label>
+    )
+  }
+  let summary = ''
+  if (list !== null) {
+    const total = formatCount(list.keys.length)
+    summary = matches === null ? `${total} values` : `${formatCount(matches.length)} of ${total} values match`
+    if (found.searched !== null) summary += ` (searched ${formatCount(found.searched)})`
+  }
   return (
     <div style={filterPanelStyle}>
       <input
@@ -56,21 +81,17 @@ export function FilterPanel({
         </button>
       </div>
       <div data-value-list="" style={valueListStyle}>
-        {values === null ? (
+        {list === null ? (
           <div style={loadingLineStyle}>Loading values...</div>
         ) : (
-          matchingValueIndices(values, search).map((index) => {
-            const value = values[index]
-            const text = plainTextOf(value)
-            return (
-              <label key={index} style={valueLineStyle}>
-                <input type="checkbox" checked={selection.has(text)} onChange={() => onToggleValue(text)} style={checkBoxStyle} />
-                <span style={valueLabelStyle}>{valueLabel(value)}</span>
-              </label>
-            )
-          })
+          <ValueList count={shown} line={line} resetKey={matches} />
         )}
       </div>
+      {list !== null && (
+        <div data-value-summary="" style={summaryLineStyle}>
+          {summary}
+        </div>
+      )}
       <button type="button" onClick={onApply} style={applyButtonStyle}>
         Apply filter
       </button>
