@@ -84,11 +84,12 @@ function answer(host: StandInHost, command: string, args: Record<string, unknown
     case 'file_stat': {
       if (host.directories.has(String(args.path))) return { json: { size: 4096, isFile: false, isDirectory: true } }
       const file = host.files.get(String(args.path))
-      return file ? { json: { size: file.length } } : { error: `no such file: ${String(args.path)}`, status: 404 }
+      // Errors read as the host's: the operation, the path and the system's text.
+      return file ? { json: { size: file.length, isFile: true, isDirectory: false } } : { error: `file_stat ${String(args.path)}: No such file or directory`, status: 500 }
     }
     case 'file_open': {
       const path = String(args.path)
-      if (!host.files.has(path)) return { error: `no such file: ${path}`, status: 404 }
+      if (!host.files.has(path)) return { error: `file_open ${path}: No such file or directory`, status: 500 }
       const handle = nextHandle++
       host.openHandles.set(handle, { path, position: 0 })
       return { json: handle }
@@ -365,3 +366,11 @@ export function shellView(page: Page): Promise<ShellView> {
 }
 
 export const EMPTY_SHELL: ShellView = { dropZone: true, closeButton: false }
+
+/** The message shown for a file that could not be opened: its title, plain words and detail; null when none. */
+export function openProblemTexts(page: Page): Promise<string[] | null> {
+  return page.evaluate(() => {
+    const box = document.querySelector('[data-open-problem]')
+    return box === null ? null : [...box.children].map((child) => child.textContent ?? '')
+  })
+}

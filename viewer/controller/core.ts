@@ -2,7 +2,7 @@ import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk } from '../loading/types'
 import { createEmptyPipeline } from '../pipeline'
-import type { ValueCounts } from '../pipeline'
+import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
 /**
@@ -30,6 +30,8 @@ export interface ControllerCore {
   rowCache: Map<number, RowRecord>
   columnCache: Map<string, ColumnArray>
   distinctCache: Map<string, ValueCounts>
+  /** The pipeline whose order is shown; a cancelled computation goes back to it. */
+  shownPipeline: PipelineState
 }
 
 export function initialState(): TableDataState {
@@ -41,6 +43,7 @@ export function initialState(): TableDataState {
     totalRows: 0,
     pipeline: createEmptyPipeline(),
     computing: false,
+    progress: null,
     displayOrder: null,
     groups: [],
     renderTick: 0,
@@ -65,6 +68,7 @@ export function createCore(): ControllerCore {
     rowCache: new Map(),
     columnCache: new Map(),
     distinctCache: new Map(),
+    shownPipeline: createEmptyPipeline(),
   }
 }
 

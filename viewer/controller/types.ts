@@ -12,6 +12,15 @@ export interface TableDataInputs {
   columns?: readonly string[] | null
 }
 
+/** Long work under way: what is being done, and how far (`total` 0 when that is not known). */
+export interface WorkProgress {
+  task: string
+  done: number
+  total: number
+  /** performance.now() when the work began. */
+  startedAt: number
+}
+
 /** What the viewer renders from; a new record on every change. */
 export interface TableDataState {
   metadata: TableMetadata | null
@@ -21,6 +30,8 @@ export interface TableDataState {
   totalRows: number
   pipeline: PipelineState
   computing: boolean
+  /** Set while computing: the step under way. */
+  progress: WorkProgress | null
   /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
   displayOrder: Uint32Array | null
   groups: GroupInfo[]
@@ -52,6 +63,8 @@ export interface TableDataActions {
   toggleGroup(column: string): void
   clearGroups(): void
   toggleGroupExpanded(groupIndex: number): void
+  /** Stops the sort, filter or grouping under way and goes back to the view shown before it. */
+  cancelComputation(): void
   resetAll(): void
 }
 

@@ -22,6 +22,7 @@ import { buildDisplayList, rowNumberWidth as rowNumberWidthFor, rowPositionsIn }
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
+import { WorkProgressBar } from './WorkProgressBar'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
 
 export interface TableViewerProps {
@@ -340,6 +341,7 @@ export function TableViewer({
           <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>{rows}</div>
         </div>
       </div>
+      <WorkProgressBar computing={controller.computing} progress={controller.progress} onCancel={controller.cancelComputation} />
       {menu !== null && anchor !== undefined && (
         <ColumnMenu
           key={menu.opening}
