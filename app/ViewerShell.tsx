@@ -94,11 +94,14 @@ export function ViewerShell({
       file: initialFile,
       source: initialSource,
       name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
-      size: initialFile?.size ?? initialSource?.byteLength,
+      size: initialFile?.size,
     }
   })
   // Rows left by the filters, when any are set; the toolbar then shows "N of M rows".
   const [shownRows, setShownRows] = useState<number | null>(null)
+  // Why the shown file cannot be read (not Parquet, damaged): its message takes the viewer's place,
+  // while the toolbar still names the file and offers Close.
+  const [loadProblem, setLoadProblem] = useState<OpenProblem>()
   const [aboutOpen, setAboutOpen] = useState(false)
   // The summary the viewer last reported; gives the toolbar its row and column counts.
   const [metadata, setMetadata] = useState<TableMetadata>()
@@ -111,6 +114,7 @@ export function ViewerShell({
     setShown(next)
     setMetadata(undefined)
     setShownRows(null)
+    setLoadProblem(undefined)
   }, [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
@@ -122,8 +126,8 @@ export function ViewerShell({
   const [seenSource, setSeenSource] = useState(initialSource)
   if (initialSource !== seenSource) {
     setSeenSource(initialSource)
-    // The name stays; the size is the source's own.
-    if (initialSource) setShown((current) => ({ ...current, source: initialSource, size: initialSource.byteLength, problem: undefined }))
+    // The name and size stay: a bare source comes without them (a named one comes as initialOpened).
+    if (initialSource) setShown((current) => ({ ...current, source: initialSource, problem: undefined }))
   }
   const [seenOpened, setSeenOpened] = useState(initialOpened)
   if (initialOpened !== seenOpened) {
@@ -157,10 +161,10 @@ export function ViewerShell({
       replaceShown({ name: '', problem: openProblemOf(file.name, new Error(`name does not end in ${ACCEPTED_ENDING}`)) }),
     [replaceShown],
   )
-  // A file the viewer could not read (not Parquet, damaged, unsupported) gives way to its message.
+  const shownName = shown.name
   const onLoadError = useCallback(
-    (message: string) => setShown((current) => ({ name: '', problem: openProblemOf(current.name || 'the file', new Error(message)) })),
-    [],
+    (message: string) => setLoadProblem(openProblemOf(shownName || 'the file', new Error(message))),
+    [shownName],
   )
   const closeFile = useCallback(() => replaceShown(NOTHING_SHOWN), [replaceShown])
 
@@ -203,7 +207,9 @@ export function ViewerShell({
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
       )}
       <div style={shellStyles.content}>
-        {somethingOpen ? (
+        {somethingOpen && loadProblem ? (
+          <OpenProblemMessage problem={loadProblem} />
+        ) : somethingOpen ? (
           <TableViewer
             file={shown.file}
             data={data}
