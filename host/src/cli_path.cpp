@@ -1,6 +1,10 @@
 #include "cli_path.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include <glib.h>
 
@@ -25,6 +29,10 @@ std::optional<CliProblem> cli_file_problem(std::span<const std::string> args) {
     g_free(valid);
     return problem;
   }
+  // What the user most needs to hear about a path that is not taken: that it is missing or a folder.
+  struct stat st {};
+  if (::stat(arg.c_str(), &st) != 0) return CliProblem{arg, std::strerror(errno)};
+  if (S_ISDIR(st.st_mode)) return CliProblem{arg, std::strerror(EISDIR)};
   return CliProblem{arg, kNotParquetName};
 }
 

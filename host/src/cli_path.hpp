@@ -12,7 +12,8 @@ namespace tabrix {
 std::optional<std::string> cli_file_path(std::span<const std::string> args);
 
 // A first argument that cli_file_path does not take, and why, for the page to
-// show: the path as UTF-8 text (invalid bytes replaced) and a short reason.
+// show: the path as UTF-8 text (invalid bytes replaced) and a short reason:
+// the system's text when it is missing or a folder, else one of the two below.
 struct CliProblem {
   std::string path;
   std::string problem;

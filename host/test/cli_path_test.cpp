@@ -60,9 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CliProblemOf,
     testing::Values(ProblemCase{{"tabrix-desktop"}, std::nullopt},
                     ProblemCase{{"tabrix-desktop", "data/sales.parquet"}, std::nullopt},
-                    ProblemCase{{"tabrix-desktop", "notes.txt"}, CliProblem{"notes.txt", kNotParquetName}},
-                    ProblemCase{{"tabrix-desktop", "SALES.PARQUET", "b.parquet"}, CliProblem{"SALES.PARQUET", kNotParquetName}},
-                    ProblemCase{{"tabrix-desktop", "/tmp/"}, CliProblem{"/tmp/", kNotParquetName}},
+                    ProblemCase{{"tabrix-desktop", "/proc/self/status"}, CliProblem{"/proc/self/status", kNotParquetName}},
+                    ProblemCase{{"tabrix-desktop", "/no-such-folder/SALES.PARQUET", "b.parquet"},
+                                CliProblem{"/no-such-folder/SALES.PARQUET", "No such file or directory"}},
+                    ProblemCase{{"tabrix-desktop", "/tmp/"}, CliProblem{"/tmp/", "Is a directory"}},
                     // The invalid byte becomes U+FFFD, so the name can still be shown.
                     ProblemCase{{"tabrix-desktop", "caf\xe9.parquet"}, CliProblem{"caf\xef\xbf\xbd.parquet", kNotUtf8}}));
 
