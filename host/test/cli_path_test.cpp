@@ -53,7 +53,9 @@ class CliProblemOf : public testing::TestWithParam<ProblemCase> {};
 // Every first argument is either taken or named with its problem, so the page can say why it shows nothing.
 TEST_P(CliProblemOf, NamesWhatIsWrongWithAnArgumentNotTaken) {
   EXPECT_EQ(cli_file_problem(GetParam().args), GetParam().expected);
-  if (GetParam().args.size() >= 2) EXPECT_NE(cli_file_path(GetParam().args).has_value(), GetParam().expected.has_value());
+  if (GetParam().args.size() >= 2) {
+    EXPECT_NE(cli_file_path(GetParam().args).has_value(), GetParam().expected.has_value());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,14 +25,17 @@ export function useValueSearch(values: readonly ParquetValue[] | null, search: s
       return
     }
     let stopped = false
-    let found: number[] = []
+    // Filled in place and shown through views: copying the matches at every
+    // slice would cost time growing with the square of their number.
+    const found = new Uint32Array(values.length)
+    let count = 0
     let at = 0
     const step = () => {
       if (stopped) return
-      found = found.concat(matchingValueIndices(values, search, at, SEARCH_SLICE))
+      for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE)) found[count++] = index
       at = Math.min(values.length, at + SEARCH_SLICE)
       const done = at >= values.length
-      setResult({ matches: Uint32Array.from(found), searched: done ? null : at })
+      setResult({ matches: found.subarray(0, count), searched: done ? null : at })
       if (!done) setTimeout(step, 0)
     }
     step()
