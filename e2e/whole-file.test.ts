@@ -11,12 +11,11 @@ import { DuckDBInstance, type DuckDBConnection } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { formatFileSize } from '../app/format'
 import { repoRoot, startProgram, waitFor, type Program } from './harness'
-import { execute, findElements, title, type Session } from './webdriver'
+import { execute, findElements, title, windowRect, type Session } from './webdriver'
 
 const TIMEOUT = 240_000
 const ROWS = 2_000_000
 const screenshotDir = join(repoRoot, 'build', 'screenshots')
-const ELEMENT = 'element-6066-11e4-a52f-4f3c7aa70a30'
 const ESCAPE = '\uE00C'
 
 let dir: string
@@ -79,19 +78,31 @@ const typeInto = (session: Session, element: string, text: string) => post(sessi
 const pressKey = (session: Session, key: string) =>
   post(session, '/actions', { actions: [{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] })
 
-async function rightClick(session: Session, element: string): Promise<void> {
+/** A right click in the middle of the element matching `css` (this driver takes pointer moves by viewport point only). */
+async function rightClick(session: Session, css: string): Promise<void> {
+  const [x, y] = await execute<[number, number]>(session, `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`, [css])
   await post(session, '/actions', {
     actions: [{
       type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', origin: { [ELEMENT]: element }, x: 0, y: 0 }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }],
+      actions: [{ type: 'pointerMove', origin: 'viewport', x, y }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }],
     }],
   })
 }
 
-/** Real wheel notches over the element's centre. */
-async function wheel(session: Session, element: string, notches: number): Promise<void> {
-  const scrolls = Array.from({ length: notches }, () => ({ type: 'scroll', origin: { [ELEMENT]: element }, x: 0, y: 0, deltaX: 0, deltaY: 100 }))
-  await post(session, '/actions', { actions: [{ type: 'wheel', id: 'wheel', actions: scrolls }] })
+/**
+ * Real wheel notches (X button events) over the middle of the element matching
+ * `css`. WebKitWebDriver's wheel actions reached the page as one wheel event
+ * however many were sent.
+ */
+async function wheel(program: Program, css: string, notches: number): Promise<void> {
+  const [x, y] = await execute<[number, number]>(program.session, `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`, [css])
+  // Without a window manager the window has no frame: its page starts at its own corner.
+  const window = await windowRect(program.session)
+  await new Promise<void>((resolve, reject) => {
+    execFile(join(repoRoot, 'build', 'host', 'wheel-notches'), [String(window.x + x), String(window.y + y), String(notches), 'down'], { env: { ...process.env, DISPLAY: program.display } }, (error, _out, stderr) =>
+      error ? reject(new Error(`wheel-notches: ${stderr}`)) : resolve(),
+    )
+  })
 }
 
 async function one(session: Session, css: string): Promise<string> {
@@ -125,6 +136,8 @@ describe('command-line files that cannot be shown', () => {
     program = await startProgram([join(dir, name)])
     const texts = await waitFor(async () => (await problemTexts(program!.session)) ?? undefined, 60_000, 'no message')
     expect(texts?.slice(0, 2)).toEqual([`Cannot open “${name}”`, plain])
+    // Drawn, not only in the document, before the screen is taken.
+    await new Promise((r) => setTimeout(r, 1500))
     await screenshotScreen(program.display, `real-window-problem-${name.replace('.', '-')}`)
     expect(await program.close()).toBe(0)
   }, TIMEOUT)
@@ -143,18 +156,26 @@ describe(`a ${ROWS.toLocaleString('en-US')}-row file`, () => {
     await screenshotScreen(display, 'real-window-named')
 
     // Ten wheel notches move a few rows each, not thousands.
-    const grid = await one(session, '[role="grid"]')
+    await one(session, '[role="grid"]')
     expect(await firstRowInView(session)).toBe(1)
-    await wheel(session, grid, 10)
+    await execute(session, `window.wheels = 0; document.addEventListener('wheel', () => window.wheels++, true)`)
+    await wheel(program, '[role="grid"]', 10)
+    await waitFor(async () => (await execute<number>(session, 'return window.wheels')) >= 10, 10_000, 'ten wheel events did not arrive')
+    // The driver hands the notches over one by one: wait until the rows stand still.
+    let last = -1
     const moved = await waitFor(async () => {
+      await new Promise((r) => setTimeout(r, 500))
       const first = await firstRowInView(session)
-      return first > 1 ? first - 1 : undefined
-    }, 10_000, 'the wheel did not move the rows')
+      const settled = first > 1 && first === last
+      last = first
+      return settled ? first - 1 : undefined
+    }, 15_000, 'the wheel did not move the rows')
     expect(moved).toBeGreaterThanOrEqual(10)
     expect(moved).toBeLessThanOrEqual(100)
 
     // Unchecking one city: the toolbar says how many rows are left of how many.
-    await rightClick(session, await one(session, '[data-column-key="city"]'))
+    await one(session, '[data-column-key="city"]')
+    await rightClick(session, '[data-column-key="city"]')
     await one(session, '[role="menu"] [role="menuitem"]')
     const items = await findElements(session, '[role="menu"] [role="menuitem"]')
     const labels = await execute<string[]>(session, `return [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].map((e) => e.textContent)`)

@@ -173,7 +173,8 @@ describe('the grid as designed', () => {
       display: 'flex',
       position: 'sticky',
       top: '0px',
-      'z-index': '2',
+      // Above the rows' sticky row numbers.
+      'z-index': '3',
       'background-color': 'rgb(246, 249, 252)',
     })
     expect(

@@ -116,15 +116,24 @@ describe('value filters over the whole column', () => {
 
   it('orders numbers as numbers, with their counts, and scrolls the long list by lines', async () => {
     const page = await openValues()
+    const errors: string[] = []
+    page.on('pageerror', (error) => errors.push(error.message))
     await openValueList(page, 'n')
     expect(await menu(page).locator('[data-value-summary]').innerText()).toBe('1,000 values')
     expect((await lineNames(page)).slice(0, 3)).toEqual(['0', '1', '2'])
     const counts = await fixtures.rows(`SELECT count(*)::INTEGER AS c FROM (${VALUES_SQL}) WHERE n = 0`)
     expect((await list(page).locator('[data-value-count]').allInnerTexts())[0]).toBe(String(counts[0]?.c))
     await list(page).hover()
+    // Ten lines' height of wheel: the list may scroll smoothly, so the test waits for it to arrive.
     await page.mouse.wheel(0, 24 * 10)
+    await page.waitForFunction(() => {
+      const list = document.querySelector('[data-value-list] > div') as HTMLElement
+      return list.scrollTop === 240
+    })
     await settle(page)
     expect((await lineNames(page))[0]).toBe('10')
+    // 64-bit integers among the values: nothing in the page fails on them.
+    expect(errors).toEqual([])
   })
 })
 
@@ -176,6 +185,10 @@ describe('the grid over 100,002 rows', () => {
     }))
     expect(lefts.number).toBe(lefts.grid)
     expect(lefts.header).toBe(lefts.grid)
+    // Scrolled down too, the rows' numbers pass under the header, not over it.
+    await scroll.evaluate((el) => (el.scrollTop = 200))
+    await settle(page)
+    expect(await page.evaluate(() => document.elementFromPoint(10, 40 + 18)?.closest('[role="row"]'))).toBeNull()
     await screenshot(page, 'sticky-row-numbers')
     // The grid has the keys from the start: no click needed.
     expect(await page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('grid')

@@ -52,7 +52,8 @@ export const gridStyles = {
   // No scroll anchoring: in scaled mode the rows move under a scroll position
   // that stays put, and the browser would scroll back to follow them.
   scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative', overflowAnchor: 'none' },
-  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: '#f6f9fc' },
+  // Above the sticky row numbers of the rows (2), which would otherwise pass over it.
+  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 3, background: '#f6f9fc' },
   rowNumberHeader: {
     // Stays at the left edge while the columns scroll sideways, above the header cells.
     position: 'sticky',

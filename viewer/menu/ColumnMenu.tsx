@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState } from 'react'
+import { useEffect, useMemo, useRef, useState } from 'react'
 import type { ValueCounts } from '../pipeline'
-import { FilterPanel } from './FilterPanel'
+import { FilterPanel, valueListView } from './FilterPanel'
 import { MenuItem } from './MenuItem'
 import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
 import { menuPosition } from './placement'
@@ -21,6 +21,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
   const [selection, setSelection] = useState<ValueSelection>(ALL_SELECTED)
   const [search, setSearch] = useState('')
   const found = useValueSearch(values?.values ?? null, search)
+  const view = useMemo(() => (values === null ? null : valueListView(values)), [values])
   const menuRef = useRef<HTMLDivElement>(null)
   useMenuDismissal(menuRef, onClose)
 
@@ -104,7 +105,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
         {hasFilter && <MenuItem icon="✕" label="Clear filter" onClick={act(props.onFilterClear)} />}
         {panelOpen && (
           <FilterPanel
-            list={values}
+            list={view}
             selection={selection}
             search={search}
             found={found}

@@ -1,3 +1,4 @@
+import type { ParquetValue } from '../../parquet/types'
 import type { FilterKey, ValueCounts } from '../pipeline'
 import { formatCount } from '../grid/formatCount'
 import {
@@ -19,9 +20,30 @@ import { isSelected, valueLabel, type ValueSelection } from './selection'
 import type { ValueSearch } from './useValueSearch'
 import { ValueList } from './ValueList'
 
+/**
+ * The value list as the panel reads it: through functions, not arrays. React's
+ * development build describes changed props by writing arrays of plain values
+ * as JSON, which fails on 64-bit integers (bigint) and stops the page.
+ */
+export interface ValueListView {
+  readonly size: number
+  valueAt(index: number): ParquetValue
+  keyAt(index: number): FilterKey
+  countAt(index: number): number
+}
+
+export function valueListView(list: ValueCounts): ValueListView {
+  return {
+    size: list.keys.length,
+    valueAt: (index) => list.values[index],
+    keyAt: (index) => list.keys[index] as FilterKey,
+    countAt: (index) => list.counts[index] as number,
+  }
+}
+
 export interface FilterPanelProps {
   /** Null until the value list has arrived. */
-  list: ValueCounts | null
+  list: ValueListView | null
   selection: ValueSelection
   search: string
   /** The values matching the search (see useValueSearch). */
@@ -37,12 +59,12 @@ export interface FilterPanelProps {
 /** The searchable list of every value with its count, with check boxes, from which a value filter is built. */
 export function FilterPanel({ list, selection, search, found, onSearchChange, onSelectAll, onSelectNone, onToggleValue, onApply }: FilterPanelProps) {
   const matches = found.matches
-  const shown = list === null ? 0 : matches === null ? list.keys.length : matches.length
+  const shown = list === null ? 0 : matches === null ? list.size : matches.length
   const line = (index: number) => {
     if (list === null) return null
     const at = matches === null ? index : (matches[index] as number)
-    const value = list.values[at]
-    const key = list.keys[at] as FilterKey
+    const value = list.valueAt(at)
+    const key = list.keyAt(at)
     const isNull = value === null || value === undefined
     return (
       <label style={valueLineStyle} data-value-line="">
@@ -51,14 +73,14 @@ export function FilterPanel({ list, selection, search, found, onSearchChange, on
           {valueLabel(value)}
         </span>
         <span style={countStyle} data-value-count="">
-          {formatCount(list.counts[at] as number)}
+          {formatCount(list.countAt(at))}
         </span>
       </label>
     )
   }
   let summary = ''
   if (list !== null) {
-    const total = formatCount(list.keys.length)
+    const total = formatCount(list.size)
     summary = matches === null ? `${total} values` : `${formatCount(matches.length)} of ${total} values match`
     if (found.searched !== null) summary += ` (searched ${formatCount(found.searched)})`
   }

@@ -62,13 +62,18 @@ export function ValueList({ count, line, resetKey }: ValueListProps) {
     setPin({ scrollTop: settled, first: next })
     setScrollTop(settled)
   }, [])
+  const onScroll = useCallback(() => {
+    if (scrollRef.current !== null) setScrollTop(scrollRef.current.scrollTop)
+  }, [])
   const setScrollElement = useCallback(
     (el: HTMLDivElement | null) => {
       scrollRef.current?.removeEventListener('wheel', onWheel)
+      scrollRef.current?.removeEventListener('scroll', onScroll)
       scrollRef.current = el
       el?.addEventListener('wheel', onWheel, { passive: false })
+      el?.addEventListener('scroll', onScroll)
     },
-    [onWheel],
+    [onWheel, onScroll],
   )
 
   const lines: ReactNode[] = []
@@ -85,7 +90,6 @@ export function ValueList({ count, line, resetKey }: ValueListProps) {
   return (
     <div
       ref={setScrollElement}
-      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
       style={{ height, overflowY: 'auto', position: 'relative', overflowAnchor: 'none' }}
     >
       <div style={{ height: spacer, position: 'relative' }}>{lines}</div>
