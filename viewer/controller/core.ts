@@ -1,4 +1,4 @@
-import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { AsyncBuffer } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk } from '../loading/types'
 import { createEmptyPipeline } from '../pipeline'

@@ -1,4 +1,4 @@
-import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { AsyncBuffer } from '../../parquet/types'
 import type { RowRecord, TableMetadata } from '../access'
 import type { FilterSpec, ValueCounts, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
 
