@@ -10,8 +10,15 @@ export function AboutPopover({ onClose }: { onClose: () => void }) {
       if (target instanceof Element && target.closest(`[${POPOVER_ATTRIBUTE}]`)) return
       onClose()
     }
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose()
+    }
     document.addEventListener('mousedown', onPress)
-    return () => document.removeEventListener('mousedown', onPress)
+    document.addEventListener('keydown', onKey)
+    return () => {
+      document.removeEventListener('mousedown', onPress)
+      document.removeEventListener('keydown', onKey)
+    }
   }, [onClose])
 
   return (

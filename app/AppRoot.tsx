@@ -1,27 +1,39 @@
 import { useEffect, useRef, useState, type CSSProperties } from 'react'
-import type { AsyncBuffer } from '../parquet/types'
 import { invoke } from './bridge'
 import { loadTableMetadata } from '../viewer'
-import { hostFileByteSource } from './hostFileByteSource'
+import { fileNameFromPath } from './format'
+import { openHostFile } from './openHostFile'
+import type { OpenedSource } from './OpenedSource'
+import { FileOpenError, openProblemOf, type OpenProblem } from './openProblem'
 import { openWithDialog } from './openWithDialog'
 import { ViewerShell, type ViewerShellHandle } from './ViewerShell'
 import { FONT_STACK } from '../viewer/theme'
 
 const PAGE_STYLE: CSSProperties = { height: '100vh', fontFamily: FONT_STACK }
 
+/** What the host said of the command-line argument it did not take. */
+interface CliProblem {
+  path: string
+  problem: string
+}
+
+type CommandLineFile = { opened: OpenedSource } | { problem: OpenProblem } | undefined
+
 /** The page: one viewer shell, the command-line file and the Ctrl+O shortcut. */
 export function AppRoot() {
-  const [initialSource, setInitialSource] = useState<AsyncBuffer>()
+  const [initial, setInitial] = useState<CommandLineFile>()
   const shellRef = useRef<ViewerShellHandle>(null)
 
   useEffect(() => {
     let mounted = true
-    // A missing or unreadable command-line file is no error worth showing: the drop zone stays.
-    commandLineSource()
-      .then((source) => {
-        if (mounted && source) setInitialSource(source)
-      })
-      .catch(() => {})
+    commandLineFile().then(
+      (file) => {
+        if (mounted) setInitial(file)
+      },
+      (error: unknown) => {
+        if (mounted) setInitial({ problem: openProblemOf('the command-line file', error) })
+      },
+    )
     return () => {
       mounted = false
     }
@@ -43,15 +55,34 @@ export function AppRoot() {
     return () => window.removeEventListener('keydown', onKeyDown)
   }, [])
 
-  return <ViewerShell ref={shellRef} initialSource={initialSource} onRequestOpen={openWithDialog} style={PAGE_STYLE} />
+  return (
+    <ViewerShell
+      ref={shellRef}
+      initialOpened={initial && 'opened' in initial ? initial.opened : undefined}
+      initialProblem={initial && 'problem' in initial ? initial.problem : undefined}
+      onRequestOpen={openWithDialog}
+      style={PAGE_STYLE}
+    />
+  )
 }
 
-async function commandLineSource(): Promise<AsyncBuffer | undefined> {
+/** The file named on the command line, opened, or what is wrong with it; nothing when none was named. */
+async function commandLineFile(): Promise<CommandLineFile> {
   const path = await invoke<string | null>('get_cli_file_path')
-  if (!path) return undefined
-  const source = await hostFileByteSource(path)
+  if (!path) {
+    const refused = await invoke<CliProblem | null>('get_cli_file_problem')
+    if (!refused) return undefined
+    return { problem: openProblemOf(fileNameFromPath(refused.path) || refused.path, new Error(`${refused.problem}: ${refused.path}`)) }
+  }
+  let opened: OpenedSource
+  try {
+    opened = await openHostFile(path)
+  } catch (error) {
+    if (error instanceof FileOpenError) return { problem: error.problem }
+    throw error
+  }
   // The footer is read while the shell renders the viewer, which then finds
   // it in the same per-source memo (and shows its failure, if any).
-  loadTableMetadata(source).catch(() => {})
-  return source
+  loadTableMetadata(opened.source).catch(() => {})
+  return { opened }
 }

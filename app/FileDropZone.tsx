@@ -5,6 +5,8 @@ import { shellStyles } from './shellStyles'
 
 export interface FileDropZoneProps {
   onFileSelect: (file: File) => void
+  /** A dropped file whose name has none of the accepted endings. */
+  onFileRefused?: (file: File) => void
   /** Replaces the zone's own file input, e.g. with the host's file dialog. */
   onCustomOpen?: () => void
   /** Accepted file-name endings, matched case-sensitively on drop. */
@@ -19,6 +21,7 @@ const DEFAULT_ACCEPT = ['.parquet']
 
 export function FileDropZone({
   onFileSelect,
+  onFileRefused,
   onCustomOpen,
   accept = DEFAULT_ACCEPT,
   compact = false,
@@ -45,7 +48,9 @@ export function FileDropZone({
     stopDrag(event)
     setDragging(false)
     const file = event.dataTransfer.files[0]
-    if (file && accept.some((ending) => file.name.endsWith(ending))) onFileSelect(file)
+    if (!file) return
+    if (accept.some((ending) => file.name.endsWith(ending))) onFileSelect(file)
+    else onFileRefused?.(file)
   }
   const onKeyDown = (event: KeyboardEvent) => {
     // Keys on the inner button are the button's own: they would activate twice.

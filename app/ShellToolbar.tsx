@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react'
 import { AboutButton } from './AboutButton'
 import { formatFileSize } from './format'
-import { CrossIcon, FileIcon, FolderIcon, GearIcon, LayersIcon } from './icons'
+import { CrossIcon, FileIcon, FolderIcon, LayersIcon } from './icons'
 import { shellStyles } from './shellStyles'
 
 export interface ShellToolbarProps {
@@ -70,10 +70,6 @@ export function ShellToolbar(props: ShellToolbarProps) {
             <LayersIcon />
           </button>
         )}
-        {/* Settings has no action yet; the button is there so the toolbar reads as designed. */}
-        <button type="button" title="Settings" aria-label="Settings" style={shellStyles.iconButton}>
-          <GearIcon />
-        </button>
         <AboutButton open={props.aboutOpen} onOpenChange={props.onAboutOpenChange} />
       </div>
     </div>

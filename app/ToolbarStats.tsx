@@ -36,15 +36,18 @@ export function ToolbarStat({ value, label }: ToolbarStatProps) {
 
 export interface ToolbarStatsProps {
   rowCount: number
+  /** Rows the filters leave, or null without filters. */
+  shownRows?: number | null
   columnCount: number
 }
 
-/** The open file's row and column counts, for the toolbar's file group. */
-export function ToolbarStats({ rowCount, columnCount }: ToolbarStatsProps) {
+/** The open file's row and column counts, for the toolbar's file group: "199,573 of 10,000,000 rows" under a filter. */
+export function ToolbarStats({ rowCount, shownRows = null, columnCount }: ToolbarStatsProps) {
+  const rows = shownRows === null ? formatRowCount(rowCount) : `${formatRowCount(shownRows)} of ${formatRowCount(rowCount)}`
   return (
     <span data-file-stats="" style={statStyles.group}>
       <span style={statStyles.dot}>·</span>
-      <ToolbarStat value={formatRowCount(rowCount)} label="rows" />
+      <ToolbarStat value={rows} label="rows" />
       <span style={statStyles.dot}>·</span>
       <ToolbarStat value={String(columnCount)} label="cols" />
     </span>

@@ -1,9 +1,11 @@
-import { useCallback, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type ChangeEvent, type CSSProperties, type Ref } from 'react'
 import type { AsyncBuffer } from '../parquet/types'
 import { InfoPanel, rememberMetadata, TableViewer, type TableMetadata, type TableViewerHandle, type TableViewerProps } from '../viewer'
 import { FileDropZone } from './FileDropZone'
 import { fileNameFromUrl } from './format'
 import type { OpenedSource } from './OpenedSource'
+import { FileOpenError, openProblemOf, type OpenProblem } from './openProblem'
+import { OpenProblemMessage } from './OpenProblemMessage'
 import { ShellToolbar } from './ShellToolbar'
 import { shellStyles } from './shellStyles'
 import { ToolbarStats } from './ToolbarStats'
@@ -19,7 +21,10 @@ export interface ViewerShellHandle {
 }
 
 /** The viewer's inputs that the shell passes through untouched (the rest it sets itself). */
-export type ViewerInputs = Omit<TableViewerProps, 'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'className' | 'style' | 'ref'>
+export type ViewerInputs = Omit<
+  TableViewerProps,
+  'file' | 'data' | 'url' | 'source' | 'onMetadataLoad' | 'onLoadError' | 'onShownRowsChange' | 'className' | 'style' | 'ref'
+>
 
 export interface ViewerShellProps extends ViewerInputs {
   /** A local file to show; a new one passed later replaces what is shown. */
@@ -30,6 +35,10 @@ export interface ViewerShellProps extends ViewerInputs {
   initialUrl?: string
   /** A byte source to show; a new one passed later becomes the shown source. */
   initialSource?: AsyncBuffer
+  /** A named source to show (the command-line file); a new one passed later replaces what is shown. */
+  initialOpened?: OpenedSource
+  /** A file that could not be opened before the shell could show it; a new one replaces what is shown. */
+  initialProblem?: OpenProblem
   onRequestOpen?: () => Promise<OpenedSource | null>
   className?: string
   style?: CSSProperties
@@ -42,6 +51,8 @@ interface Shown {
   source?: AsyncBuffer
   name: string
   size?: number
+  /** Set instead of a file when opening failed: the message shows in place of the viewer. */
+  problem?: OpenProblem
 }
 
 const NOTHING_SHOWN: Shown = { name: '' }
@@ -55,11 +66,24 @@ function shownFromFile(file: File): Shown {
   return { file, name: file.name, size: file.size }
 }
 
+function shownFromOpened(opened: OpenedSource): Shown {
+  return { source: opened.source, name: opened.name, size: opened.size ?? opened.source.byteLength }
+}
+
+/** The window's title: the shown file's name, then the program's. */
+export function windowTitle(name: string | undefined): string {
+  return name ? `${name} — Tabrix` : 'Tabrix'
+}
+
+const ACCEPTED_ENDING = '.parquet'
+
 export function ViewerShell({
   initialFile,
   initialData,
   initialUrl,
   initialSource,
+  initialOpened,
+  initialProblem,
   onRequestOpen,
   className,
   style,
@@ -68,12 +92,21 @@ export function ViewerShell({
 }: ViewerShellProps) {
   const [data] = useState(initialData)
   const [url] = useState(initialUrl)
-  const [shown, setShown] = useState<Shown>(() => ({
-    file: initialFile,
-    source: initialSource,
-    name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
-    size: initialFile?.size,
-  }))
+  const [shown, setShown] = useState<Shown>(() => {
+    if (initialProblem) return { name: '', problem: initialProblem }
+    if (initialOpened) return shownFromOpened(initialOpened)
+    return {
+      file: initialFile,
+      source: initialSource,
+      name: initialFile?.name ?? (initialUrl !== undefined ? fileNameFromUrl(initialUrl) : ''),
+      size: initialFile?.size,
+    }
+  })
+  // Rows left by the filters, when any are set; the toolbar then shows "N of M rows".
+  const [shownRows, setShownRows] = useState<number | null>(null)
+  // Why the shown file cannot be read (not Parquet, damaged): its message takes the viewer's place,
+  // while the toolbar still names the file and offers Close.
+  const [loadProblem, setLoadProblem] = useState<OpenProblem>()
   const [aboutOpen, setAboutOpen] = useState(false)
   // The summary the viewer last reported; gives the toolbar its row and column counts.
   const [metadata, setMetadata] = useState<TableMetadata>()
@@ -90,6 +123,8 @@ export function ViewerShell({
     setShown(next)
     setMetadata(undefined)
     setViewerSource(null)
+    setShownRows(null)
+    setLoadProblem(undefined)
   }, [])
 
   // New inputs from the parent are taken during render, so the old file is never drawn with them.
@@ -101,8 +136,18 @@ export function ViewerShell({
   const [seenSource, setSeenSource] = useState(initialSource)
   if (initialSource !== seenSource) {
     setSeenSource(initialSource)
-    // The name and size stay: a source from the command line comes without them.
-    if (initialSource) setShown((current) => ({ ...current, source: initialSource }))
+    // The name and size stay: a bare source comes without them (a named one comes as initialOpened).
+    if (initialSource) setShown((current) => ({ ...current, source: initialSource, problem: undefined }))
+  }
+  const [seenOpened, setSeenOpened] = useState(initialOpened)
+  if (initialOpened !== seenOpened) {
+    setSeenOpened(initialOpened)
+    if (initialOpened) replaceShown(shownFromOpened(initialOpened))
+  }
+  const [seenProblem, setSeenProblem] = useState(initialProblem)
+  if (initialProblem !== seenProblem) {
+    setSeenProblem(initialProblem)
+    if (initialProblem) replaceShown({ name: '', problem: initialProblem })
   }
 
   const requestOpen = useCallback(async () => {
@@ -110,13 +155,17 @@ export function ViewerShell({
     let opened: OpenedSource | null
     try {
       opened = await onRequestOpen()
-    } catch {
-      return // a failed open leaves the shell as it was, without a message
+    } catch (error) {
+      // The file that failed replaces what was shown: the message names it.
+      const problem = error instanceof FileOpenError ? error.problem : openProblemOf('the chosen file', error)
+      replaceShown({ name: '', problem })
+      return
     }
-    if (opened) replaceShown({ source: opened.source, name: opened.name })
+    if (opened) replaceShown(shownFromOpened(opened))
   }, [onRequestOpen, replaceShown])
   const somethingOpen =
-    shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined
+    shown.problem === undefined &&
+    (shown.file !== undefined || data !== undefined || url !== undefined || shown.source !== undefined)
   const toggleInfo = useCallback(() => {
     if (somethingOpen) setInfoOpen((open) => !open)
   }, [somethingOpen])
@@ -133,6 +182,16 @@ export function ViewerShell({
   }, [])
 
   const selectFile = useCallback((file: File) => replaceShown(shownFromFile(file)), [replaceShown])
+  const refuseFile = useCallback(
+    (file: File) =>
+      replaceShown({ name: '', problem: openProblemOf(file.name, new Error(`name does not end in ${ACCEPTED_ENDING}`)) }),
+    [replaceShown],
+  )
+  const shownName = shown.name
+  const onLoadError = useCallback(
+    (message: string) => setLoadProblem(openProblemOf(shownName || 'the file', new Error(message))),
+    [shownName],
+  )
   const closeFile = useCallback(() => {
     replaceShown(NOTHING_SHOWN)
     setInfoOpen(false)
@@ -148,6 +207,11 @@ export function ViewerShell({
     event.target.value = ''
   }
 
+  const title = windowTitle(somethingOpen ? shown.name : undefined)
+  useEffect(() => {
+    document.title = title
+  }, [title])
+
   return (
     <div className={className} style={{ ...shellStyles.root, ...style }}>
       <ShellToolbar
@@ -156,7 +220,11 @@ export function ViewerShell({
         size={shown.size}
         onOpen={onOpenButton}
         onClose={closeFile}
-        stats={metadata && <ToolbarStats rowCount={metadata.rowCount} columnCount={metadata.columns.length} />}
+        stats={
+          metadata && (
+            <ToolbarStats rowCount={metadata.rowCount} shownRows={shownRows} columnCount={metadata.columns.length} />
+          )
+        }
         aboutOpen={aboutOpen}
         onAboutOpenChange={setAboutOpen}
         infoOpen={somethingOpen && infoOpen}
@@ -166,7 +234,9 @@ export function ViewerShell({
         <input ref={inputRef} type="file" accept=".parquet" style={shellStyles.hiddenInput} onChange={onInputChange} />
       )}
       <div style={shellStyles.content}>
-        {somethingOpen ? (
+        {somethingOpen && loadProblem ? (
+          <OpenProblemMessage problem={loadProblem} />
+        ) : somethingOpen ? (
           <div style={BESIDE_STYLE}>
             <div style={GRID_SLOT_STYLE}>
               <TableViewer
@@ -176,6 +246,8 @@ export function ViewerShell({
                 url={url}
                 source={shown.source}
                 onMetadataLoad={onMetadataLoad}
+                onLoadError={onLoadError}
+                onShownRowsChange={setShownRows}
                 {...viewerInputs}
                 style={VIEWER_STYLE}
               />
@@ -183,9 +255,16 @@ export function ViewerShell({
             {infoOpen && <InfoPanel source={viewerSource} name={shown.name} onClose={closeInfo} onGoToRow={goToRow} />}
           </div>
         ) : (
-          <div style={shellStyles.dropZoneWrapper}>
-            <FileDropZone onFileSelect={selectFile} onCustomOpen={onRequestOpen && (() => void requestOpen())} />
-          </div>
+          <>
+            {shown.problem && <OpenProblemMessage problem={shown.problem} />}
+            <div style={shellStyles.dropZoneWrapper}>
+              <FileDropZone
+                onFileSelect={selectFile}
+                onFileRefused={refuseFile}
+                onCustomOpen={onRequestOpen && (() => void requestOpen())}
+              />
+            </div>
+          </>
         )}
       </div>
     </div>

@@ -8,9 +8,11 @@ import { openHostFile, type HostFileHandle } from './hostFileHandle'
  * and nothing is cached here (the viewer wraps the source in its cache).
  */
 export async function hostFileByteSource(path: string): Promise<AsyncBuffer> {
-  const { size, isFile } = await invoke<{ size: number; isFile: boolean }>('file_stat', { path })
+  const { size, isFile, isDirectory } = await invoke<{ size: number; isFile: boolean; isDirectory: boolean }>('file_stat', { path })
+  // Said before any read: reading a folder fails only later, with a handle number and no name.
+  if (isDirectory) throw new Error(`file_stat ${path}: Is a directory`)
   if (!isFile) {
-    // A pipe, a device or a directory has no length worth the name (a pipe's is 0,
+    // A pipe, a device or a socket has no length worth the name (a pipe's is 0,
     // which the reader would call too short). With the least length the reader
     // reads, it asks for the footer, and the host's refusal to open the file,
     // naming it and its kind, is the error shown.

@@ -1,6 +1,5 @@
 import { invoke } from './bridge'
-import { fileNameFromPath } from './format'
-import { hostFileByteSource } from './hostFileByteSource'
+import { openHostFile } from './openHostFile'
 import type { OpenedSource } from './OpenedSource'
 
 const PARQUET_FILTER = { name: 'Parquet', extensions: ['parquet'] }
@@ -9,6 +8,5 @@ const PARQUET_FILTER = { name: 'Parquet', extensions: ['parquet'] }
 export async function openWithDialog(): Promise<OpenedSource | null> {
   const path = await invoke<string | null>('dialog_open_file', { multiple: false, filters: [PARQUET_FILTER] })
   if (!path) return null
-  const source = await hostFileByteSource(path)
-  return { source, name: fileNameFromPath(path) }
+  return openHostFile(path)
 }

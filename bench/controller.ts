@@ -117,6 +117,7 @@ const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
 const sort = (column: string, direction: 'asc' | 'desc' = 'asc'): SortSpec[] => [{ column, direction }]
 const inCities: FilterSpec = { column: 'city', operator: 'in', value: cities }
 const byCity: GroupSpec[] = [{ column: 'city' }]
+const noneOfOneName: FilterSpec = { column: 'name', operator: 'none_of', value: ['name-5-0'] }
 const parquet = `read_parquet('${path}', file_row_number = true)`
 
 const tasks: Task[] = [
@@ -135,7 +136,11 @@ const tasks: Task[] = [
   { name: 'group by city', columns: ['city'], run: (s) => s.setGroups(byCity), scroll: true,
     duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
   { name: 'getUniqueValues(city)', columns: ['city'], run: (s) => s.getUniqueValues('city'),
-    duck: `SELECT DISTINCT city FROM ${parquet} ORDER BY city LIMIT 500` },
+    duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
+  { name: 'getUniqueValues(name), 10,000,000 distinct', columns: ['name'], run: (s) => s.getUniqueValues('name'),
+    duck: `SELECT name, count(*) FROM ${parquet} GROUP BY name ORDER BY name` },
+  { name: '"none_of" filter, one name unchecked', columns: ['name'], run: (s) => s.setFilter(noneOfOneName), scroll: true,
+    duck: `SELECT file_row_number FROM ${parquet} WHERE name IS DISTINCT FROM 'name-5-0'` },
 ]
 
 const instance = await DuckDBInstance.create(':memory:')

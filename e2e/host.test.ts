@@ -36,7 +36,8 @@ describe('tabrix-desktop', () => {
   it('shows the page in a window titled "Tabrix" and exits with status 0 when closed', async () => {
     program = await startProgram()
     const { session } = program
-    expect(await waitFor(async () => (await title(session)) === 'Tabrix Desktop', 30_000, 'no page title')).toBe(true)
+    // The page names the window: "Tabrix" while no file is shown.
+    expect(await waitFor(async () => (await title(session)) === 'Tabrix', 30_000, 'no page title')).toBe(true)
     const mounted = () => execute<number>(session, "return document.getElementById('root')?.childElementCount ?? 0")
     await waitFor(async () => (await mounted()) > 0, 30_000, 'the page root was not mounted')
     expect(await windowRect(session)).toMatchObject({ width: 1200, height: 800 })

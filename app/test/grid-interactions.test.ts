@@ -116,15 +116,17 @@ describe('filtering through the value list', () => {
     let menu = await openMenu(page, 'city')
     await menu.getByRole('menuitem', { name: 'Filter by values...' }).click()
     const lines = menu.locator('[data-value-list] label')
+    const names = menu.locator('[data-value-list] label > span:not([data-value-count])')
     await page.waitForFunction(() => document.querySelectorAll('[data-value-list] label').length === 5)
-    expect(await lines.allTextContents()).toEqual([...CITIES, '(null)'])
+    expect(await names.allTextContents()).toEqual([...CITIES, '(null)'])
     expect(await menu.locator('input[type="checkbox"]:checked').count()).toBe(5)
 
     await menu.getByPlaceholder('Search values...').fill('o')
-    expect(await lines.allTextContents()).toEqual(['Oslo', 'Quito'])
+    await page.waitForFunction(() => document.querySelectorAll('[data-value-list] label').length === 2)
+    expect(await names.allTextContents()).toEqual(['Oslo', 'Quito'])
     await screenshot(page, 'grid-filter-panel')
-    await menu.getByRole('button', { name: 'Select none' }).click()
     await menu.getByPlaceholder('Search values...').fill('')
+    await menu.getByRole('button', { name: 'Select none' }).click()
     await lines.filter({ hasText: 'Lima' }).click()
     await menu.getByRole('button', { name: 'Apply filter' }).click()
 
@@ -160,7 +162,8 @@ describe('grouping', () => {
     const groupRows = page.locator('[data-group-index]')
     await page.waitForFunction(() => document.querySelectorAll('[data-group-index]').length === 5)
     const count = (city: string | null) => ids.filter((i) => cityOf(i) === city).length
-    const label = (city: string | null) => `▸${city ?? '(null)'}(${count(city)})`
+    // The column and the value as the grid shows it (∅ for null), then the count.
+    const label = (city: string | null) => `▸city:${city ?? '∅'}— ${count(city)} rows`
     expect(await groupRows.allTextContents()).toEqual([...CITIES, null].map(label))
     expect(await page.locator('[role="row"][aria-rowindex]').count()).toBe(0)
     expect(await header(page, 'city').locator('[data-marker="group"]').textContent()).toBe('▦')

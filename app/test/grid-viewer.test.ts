@@ -174,7 +174,8 @@ describe('the grid as designed', () => {
       display: 'flex',
       position: 'sticky',
       top: '0px',
-      'z-index': '2',
+      // Above the rows' sticky row numbers.
+      'z-index': '3',
       'background-color': 'rgb(246, 249, 252)',
     })
     expect(
@@ -242,7 +243,7 @@ describe('the grid as designed', () => {
     await page.getByRole('menuitem', { name: 'Group by this column' }).click()
     const group = '[data-group-index="0"]'
     await page.locator(group).waitFor()
-    expect(await page.locator('[data-group-index]').allTextContents()).toEqual(['▸false(150)', '▸true(150)'])
+    expect(await page.locator('[data-group-index]').allTextContents()).toEqual(['▸active:false— 150 rows', '▸active:true— 150 rows'])
     expect(await page.locator(group).getAttribute('role')).toBe('row')
     expect(
       await computedStyles(page, group, ['height', 'width', 'gap', 'padding', 'background-color', 'border-bottom', 'cursor', 'user-select', 'font-size', 'font-weight', 'align-items']),
@@ -260,13 +261,14 @@ describe('the grid as designed', () => {
       'font-weight': '500',
       'align-items': 'center',
     })
-    expect(await computedStyles(page, `${group} > span:nth-child(1)`, ['font-size', 'color', 'width'])).toEqual({
+    expect(await computedStyles(page, `${group} > span > span:nth-child(1)`, ['font-size', 'color', 'width'])).toEqual({
       'font-size': '12px',
       color: 'rgb(66, 84, 102)',
       width: '12px',
     })
-    expect((await computedStyles(page, `${group} > span:nth-child(2)`, ['color'])).color).toBe('rgb(10, 37, 64)')
-    expect(await computedStyles(page, `${group} > span:nth-child(3)`, ['color', 'font-size'])).toEqual({
+    expect(await computedStyles(page, `${group} > span > span:nth-child(2)`, ['color', 'font-weight'])).toEqual({ color: 'rgb(66, 84, 102)', 'font-weight': '600' })
+    expect((await computedStyles(page, `${group} > span > span:nth-child(3)`, ['color'])).color).toBe('rgb(10, 37, 64)')
+    expect(await computedStyles(page, `${group} > span > span:nth-child(4)`, ['color', 'font-size'])).toEqual({
       color: 'rgba(66, 84, 102, 0.5)',
       'font-size': '12px',
     })

@@ -110,18 +110,14 @@ describe('opening a file', () => {
 })
 
 describe('a file that fails to load', () => {
-  it('shows its message in place of the grid, no statistics, and Close still works', async () => {
+  it('shows a message naming the file in place of the grid, no statistics, and Close still works', async () => {
     const page = await startWith(null)
     await dropFiles(page, DROP_ZONE, [{ name: 'broken.parquet', bytes: [...Buffer.from('this is not a parquet file at all')] }])
     const message = page.getByText('parquet file invalid (footer != PAR1)', { exact: true })
     await message.waitFor()
-    expect(await computedStyles(page, '[role="alert"]', ['color', 'text-align', 'padding', 'justify-content', 'align-items'])).toEqual({
-      color: 'rgb(239, 68, 68)',
-      'text-align': 'center',
-      padding: '20px',
-      'justify-content': 'center',
-      'align-items': 'center',
-    })
+    expect(await page.locator('[role="alert"]').innerText()).toBe(
+      'Cannot open “broken.parquet”\nThis is not a Parquet file (it does not end with the Parquet marker “PAR1”).\nparquet file invalid (footer != PAR1)',
+    )
     expect(await statsTexts(page)).toEqual([])
     expect(await page.locator(gridSelector).count()).toBe(0)
     await screenshot(page, 'grid-error')
@@ -146,7 +142,8 @@ describe('toolbar statistics', () => {
         dots: [...stats.children].filter((child) => child.textContent === '·').length,
       }
     })
-    expect(order).toEqual({ before: '', next: 'Close file', dots: 2 })
+    // A command-line file shows its size too: the badge stands just before the counts.
+    expect(order).toEqual({ before: expect.stringMatching(/^\d+(\.\d)? [KMG]?B$/), next: 'Close file', dots: 2 })
     expect(await computedStyles(page, '[data-file-stats]', ['flex-shrink', 'gap', 'white-space', 'overflow'])).toEqual({
       'flex-shrink': '99999',
       gap: '6px',

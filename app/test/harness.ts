@@ -30,6 +30,10 @@ export interface StandInHost {
   files: Map<string, Uint8Array>
   /** Reply of get_cli_file_path. */
   cliFilePath: string | null
+  /** Reply of get_cli_file_problem: the argument the host did not take, and why. */
+  cliProblem: { path: string; problem: string } | null
+  /** Paths that are folders: file_stat answers them as the host does. */
+  directories: Set<string>
   /** Replies of dialog_open_file, used in order; null (cancelled) once they run out. */
   dialogReplies: (string | null)[]
   /** Most bytes one file_read returns, to exercise short reads. */
@@ -42,12 +46,15 @@ export interface StandInHost {
   openHandles: Map<number, { path: string; position: number }>
 }
 
-export function standInHost(init: Partial<Pick<StandInHost, 'cliFilePath' | 'dialogReplies' | 'maxReadLength'>> & {
+export function standInHost(init: Partial<Pick<StandInHost, 'cliFilePath' | 'cliProblem' | 'dialogReplies' | 'maxReadLength'>> & {
   files?: Record<string, Uint8Array>
+  directories?: string[]
 } = {}): StandInHost {
   return {
     files: new Map(Object.entries(init.files ?? {})),
     cliFilePath: init.cliFilePath ?? null,
+    cliProblem: init.cliProblem ?? null,
+    directories: new Set(init.directories ?? []),
     dialogReplies: init.dialogReplies ?? [],
     maxReadLength: init.maxReadLength ?? Number.MAX_SAFE_INTEGER,
     failing: new Map(),
@@ -70,15 +77,19 @@ function answer(host: StandInHost, command: string, args: Record<string, unknown
   switch (command) {
     case 'get_cli_file_path':
       return { json: host.cliFilePath }
+    case 'get_cli_file_problem':
+      return { json: host.cliProblem }
     case 'dialog_open_file':
       return { json: host.dialogReplies.length > 0 ? host.dialogReplies.shift() : null }
     case 'file_stat': {
+      if (host.directories.has(String(args.path))) return { json: { size: 4096, isFile: false, isDirectory: true } }
       const file = host.files.get(String(args.path))
-      return file ? { json: { size: file.length, isFile: true, isDirectory: false } } : { error: `no such file: ${String(args.path)}`, status: 404 }
+      // Errors read as the host's: the operation, the path and the system's text.
+      return file ? { json: { size: file.length, isFile: true, isDirectory: false } } : { error: `file_stat ${String(args.path)}: No such file or directory`, status: 500 }
     }
     case 'file_open': {
       const path = String(args.path)
-      if (!host.files.has(path)) return { error: `no such file: ${path}`, status: 404 }
+      if (!host.files.has(path)) return { error: `file_open ${path}: No such file or directory`, status: 500 }
       const handle = nextHandle++
       host.openHandles.set(handle, { path, position: 0 })
       return { json: handle }
@@ -355,3 +366,11 @@ export function shellView(page: Page): Promise<ShellView> {
 }
 
 export const EMPTY_SHELL: ShellView = { dropZone: true, closeButton: false }
+
+/** The message shown for a file that could not be opened: its title, plain words and detail; null when none. */
+export function openProblemTexts(page: Page): Promise<string[] | null> {
+  return page.evaluate(() => {
+    const box = document.querySelector('[data-open-problem]')
+    return box === null ? null : [...box.children].map((child) => child.textContent ?? '')
+  })
+}

@@ -135,7 +135,7 @@ describe('hostFileByteSource', () => {
     const message = await page.evaluate(() =>
       window.hostFileByteSource('/missing.parquet').then(() => 'no error', (error: Error) => error.message),
     )
-    expect(message).toBe('no such file: /missing.parquet')
+    expect(message).toBe('file_stat /missing.parquet: No such file or directory')
     expect(host.calls.map((call) => call.command)).toEqual(['file_stat'])
   })
 })

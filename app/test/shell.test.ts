@@ -6,6 +6,7 @@ import {
   button,
   dropFiles,
   ensurePageBuilt,
+  openProblemTexts,
   launchChromium,
   openPage,
   screenshot,
@@ -49,14 +50,13 @@ async function start(host: StandInHost = standInHost()): Promise<Page> {
 
 
 describe('toolbar', () => {
-  it('shows Open, Settings and About with their tooltips, and no file group while nothing is open', async () => {
+  it('shows Open and About with their tooltips (no Settings until it has something to do), and no file group while nothing is open', async () => {
     const page = await start()
     const buttons = await page.$$eval('button', (all) =>
       all.map((b) => ({ label: b.getAttribute('aria-label'), title: b.title, text: b.textContent?.trim() })),
     )
     expect(buttons).toEqual([
       { label: 'Open file', title: 'Open file (Ctrl+O)', text: 'Open' },
-      { label: 'Settings', title: 'Settings', text: '' },
       { label: 'About Tabrix', title: 'About Tabrix', text: '' },
       { label: null, title: '', text: 'Choose file' },
     ])
@@ -111,10 +111,12 @@ describe('drop zone', () => {
     expect(await view(page)).toEqual(EMPTY)
   })
 
-  it.each(['report.PARQUET', 'data.csv'])('ignores a dropped %s', async (name) => {
+  it.each(['report.PARQUET', 'data.csv'])('refuses a dropped %s with a message naming it', async (name) => {
     const page = await start()
     await dropFiles(page, DROP_ZONE, [{ name, bytes: TEN_BYTES }])
     expect(await view(page)).toEqual(EMPTY)
+    expect((await openProblemTexts(page))?.[0]).toBe(`Cannot open “${name}”`)
+    expect((await openProblemTexts(page))?.[1]).toMatch(/^This is not a Parquet file/)
   })
 
   it('opens only the first of two dropped files', async () => {
@@ -148,7 +150,7 @@ describe('drop zone', () => {
     const page = await start(host)
     await actAndAwaitReply(page, 'file_stat', () => activate(page))
     expect(callsOf(host, 'dialog_open_file')).toHaveLength(1)
-    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: undefined })
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: '10 B' })
   })
 })
 
@@ -197,9 +199,9 @@ describe('opening through the host dialog', () => {
     host.dialogReplies.push(SALES, '/tmp/other.parquet')
     const page = await start(host)
     await actAndAwaitReply(page, 'file_stat', () => page.keyboard.press('Control+o'))
-    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: undefined })
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'sales.parquet', size: '2.0 KB' })
     await actAndAwaitReply(page, 'file_stat', () => button(page, 'Open file').click())
-    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'other.parquet', size: undefined })
+    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'other.parquet', size: '1 B' })
     const filters = [{ name: 'Parquet', extensions: ['parquet'] }]
     expect(callsOf(host, 'dialog_open_file')).toEqual([
       { command: 'dialog_open_file', args: { multiple: false, filters } },
@@ -234,37 +236,54 @@ describe('opening through the host dialog', () => {
     expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'x.parquet', size: '10 B' })
   })
 
-  it('changes nothing when the picked file cannot be read', async () => {
+  it('shows a message naming a picked file that cannot be read, in place of the file shown before', async () => {
     const host = standInHost({ dialogReplies: ['/gone.parquet'] })
     const page = await start(host)
     await dropFiles(page, DROP_ZONE, [{ name: 'x.parquet', bytes: TEN_BYTES }])
     await actAndAwaitReply(page, 'file_stat', () => page.keyboard.press('Control+o'))
-    expect(await view(page)).toEqual({ dropZone: false, closeButton: true, name: 'x.parquet', size: '10 B' })
-    expect(await page.locator('body').innerText()).not.toContain('gone')
+    await page.locator('[data-open-problem]').waitFor()
+    expect(await view(page)).toEqual(EMPTY)
+    expect(await openProblemTexts(page)).toEqual([
+      'Cannot open “gone.parquet”',
+      'The file was not found.',
+      'file_stat /gone.parquet: No such file or directory',
+    ])
+    expect(await page.title()).toBe('Tabrix')
   })
 })
 
 describe('command-line file', () => {
-  it('opens the file named on the command line, without a name or size', async () => {
+  it('opens the file named on the command line, and names it when it is no Parquet file', async () => {
     const host = standInHost({ cliFilePath: '/data/cli.parquet', files: { '/data/cli.parquet': new Uint8Array(10) } })
     opened = await openPage(browser, host)
     await waitForCalls(host, 'file_stat')
-    await opened.page.locator('button[aria-label="Close file"]').waitFor()
-    expect(await view(opened.page)).toEqual({ dropZone: false, closeButton: true, name: '', size: undefined })
-    // Then only the viewer's reads of the file follow, until it shows why it cannot read it.
-    await opened.page.getByText('parquet file invalid (footer != PAR1)').waitFor()
+    // Only the viewer's reads of the file follow, until it shows why it cannot read it.
+    await opened.page.locator('[data-open-problem]').waitFor()
+    expect(await openProblemTexts(opened.page)).toEqual([
+      'Cannot open “cli.parquet”',
+      'This is not a Parquet file (it does not end with the Parquet marker “PAR1”).',
+      'parquet file invalid (footer != PAR1)',
+    ])
     const commands = host.calls.map((call) => call.command)
     expect(commands.slice(0, 2)).toEqual(['get_cli_file_path', 'file_stat'])
     expect(new Set(commands.slice(2))).toEqual(new Set(['file_open', 'file_seek', 'file_read', 'handle_close']))
   })
 
-  it('shows the drop zone, silently, when the named file is missing', async () => {
-    const host = standInHost({ cliFilePath: '/data/missing.parquet' })
+  it.each<[string, Partial<Parameters<typeof standInHost>[0]>, string[]]>([
+    ['missing', { cliFilePath: '/data/missing.parquet' }, ['Cannot open “missing.parquet”', 'The file was not found.', 'file_stat /data/missing.parquet: No such file or directory']],
+    ['a folder', { cliFilePath: '/data/dir.parquet', directories: ['/data/dir.parquet'] }, ['Cannot open “dir.parquet”', 'This is a folder, not a file.', 'file_stat /data/dir.parquet: Is a directory']],
+    ['not taken by the host', { cliProblem: { path: '/data/notes.txt', problem: 'name does not end in .parquet' } }, [
+      'Cannot open “notes.txt”',
+      'This is not a Parquet file: only a file whose name ends in .parquet is opened from the command line.',
+      'name does not end in .parquet: /data/notes.txt',
+    ]],
+  ])('shows a message naming the command-line file when it is %s, above the drop zone', async (_, init, expected) => {
+    const host = standInHost(init)
     opened = await openPage(browser, host)
-    await waitForCalls(host, 'get_cli_file_path')
-    await actAndAwaitReply(opened.page, 'file_stat', async () => {})
+    await opened.page.locator('[data-open-problem]').waitFor()
+    expect(await openProblemTexts(opened.page)).toEqual(expected)
     expect(await view(opened.page)).toEqual(EMPTY)
-    expect(await opened.page.locator('body').innerText()).not.toContain('missing')
+    await screenshot(opened.page, `cli-problem-${_.replace(/ /g, '-')}`)
   })
 })
 

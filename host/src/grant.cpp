@@ -7,7 +7,7 @@ Grant page_grant() {
 }
 
 bool is_allowed(const Grant& grant, std::string_view command) {
-  return command == kCliFilePathCommand || grant.commands.contains(command);
+  return command == kCliFilePathCommand || command == kCliFileProblemCommand || grant.commands.contains(command);
 }
 
 void add_readable(ReadablePaths& readable, std::string path) {

@@ -10,6 +10,8 @@ namespace tabrix {
 
 // The host's own command; the grant need not list it.
 inline constexpr std::string_view kCliFilePathCommand = "get_cli_file_path";
+// Also the host's own: what is wrong with a command-line file that was not taken.
+inline constexpr std::string_view kCliFileProblemCommand = "get_cli_file_problem";
 
 struct Grant {
   std::set<std::string, std::less<>> commands;

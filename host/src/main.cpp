@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
 
   // 2. The command dispatcher; its own command answers from the command line.
   bridge.cli_path = cli_file_path(args);
+  bridge.cli_problem = cli_file_problem(args);
   const BridgeServices services{
       [&workers](Job job, Respond done) { run_off_main(workers, std::move(job), std::move(done)); },
       [&dialogs](std::vector<DialogFilter> filters, DialogDone done) {

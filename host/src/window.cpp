@@ -32,6 +32,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return TRUE;
 }
 
+// The window is named by the page: "NAME — Tabrix" while a file is shown; an
+// empty page title gives the program's own name back.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : config::kMainWindowTitle);
+}
+
 WebKitWebView* create_web_view(WebKitWebContext* context) {
   auto settings = Ref<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE,
@@ -64,6 +71,7 @@ MainWindow create_main_window(GtkApplication* app, WebKitWebContext* context) {
 
   WebKitWebView* view = create_web_view(context);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), window);
   webkit_web_view_load_uri(view, (std::string(config::kOrigin) + config::kMainWindowPage).c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
   gtk_window_present(window);

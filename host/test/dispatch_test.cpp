@@ -46,6 +46,17 @@ TEST(Dispatch, CliPathIsAnsweredAndBecomesReadable) {
   EXPECT_TRUE(is_readable(host.state.readable, "data/\"sales\".parquet"));
 }
 
+TEST(Dispatch, CliProblemIsAnsweredAndNotMadeReadable) {
+  Host host;
+  EXPECT_EQ(body_text(host.call("get_cli_file_problem", "{}")), "null");
+  host.state.cli_problem = CliProblem{"notes \"a\".txt", kNotParquetName};
+  Reply reply = host.call("get_cli_file_problem", "{}");
+  EXPECT_EQ(reply.status, kStatusOk);
+  EXPECT_EQ(body_text(reply), R"({"path":"notes \"a\".txt","problem":"name does not end in .parquet"})");
+  EXPECT_TRUE(host.state.readable.paths.empty());
+  EXPECT_EQ(host.call("file_stat", R"({"path":"notes \"a\".txt"})").status, kStatusForbidden);
+}
+
 TEST(Dispatch, PickedPathIsReadableBeforeTheReply) {
   Host host;
   host.picked = "/home/user/sales.parquet";

@@ -2,6 +2,7 @@
  * client message carrying WM_DELETE_WINDOW. Destroying the X window instead
  * would kill the program with an X error rather than let it exit normally.
  *   close-window TITLE      exit status 0 when a window titled TITLE was asked to close
+ * A title ending in " TITLE" also counts: the program's window reads "NAME — Tabrix" while a file is shown.
  */
 #include <stdio.h>
 #include <string.h>
@@ -14,7 +15,10 @@ static int has_title(Display *display, Window window, const char *title) {
   XTextProperty name;
   int match = 0;
   if (XGetWMName(display, window, &name) && name.value) {
-    match = strcmp((const char *)name.value, title) == 0;
+    const char *text = (const char *)name.value;
+    size_t length = strlen(text), wanted = strlen(title);
+    match = strcmp(text, title) == 0 ||
+            (length > wanted && strcmp(text + length - wanted, title) == 0 && text[length - wanted - 1] == ' ');
     XFree(name.value);
   }
   return match;

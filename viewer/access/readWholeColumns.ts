@@ -23,12 +23,14 @@ const APPEND_STEP_MS = 25
  * not a top-level column gets a list of absent values. With `textSpans`,
  * a column of ASCII texts may come as their bytes (see SpanTexts), which
  * costs a fraction of the time and memory of texts when they are many.
+ * `onProgress` hears the rows read so far after each row group.
  */
 export async function readWholeColumns(
   source: AsyncBuffer,
   names: readonly string[],
   isCancelled?: () => boolean,
   textSpans = false,
+  onProgress?: (rowsRead: number, rowCount: number) => void,
 ): Promise<Map<string, ColumnArray>> {
   const file = cachedSourceFor(source)
   const metadata = await metadataFor(source)
@@ -90,6 +92,7 @@ export async function readWholeColumns(
     }
     groupStart = groupEnd
     groupsRead++
+    onProgress?.(groupEnd, rowCount)
     if (groupsRead < metadata.row_groups.length) await yieldToEventLoop()
   }
 

@@ -5,7 +5,7 @@ import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { advanceRenderTick, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
-import type { TableDataState } from './types'
+import type { TableDataState, WorkProgress } from './types'
 import { allRows, filterRows } from './filterRows'
 import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
@@ -14,6 +14,11 @@ import { reserveScratch } from './scratch'
 
 /** Index arrays a sort has in use at once at most (a text column's ranking). */
 const SORT_SCRATCH = 7
+
+/** Least time between two progress reports: each one redraws the viewer. */
+const PROGRESS_INTERVAL_MS = 100
+
+const rowsText = new Intl.NumberFormat('en-US')
 
 /**
  * Recomputes the display order for the current pipeline. Runs after every
@@ -30,7 +35,8 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
   if (source === null || metadata === null || metadata.rowCount === 0) {
     core.order = null
     core.generation++
-    publish(core, { ...changes, displayOrder: null, groups: [], computing: false, computeError: null })
+    core.shownPipeline = pipeline
+    publish(core, { ...changes, displayOrder: null, groups: [], computing: false, progress: null, computeError: null })
     return
   }
   if (isEmptyPipeline(pipeline)) {
@@ -38,18 +44,49 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.order = null
     core.generation++
     if (hadOrder) emptyRowCaches(core)
-    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false, computeError: null })
+    core.shownPipeline = pipeline
+    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false, progress: null, computeError: null })
     return
   }
   const generation = ++core.generation
   emptyRowCaches(core)
   // The previous order and groups stay visible, their rows unloaded, until this one publishes.
-  advanceRenderTick(core, { ...changes, computing: true, computeError: null })
+  advanceRenderTick(core, { ...changes, computing: true, progress: null, computeError: null })
   void compute(core, generation, pipeline, metadata.rowCount)
+}
+
+/**
+ * Stops the computation under way: the pipeline goes back to the one whose
+ * order is still shown, and the rows are asked for again (the run had
+ * emptied the row caches).
+ */
+export function cancelComputation(core: ControllerCore): void {
+  if (!core.state.computing) return
+  core.generation++
+  emptyRowCaches(core)
+  advanceRenderTick(core, { pipeline: core.shownPipeline, computing: false, progress: null })
+}
+
+/** Publishes the step under way, at most once per interval unless the task changes. */
+function progressReporter(core: ControllerCore, isStale: () => boolean) {
+  const startedAt = performance.now()
+  let lastAt = 0
+  let lastTask = ''
+  return (task: string, done: number, total: number): void => {
+    if (isStale()) return
+    const now = performance.now()
+    if (task === lastTask && now - lastAt < PROGRESS_INTERVAL_MS) return
+    lastAt = now
+    lastTask = task
+    const progress: WorkProgress = { task, done, total, startedAt }
+    publish(core, { progress })
+  }
 }
 
 async function compute(core: ControllerCore, generation: number, pipeline: PipelineState, rowCount: number): Promise<void> {
   const isStale = (): boolean => core.generation !== generation
+  const report = progressReporter(core, isStale)
+  const rows = rowsText.format(rowCount)
   const source = core.source
   const columns = core.columnCache
   let published = false
@@ -67,7 +104,9 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       const asSpans = missing.filter((name) => !looked.has(name))
       for (const [names, spans] of [[asValues, false], [asSpans, true]] as const) {
         if (names.length === 0) continue
-        const read = await readWholeColumns(source, names, isStale, spans)
+        const task = `Reading ${names.map((name) => `“${name}”`).join(', ')}`
+        report(task, 0, rowCount)
+        const read = await readWholeColumns(source, names, isStale, spans, (done) => report(task, done, rowCount))
         if (isStale()) return
         for (const [name, values] of read) columns.set(name, values)
       }
@@ -76,6 +115,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     await yieldToEventLoop()
     if (isStale()) return
     for (const name of looked) {
+      report(`Preparing the texts of “${name}”`, 0, 0)
       const values = columns.get(name)
       if (values !== undefined) await textsOfSpans(values, yieldToEventLoop)
       if (isStale()) return
@@ -83,21 +123,28 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
 
     const clock = workClock(isStale)
     const columnOf = (name: string) => columns.get(name)
-    let order = (await filterRows(rowCount, pipeline.filters, columnOf, clock)) ?? (await allRows(rowCount, clock))
+    if (pipeline.filters.length > 0) report(`Filtering ${rows} rows`, 0, rowCount)
+    const filtered = await filterRows(rowCount, pipeline.filters, columnOf, clock, (done) => report(`Filtering ${rows} rows`, done, rowCount))
+    let order = filtered ?? (await allRows(rowCount, clock))
     if (isStale()) return
     await yieldToEventLoop()
     if (isStale()) return
-    if (pipeline.sorts.length > 0) order = await sortDisplayOrder(order, pipeline.sorts, columnOf, clock, isStale)
+    if (pipeline.sorts.length > 0) {
+      report(`Sorting ${rowsText.format(order.length)} rows by ${pipeline.sorts.map((sort) => `“${sort.column}”`).join(', ')}`, 0, 0)
+      order = await sortDisplayOrder(order, pipeline.sorts, columnOf, clock, isStale)
+    }
     if (isStale()) return
+    if (pipeline.groups.length > 0) report(`Grouping ${rowsText.format(order.length)} rows by “${pipeline.groups[0]?.column ?? ''}”`, 0, 0)
     const groups = pipeline.groups.length > 0 ? await groupRows(order, pipeline.groups, columnOf, clock, isStale) : []
     if (isStale()) return
     core.order = order
+    core.shownPipeline = pipeline
     published = true
-    advanceRenderTick(core, { displayOrder: order, groups, computing: false })
+    advanceRenderTick(core, { displayOrder: order, groups, computing: false, progress: null })
   } catch (error) {
     failure = error instanceof Error ? error.message : String(error)
   } finally {
     // Rows asked for while computing were refused: a new tick asks again.
-    if (!published && !isStale()) advanceRenderTick(core, { computing: false, computeError: failure })
+    if (!published && !isStale()) advanceRenderTick(core, { computing: false, progress: null, computeError: failure })
   }
 }

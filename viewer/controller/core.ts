@@ -1,7 +1,8 @@
-import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { AsyncBuffer } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk, ReadFailure } from '../loading/types'
 import { createEmptyPipeline } from '../pipeline'
+import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
 /**
@@ -30,7 +31,9 @@ export interface ControllerCore {
   chunkFailures: Map<number, ReadFailure>
   rowCache: Map<number, RowRecord>
   columnCache: Map<string, ColumnArray>
-  distinctCache: Map<string, ParquetValue[]>
+  distinctCache: Map<string, ValueCounts>
+  /** The pipeline whose order is shown; a cancelled computation goes back to it. */
+  shownPipeline: PipelineState
 }
 
 export function initialState(): TableDataState {
@@ -42,6 +45,7 @@ export function initialState(): TableDataState {
     totalRows: 0,
     pipeline: createEmptyPipeline(),
     computing: false,
+    progress: null,
     displayOrder: null,
     groups: [],
     renderTick: 0,
@@ -68,6 +72,7 @@ export function createCore(): ControllerCore {
     rowCache: new Map(),
     columnCache: new Map(),
     distinctCache: new Map(),
+    shownPipeline: createEmptyPipeline(),
   }
 }
 

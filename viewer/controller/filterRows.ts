@@ -24,6 +24,7 @@ export async function filterRows(
   filters: readonly FilterSpec[],
   columnOf: ColumnLookup,
   clock: WorkClock,
+  onRows?: (rowsDone: number) => void,
 ): Promise<Uint32Array | null> {
   if (filters.length === 0) return null
   const checks: Check[] = []
@@ -36,7 +37,10 @@ export async function filterRows(
   // A slice is one page of every column, so each check reads one list.
   for (let start = 0; start < rowCount; start += PAGE_SIZE) {
     kept = keepPassing(checks, start / PAGE_SIZE, rows, kept, start, Math.min(rowCount, start + PAGE_SIZE))
-    if (clock.due()) await clock.pause()
+    if (clock.due()) {
+      onRows?.(start + PAGE_SIZE)
+      await clock.pause()
+    }
   }
   // A view, not a copy: copying would cost a first write to every page of a new array.
   return kept === rowCount ? rows : rows.subarray(0, kept)

@@ -1,7 +1,7 @@
 import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
 import { ensureIndices, ensureRange, getReadFailure, getRow } from '../loading'
-import { runPipeline } from './computation'
+import { cancelComputation, runPipeline } from './computation'
 import { createCore, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
 import { changeSource } from './sourceChange'
@@ -78,6 +78,8 @@ export function storeOver(core: ControllerCore): TableDataStore {
       groups[groupIndex] = { ...group, expanded: !group.expanded }
       publish(core, { groups })
     },
+
+    cancelComputation: () => cancelComputation(core),
 
     resetAll() {
       core.order = null

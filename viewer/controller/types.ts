@@ -1,7 +1,7 @@
-import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
+import type { AsyncBuffer } from '../../parquet/types'
 import type { RowRecord, TableMetadata } from '../access'
 import type { ReadFailure } from '../loading/types'
-import type { FilterSpec, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
+import type { FilterSpec, ValueCounts, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
 
 /** The viewer's source inputs; the first given of `source`, `data`, `file`, `url` is read. */
 export interface TableDataInputs {
@@ -13,6 +13,15 @@ export interface TableDataInputs {
   columns?: readonly string[] | null
 }
 
+/** Long work under way: what is being done, and how far (`total` 0 when that is not known). */
+export interface WorkProgress {
+  task: string
+  done: number
+  total: number
+  /** performance.now() when the work began. */
+  startedAt: number
+}
+
 /** What the viewer renders from; a new record on every change. */
 export interface TableDataState {
   metadata: TableMetadata | null
@@ -22,6 +31,8 @@ export interface TableDataState {
   totalRows: number
   pipeline: PipelineState
   computing: boolean
+  /** Set while computing: the step under way. */
+  progress: WorkProgress | null
   /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
   displayOrder: Uint32Array | null
   groups: GroupInfo[]
@@ -51,12 +62,14 @@ export interface TableDataActions {
   removeFilter(column: string): void
   clearFilters(): void
   getFilter(column: string): FilterSpec | undefined
-  /** The column's first 500 distinct values in file order, sorted; read once per source. */
-  getUniqueValues(column: string): Promise<ParquetValue[]>
+  /** Every distinct value of the column with its row count, in the column's sort order; read once per source. */
+  getUniqueValues(column: string): Promise<ValueCounts>
   setGroups(groups: readonly GroupSpec[]): void
   toggleGroup(column: string): void
   clearGroups(): void
   toggleGroupExpanded(groupIndex: number): void
+  /** Stops the sort, filter or grouping under way and goes back to the view shown before it. */
+  cancelComputation(): void
   resetAll(): void
 }
 

@@ -1,31 +1,35 @@
-import type { ParquetValue } from '../../parquet/types'
 import { readWholeColumns } from '../access'
-import { DISTINCT_VALUE_CAP } from '../pipeline'
+import { textsOfSpans } from '../access/spanTexts'
+import type { ValueCounts } from '../pipeline'
+import { yieldToEventLoop } from '../yieldToEventLoop'
 import type { ControllerCore } from './core'
-import { distinctOnClock } from './distinctOnClock'
+import { valueCountsOnClock } from './valueCounts'
 import { workClock } from './workClock'
 
+const NO_VALUES: ValueCounts = { values: [], keys: [], counts: [] }
+
 /**
- * The column's distinct values (the first 500 met, sorted), from the cache or
- * from its whole column, read once per source. A read that finishes after a
- * source change still answers its caller but fills only the caches it began
- * with, which the change has already discarded.
+ * Every distinct value of the column with its row count, in the column's sort
+ * order, from the cache or from its whole column, read once per source. A
+ * read that finishes after a source change still answers its caller but fills
+ * only the caches it began with, which the change has already discarded.
  */
-export async function getUniqueValues(core: ControllerCore, column: string): Promise<ParquetValue[]> {
+export async function getUniqueValues(core: ControllerCore, column: string): Promise<ValueCounts> {
   const distinctCache = core.distinctCache
   const cached = distinctCache.get(column)
   if (cached !== undefined) return cached
   const source = core.source
-  if (source === null) return []
+  if (source === null) return NO_VALUES
   const columnCache = core.columnCache
   let values = columnCache.get(column)
   if (values === undefined) {
-    // ASCII texts may stay bytes: the list needs a few hundred of them, a sort all of their bytes.
-    const read = await readWholeColumns(source, [column], undefined, true)
+    const read = await readWholeColumns(source, [column])
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }
-  const distinct = await distinctOnClock(values, DISTINCT_VALUE_CAP, workClock())
-  distinctCache.set(column, distinct)
-  return distinct
+  // The list shows values, so texts kept as bytes become texts (as a filter on the column needs anyway).
+  await textsOfSpans(values, yieldToEventLoop)
+  const counts = await valueCountsOnClock(values, workClock(), () => false)
+  distinctCache.set(column, counts)
+  return counts
 }

@@ -42,5 +42,6 @@ function controllerOf(store: TableDataStore, state: ReturnType<TableDataStore['g
     clearGroups: store.clearGroups,
     toggleGroupExpanded: store.toggleGroupExpanded,
     resetAll: store.resetAll,
+    cancelComputation: store.cancelComputation,
   }
 }

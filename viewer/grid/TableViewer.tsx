@@ -26,6 +26,7 @@ import { buildDisplayList, displayPositionOfFileRow, rowNumberWidth as rowNumber
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
+import { WorkProgressBar } from './WorkProgressBar'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
 
 export interface TableViewerProps {
@@ -41,6 +42,10 @@ export interface TableViewerProps {
   columns?: readonly string[]
   /** Told about each newly loaded file. */
   onMetadataLoad?: (metadata: TableMetadata) => void
+  /** Told when the file cannot be shown (not Parquet, damaged, unreadable), with the reader's text. */
+  onLoadError?: (message: string) => void
+  /** Told the rows the filters leave, or null when no filter is set. */
+  onShownRowsChange?: (rows: number | null) => void
   className?: string
   style?: CSSProperties
   ref?: Ref<TableViewerHandle>
@@ -80,10 +85,32 @@ function ownsKeys(target: EventTarget): boolean {
  * the column layout with its header cells, the column menu and the active
  * cell, wired together, and the placeholder, loading and error states.
  */
-export function TableViewer({ file, data, url, source, columns, onMetadataLoad, className, style, ref }: TableViewerProps) {
+export function TableViewer({
+  file,
+  data,
+  url,
+  source,
+  columns,
+  onMetadataLoad,
+  onLoadError,
+  onShownRowsChange,
+  className,
+  style,
+  ref,
+}: TableViewerProps) {
   const controller = useTableDataController({ file, data, url, columns, source })
   const { metadata, pipeline, groups } = controller
   const container = useContainerSizeObserver()
+  // The grid element itself, for focus; the size observer keeps its own ref.
+  const gridRef = useRef<HTMLDivElement | null>(null)
+  const containerRef = container.ref
+  const setGridElement = useCallback(
+    (element: HTMLDivElement | null) => {
+      gridRef.current = element
+      containerRef(element)
+    },
+    [containerRef],
+  )
   const [menu, setMenu] = useState<{ anchor: ColumnMenuAnchor; opening: number } | null>(null)
   // A menu left open while another file opens names a column of the old file: it closes.
   const [menuFile, setMenuFile] = useState(metadata)
@@ -94,8 +121,10 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
 
   // Reported once per new summary, to whichever callback is the latest.
   const onMetadataLoadRef = useRef(onMetadataLoad)
+  const reportsRef = useRef({ onLoadError, onShownRowsChange })
   useLayoutEffect(() => {
     onMetadataLoadRef.current = onMetadataLoad
+    reportsRef.current = { onLoadError, onShownRowsChange }
   })
   const reportedRef = useRef<TableMetadata | null>(null)
   useEffect(() => {
@@ -160,7 +189,21 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     [displayList],
   )
   const navigation = useCellNavigation({ onActiveCellChange: revealCell, isNavigable })
+  // The active cell belongs to the file it was set in.
+  const [cellFile, setCellFile] = useState(metadata)
+  if (cellFile !== metadata) {
+    setCellFile(metadata)
+    if (navigation.activeCell !== null) navigation.setActiveCell(null)
+  }
   const { activeCell } = navigation
+
+  // Rows left by the filters, told once they are known (not while a new filter is computed).
+  const filtered = pipeline.filters.length > 0
+  const shownRows = metadata === null ? null : filtered ? controller.filteredRowCount : null
+  const settledRows = controller.computing ? undefined : shownRows
+  useEffect(() => {
+    if (settledRows !== undefined) reportsRef.current.onShownRowsChange?.(settledRows)
+  }, [settledRows])
 
   // Row requests for the drawn window. The ensure calls are read through a
   // ref: only the window, the counts and renderTick decide when to ask.
@@ -218,9 +261,22 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   // Also before the controller has taken the source (it does so after the first render): no empty grid flashes by.
   else if (controller.loading || metadata === null) state = 'loading'
 
+  const errorText = state === 'error' ? controller.error : null
+  useEffect(() => {
+    if (errorText !== null) reportsRef.current.onLoadError?.(errorText)
+  }, [errorText])
+
+  // A newly shown file takes the keys at once, however it was opened.
+  const focusedFile = useRef<TableMetadata | null>(null)
+  useEffect(() => {
+    if (state !== 'grid' || metadata === null || focusedFile.current === metadata) return
+    focusedFile.current = metadata
+    gridRef.current?.focus({ preventScroll: true })
+  }, [state, metadata])
+
   if (state !== 'grid') {
     return (
-      <div ref={container.ref} className={className} style={containerStyle}>
+      <div ref={setGridElement} className={className} style={containerStyle}>
         {state === 'none' && <div style={gridStyles.placeholder}>No parquet source provided</div>}
         {state === 'loading' && <div style={gridStyles.placeholder}>Loading...</div>}
         {state === 'error' && (
@@ -248,6 +304,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
               key={i - keyWindow.anchor}
               group={group}
               valueType={valueTypes.get(pipeline.groups[0]?.column ?? '')}
+              column={pipeline.groups[0]?.column ?? ''}
               groupIndex={item.groupIndex}
               width={gridWidth}
               onToggle={controller.toggleGroupExpanded}
@@ -284,7 +341,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
   const anchor = menu?.anchor
   return (
     <div
-      ref={container.ref}
+      ref={setGridElement}
       className={className}
       style={containerStyle}
       tabIndex={0}
@@ -335,6 +392,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
           <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>{rows}</div>
         </div>
       </div>
+      <WorkProgressBar computing={controller.computing} progress={controller.progress} onCancel={controller.cancelComputation} />
       {menu !== null && anchor !== undefined && (
         <ColumnMenu
           key={menu.opening}

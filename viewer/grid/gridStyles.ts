@@ -47,9 +47,16 @@ export const gridStyles = {
     justifyContent: 'center',
     flex: 1,
   },
-  scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative' },
-  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 2, background: colour.chrome },
+  // No scroll anchoring: in scaled mode the rows move under a scroll position
+  // that stays put, and the browser would scroll back to follow them.
+  scrollContainer: { overflow: 'auto', flex: 1, minHeight: 0, position: 'relative', overflowAnchor: 'none' },
+  // Above the sticky row numbers of the rows (2), which would otherwise pass over it.
+  headerRow: { display: 'flex', position: 'sticky', top: 0, zIndex: 3, background: colour.chrome },
   rowNumberHeader: {
+    // Stays at the left edge while the columns scroll sideways, above the header cells.
+    position: 'sticky',
+    left: 0,
+    zIndex: 3,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
@@ -77,11 +84,18 @@ export const gridStyles = {
     fontWeight: 500,
     boxSizing: 'border-box',
   },
+  // The header's text stays at the left edge while the columns scroll sideways.
+  groupHeaderContent: { position: 'sticky', left: 12, display: 'flex', alignItems: 'center', gap: 8, whiteSpace: 'nowrap' },
   groupChevron: { fontSize: 12, color: colour.textSecondary, width: 12 },
+  groupColumn: { color: colour.textSecondary, fontWeight: 600 },
   groupLabel: { color: TEXT },
   groupCount: { color: MUTED, fontSize: 12 },
   dataRow: { display: 'flex', borderBottom: FAINT_LINE, boxSizing: 'border-box' },
   rowNumberCell: {
+    // Sticky, as in the header: row numbers stay in view while scrolling sideways.
+    position: 'sticky',
+    left: 0,
+    zIndex: 2,
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'flex-end',

@@ -1,13 +1,13 @@
-import { useEffect, useRef, useState } from 'react'
-import type { ParquetValue } from '../../parquet/types'
-import { valueKey } from '../pipeline'
-import { FilterPanel } from './FilterPanel'
+import { useEffect, useMemo, useRef, useState } from 'react'
+import type { ValueCounts } from '../pipeline'
+import { FilterPanel, valueListView } from './FilterPanel'
 import { MenuItem } from './MenuItem'
 import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
 import { menuPosition } from './placement'
-import { applySelection, initialSelection, toggledSelection } from './selection'
+import { ALL_SELECTED, applySelection, initialSelection, NONE_SELECTED, selectionWith, toggledSelection, type ValueSelection } from './selection'
 import type { ColumnMenuProps } from './types'
 import { useMenuDismissal } from './useMenuDismissal'
+import { useValueSearch } from './useValueSearch'
 
 /**
  * The pop-up of one column header: sort, filter and group actions and the
@@ -17,10 +17,12 @@ import { useMenuDismissal } from './useMenuDismissal'
 export function ColumnMenu(props: ColumnMenuProps) {
   const { column, x, y, sortDirection, sortPriority, activeFilter, isGrouped, onClose } = props
   const [panelOpen, setPanelOpen] = useState(false)
-  const [values, setValues] = useState<readonly ParquetValue[] | null>(null)
-  const [valuesError, setValuesError] = useState<string | null>(null)
-  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set())
+  const [values, setValues] = useState<ValueCounts | null>(null)
+  const [selection, setSelection] = useState<ValueSelection>(ALL_SELECTED)
   const [search, setSearch] = useState('')
+  const [valuesError, setValuesError] = useState<string | null>(null)
+  const found = useValueSearch(values?.values ?? null, search, props.valueType)
+  const view = useMemo(() => (values === null ? null : valueListView(values)), [values])
   const menuRef = useRef<HTMLDivElement>(null)
   useMenuDismissal(menuRef, onClose)
 
@@ -44,14 +46,22 @@ export function ColumnMenu(props: ColumnMenuProps) {
     propsRef.current.loadUniqueValues().then(
       (loaded) => {
         if (!mounted.current) return
-        setSelection(initialSelection(loaded, propsRef.current.activeFilter))
+        setSelection(initialSelection(propsRef.current.activeFilter))
         setValues(loaded)
       },
+      // A failed read says so in place of "Loading values...".
       (error: unknown) => {
         if (mounted.current) setValuesError(error instanceof Error ? error.message : String(error))
       },
     )
   }, [panelOpen])
+
+  // Without a search, every value; with one, the values it has found so far.
+  const selectFound = (checked: boolean) => {
+    const matches = found.matches
+    if (matches === null) setSelection(checked ? ALL_SELECTED : NONE_SELECTED)
+    else if (values !== null) setSelection((current) => selectionWith(current, values.keys, matches, checked))
+  }
 
   const act = (action: () => void) => () => {
     action()
@@ -98,15 +108,16 @@ export function ColumnMenu(props: ColumnMenuProps) {
         {hasFilter && <MenuItem icon="✕" label="Clear filter" onClick={act(props.onFilterClear)} />}
         {panelOpen && (
           <FilterPanel
-            values={values}
+            list={view}
             valueType={props.valueType}
             valuesError={valuesError}
             selection={selection}
             search={search}
+            found={found}
             onSearchChange={setSearch}
-            onSelectAll={() => setSelection(new Set((values ?? []).map(valueKey)))}
-            onSelectNone={() => setSelection(new Set())}
-            onToggleValue={(text) => setSelection((current) => toggledSelection(current, text))}
+            onSelectAll={() => selectFound(true)}
+            onSelectNone={() => selectFound(false)}
+            onToggleValue={(key) => setSelection((current) => toggledSelection(current, key))}
             onApply={apply}
           />
         )}

@@ -1,51 +1,95 @@
-import type { ParquetValue } from '../../parquet/types'
 import type { ValueType } from '../format'
-import { valueKey } from '../pipeline'
 import { colour } from '../theme'
+import type { ParquetValue } from '../../parquet/types'
+import type { FilterKey, ValueCounts } from '../pipeline'
+import { formatCount } from '../grid/formatCount'
 import {
   applyButtonStyle,
   checkBoxStyle,
+  countStyle,
   filterPanelStyle,
   linkButtonStyle,
   linkRowStyle,
   loadingLineStyle,
+  nullLabelStyle,
   searchBoxStyle,
+  summaryLineStyle,
   valueLabelStyle,
   valueLineStyle,
   valueListStyle,
 } from './menuStyles'
-import { matchingValueIndices, valueLabel } from './selection'
+import { isSelected, valueLabel, type ValueSelection } from './selection'
+import type { ValueSearch } from './useValueSearch'
+import { ValueList } from './ValueList'
+
+/**
+ * The value list as the panel reads it: through functions, not arrays. React's
+ * development build describes changed props by writing arrays of plain values
+ * as JSON, which fails on 64-bit integers (bigint) and stops the page.
+ */
+export interface ValueListView {
+  readonly size: number
+  valueAt(index: number): ParquetValue
+  keyAt(index: number): FilterKey
+  countAt(index: number): number
+}
+
+export function valueListView(list: ValueCounts): ValueListView {
+  return {
+    size: list.keys.length,
+    valueAt: (index) => list.values[index],
+    keyAt: (index) => list.keys[index] as FilterKey,
+    countAt: (index) => list.counts[index] as number,
+  }
+}
 
 export interface FilterPanelProps {
   /** Null until the value list has arrived. */
-  values: readonly ParquetValue[] | null
+  list: ValueListView | null
   /** The column's type, by which the values are written. */
   valueType?: ValueType
   /** Why the values could not be read; shown in place of the list. */
   valuesError?: string | null
-  /** Keys (valueKey) of the checked values. */
-  selection: ReadonlySet<string>
+  selection: ValueSelection
   search: string
+  /** The values matching the search (see useValueSearch). */
+  found: ValueSearch
   onSearchChange: (search: string) => void
+  /** Checks (or unchecks) every value, or every value found while searching. */
   onSelectAll: () => void
   onSelectNone: () => void
-  onToggleValue: (key: string) => void
+  onToggleValue: (key: FilterKey) => void
   onApply: () => void
 }
 
-/** The searchable value list with check boxes from which an "in" filter is built. */
-export function FilterPanel({
-  values,
-  valueType,
-  valuesError,
-  selection,
-  search,
-  onSearchChange,
-  onSelectAll,
-  onSelectNone,
-  onToggleValue,
-  onApply,
-}: FilterPanelProps) {
+/** The searchable list of every value with its count, with check boxes, from which a value filter is built. */
+export function FilterPanel({ list, valueType, valuesError, selection, search, found, onSearchChange, onSelectAll, onSelectNone, onToggleValue, onApply }: FilterPanelProps) {
+  const matches = found.matches
+  const shown = list === null ? 0 : matches === null ? list.size : matches.length
+  const line = (index: number) => {
+    if (list === null) return null
+    const at = matches === null ? index : (matches[index] as number)
+    const value = list.valueAt(at)
+    const key = list.keyAt(at)
+    const isNull = value === null || value === undefined
+    return (
+      <label style={valueLineStyle} data-value-line="">
+        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
+        <span style={isNull ? { ...valueLabelStyle, ...nullLabelStyle } : valueLabelStyle} title={isNull ? 'null (no value)' : undefined}>
+          {valueLabel(value, valueType)}
+        </span>
+        <span style={countStyle} data-value-count="">
+          {formatCount(list.countAt(at))}
+        </span>
+      </label>
+    )
+  }
+  let summary = ''
+  if (list !== null) {
+    const total = formatCount(list.size)
+    summary = matches === null ? `${total} values` : `${formatCount(matches.length)} of ${total} values match`
+    if (found.searched !== null) summary += ` (searched ${formatCount(found.searched)})`
+  }
   return (
     <div style={filterPanelStyle}>
       <input
@@ -65,25 +109,21 @@ export function FilterPanel({
         </button>
       </div>
       <div data-value-list="" style={valueListStyle}>
-        {values === null && valuesError ? (
+        {list === null && valuesError ? (
           <div role="alert" style={{ ...loadingLineStyle, color: colour.error }}>
             Could not read values: {valuesError}
           </div>
-        ) : values === null ? (
+        ) : list === null ? (
           <div style={loadingLineStyle}>Loading values...</div>
         ) : (
-          matchingValueIndices(values, search, valueType).map((index) => {
-            const value = values[index]
-            const key = valueKey(value)
-            return (
-              <label key={index} style={valueLineStyle}>
-                <input type="checkbox" checked={selection.has(key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
-                <span style={valueLabelStyle}>{valueLabel(value, valueType)}</span>
-              </label>
-            )
-          })
+          <ValueList count={shown} line={line} resetKey={matches} />
         )}
       </div>
+      {list !== null && (
+        <div data-value-summary="" style={summaryLineStyle}>
+          {summary}
+        </div>
+      )}
       <button type="button" onClick={onApply} style={applyButtonStyle}>
         Apply filter
       </button>

@@ -116,8 +116,6 @@ export const linkButtonStyle: CSSProperties = {
 }
 
 export const valueListStyle: CSSProperties = {
-  maxHeight: 200,
-  overflowY: 'auto',
   border: line(colour.listOutline),
   borderRadius: 6,
   marginBottom: 6,
@@ -134,7 +132,9 @@ export const valueLineStyle: CSSProperties = {
   display: 'flex',
   alignItems: 'center',
   gap: 6,
-  padding: '3px 8px',
+  padding: '0 8px',
+  height: '100%',
+  boxSizing: 'border-box',
   cursor: 'pointer',
   fontSize: 12,
 }
@@ -148,7 +148,16 @@ export const valueLabelStyle: CSSProperties = {
   overflow: 'hidden',
   textOverflow: 'ellipsis',
   whiteSpace: 'nowrap',
+  flex: 1,
+  minWidth: 0,
 }
+
+/** A real null, told apart from a text that reads "(null)". */
+export const nullLabelStyle: CSSProperties = { fontStyle: 'italic', color: MUTED }
+
+export const countStyle: CSSProperties = { color: MUTED, fontSize: 11, flexShrink: 0, fontVariantNumeric: 'tabular-nums' }
+
+export const summaryLineStyle: CSSProperties = { color: MUTED, fontSize: 11, padding: '0 0 6px' }
 
 export const applyButtonStyle: CSSProperties = {
   width: '100%',

@@ -1,6 +1,5 @@
 import type { ValueType } from '../format'
-import type { ParquetValue } from '../../parquet/types'
-import type { FilterSpec, SortDirection } from '../pipeline'
+import type { FilterSpec, SortDirection, ValueCounts } from '../pipeline'
 
 /** Where the column menu is open: the column and the pointer in window coordinates. */
 export interface ColumnMenuAnchor {
@@ -26,6 +25,6 @@ export interface ColumnMenuProps {
   onFilterSet: (filter: FilterSpec) => void
   onFilterClear: () => void
   onGroupToggle: () => void
-  /** The column's distinct values; called at most once per opening of the menu. */
-  loadUniqueValues: () => Promise<readonly ParquetValue[]>
+  /** Every distinct value of the column with its count; called at most once per opening of the menu. */
+  loadUniqueValues: () => Promise<ValueCounts>
 }

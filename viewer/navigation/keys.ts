@@ -17,8 +17,9 @@ const STAY: KeyRequest = { kind: 'stay' }
 const ARROWS = new Set(['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight'])
 
 export function keyRequest(event: NavigationKey, active: ActiveCell | null, rowCount: number, colCount: number): KeyRequest {
-  // With no active cell only the arrows act, and all start at the top left.
-  if (active === null) return ARROWS.has(event.key) ? { kind: 'move', row: 0, col: 0 } : IGNORE
+  // With no active cell only the arrows and Home act, and all start at the top
+  // left (Home so that it always brings the row numbers back into view).
+  if (active === null) return ARROWS.has(event.key) || event.key === 'Home' ? { kind: 'move', row: 0, col: 0 } : IGNORE
   const { row, col } = active
   const to = (r: number, c: number): KeyRequest => ({ kind: 'move', row: r, col: c })
   switch (event.key) {

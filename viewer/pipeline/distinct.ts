@@ -1,23 +1,41 @@
 import type { ParquetValue } from '../../parquet/types'
 import { compareForSort } from './compare'
-import { valueKey } from './valueKey'
-
-export const DISTINCT_VALUE_CAP = 500
+import { filterKeyOf, type FilterKey } from './filterKey'
 
 /**
- * The first `cap` values with distinct `valueKey`s in the order met, then
- * sorted (stable, so equal ones keep first-met order). The cap keeps the
- * first values met in the file, not the smallest.
+ * Every distinct value of a column with the number of rows holding it, in the
+ * column's sort order (null last): parallel lists, so ten million entries cost
+ * three arrays, not ten million records. `values` holds the first value met
+ * for each key.
  */
-export function distinctValues(values: ArrayLike<ParquetValue>, cap: number = DISTINCT_VALUE_CAP): ParquetValue[] {
-  const seen = new Set<string>()
-  const taken: ParquetValue[] = []
-  for (let i = 0; i < values.length && taken.length < cap; i++) {
-    const value = values[i]
-    const key = valueKey(value)
-    if (seen.has(key)) continue
-    seen.add(key)
-    taken.push(value)
+export interface ValueCounts {
+  values: ParquetValue[]
+  keys: FilterKey[]
+  counts: number[]
+}
+
+/** The value counts of a whole column, plainly: the rule the controller's sliced version keeps. */
+export function valueCounts(column: ArrayLike<ParquetValue>): ValueCounts {
+  const indexOf = new Map<FilterKey, number>()
+  const found: ValueCounts = { values: [], keys: [], counts: [] }
+  for (let i = 0; i < column.length; i++) {
+    const value = column[i]
+    const key = filterKeyOf(value)
+    const at = indexOf.get(key)
+    if (at === undefined) {
+      indexOf.set(key, found.keys.length)
+      found.values.push(value)
+      found.keys.push(key)
+      found.counts.push(1)
+    } else {
+      found.counts[at] = (found.counts[at] as number) + 1
+    }
   }
-  return taken.sort(compareForSort)
+  // Stable: values the ordering ties keep first-met order.
+  const order = found.values.map((_, i) => i).sort((a, b) => compareForSort(found.values[a], found.values[b]))
+  return {
+    values: order.map((i) => found.values[i]),
+    keys: order.map((i) => found.keys[i] as FilterKey),
+    counts: order.map((i) => found.counts[i] as number),
+  }
 }

@@ -1,6 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import { columnValuesOf } from './columns'
 import { compareValues } from './compare'
+import { filterKeyOf, type FilterKey } from './filterKey'
 import { plainTextOf } from './plainText'
 import { valueKey } from './valueKey'
 import type { ColumnValues, FilterSpec } from './types'
@@ -51,9 +52,21 @@ export function filterPredicate(filter: FilterSpec): ValuePredicate {
       const keys = new Set(operand.map(valueKey))
       return (value) => keys.has(valueKey(value))
     }
+    case 'one_of': {
+      const keys = keySet(operand)
+      return (value) => keys.has(filterKeyOf(value))
+    }
+    case 'none_of': {
+      const keys = keySet(operand)
+      return (value) => !keys.has(filterKeyOf(value))
+    }
     default:
       return () => true
   }
+}
+
+function keySet(operand: ParquetValue): Set<FilterKey> {
+  return new Set(Array.isArray(operand) ? (operand as FilterKey[]) : [])
 }
 
 export function passesFilter(value: ParquetValue, filter: FilterSpec): boolean {

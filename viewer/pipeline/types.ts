@@ -20,8 +20,15 @@ export type FilterOperator =
   | 'contains'
   | 'not_contains'
   | 'in'
+  | 'one_of'
+  | 'none_of'
 
-/** At most one per column. `value` is a list of texts for "in", unused by the null tests. */
+/**
+ * At most one per column. `value` is a list of texts for "in", a list of
+ * filter keys (see filterKeyOf) for "one_of" and "none_of", unused by the
+ * null tests. The value list sets "one_of" or "none_of", whichever lists
+ * fewer keys: both keep exactly the rows whose values are checked.
+ */
 export interface FilterSpec {
   column: string
   operator: FilterOperator

@@ -9,6 +9,12 @@ import { HEADER_HEIGHT, MAX_CONTENT_HEIGHT, OVERSCAN, ROW_HEIGHT } from './const
  *   scaled: body = 1,500,000, first row = scrollTop / maxScroll × maxFirst
  *           (rounded), and the block follows the scroll position so that the
  *           first row always sits exactly at the viewport's top.
+ *
+ * In scaled mode one pixel of scroll position stands for several rows (about
+ * 7 on ten million), so the wheel and the keys do not move the position by
+ * pixels: they pin a first row, and the position is set to the pixel nearest
+ * it. While the position stays on that pixel, the pinned row is the first;
+ * dragging the scroll bar moves it off and the mapping above applies again.
  */
 
 /** What the size observer needs from the last render. */
@@ -55,8 +61,39 @@ export function scaledFirstRow(scrollTop: number, maxScroll: number, maxFirst: n
   return Math.round(fraction * maxFirst)
 }
 
-/** The rows to draw and where, for one render. */
-export function computeScrollWindow(scrollTop: number, viewportHeight: number, rowCount: number): ScrollWindow {
+/** Scaled mode: the largest first row (the last rows then fill the viewport). */
+export function scaledMaxFirst(rowCount: number, clientHeight: number): number {
+  return Math.max(0, rowCount - Math.floor(rowsViewportHeight(clientHeight) / ROW_HEIGHT))
+}
+
+/** Scaled mode: the scroll position whose mapping comes nearest to `first` at the top. */
+export function scaledScrollTopFor(first: number, rowCount: number, clientHeight: number): number {
+  const maxScroll = Math.max(1, MAX_CONTENT_HEIGHT - rowsViewportHeight(clientHeight))
+  const maxFirst = Math.max(1, scaledMaxFirst(rowCount, clientHeight))
+  return (Math.min(Math.max(0, first), maxFirst) / maxFirst) * maxScroll
+}
+
+/**
+ * Rows one wheel event moves, from its delta: pixels at a row's height each
+ * (a notch of 100 pixels is 3 rows, as in a page of text), lines one row
+ * each, pages a viewport each. `carry` is the part of a row left over from
+ * earlier events, so a trackpad's many small deltas add up.
+ */
+export function wheelRows(deltaY: number, deltaMode: number, carry: number, rowsPerPage: number): { rows: number; carry: number } {
+  const exact = carry + (deltaMode === 1 ? deltaY : deltaMode === 2 ? deltaY * rowsPerPage : deltaY / ROW_HEIGHT)
+  const rows = Math.trunc(exact)
+  return { rows, carry: exact - rows }
+}
+
+/** The first row that shows `row` fully after the least move from `first`. */
+export function firstRowRevealing(row: number, first: number, rowsPerView: number): number {
+  if (row < first) return row
+  if (row >= first + rowsPerView) return row - rowsPerView + 1
+  return first
+}
+
+/** The rows to draw and where, for one render; `pinnedFirst` is the first row the wheel or keys set (scaled mode). */
+export function computeScrollWindow(scrollTop: number, viewportHeight: number, rowCount: number, pinnedFirst?: number): ScrollWindow {
   const rowsHeight = rowsViewportHeight(viewportHeight)
   const visibleCount = Math.ceil(rowsHeight / ROW_HEIGHT)
   const scaled = isScaled(rowCount)
@@ -65,7 +102,7 @@ export function computeScrollWindow(scrollTop: number, viewportHeight: number, r
   if (scaled) {
     const maxScroll = Math.max(1, totalHeight - rowsHeight)
     const maxFirst = Math.max(0, rowCount - Math.floor(rowsHeight / ROW_HEIGHT))
-    first = scaledFirstRow(scrollTop, maxScroll, maxFirst)
+    first = pinnedFirst === undefined ? scaledFirstRow(scrollTop, maxScroll, maxFirst) : Math.min(maxFirst, Math.max(0, pinnedFirst))
   } else {
     first = Math.floor(scrollTop / ROW_HEIGHT)
   }

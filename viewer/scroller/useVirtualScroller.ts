@@ -1,7 +1,25 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react'
 import { flushSync } from 'react-dom'
-import { computeScrollWindow, revealRow, scrollTopForFirstRow, scrollTopKeepingFirstRow, viewportHeightOf } from './math'
+import { ROW_HEIGHT } from './constants'
+import {
+  computeScrollWindow,
+  firstRowRevealing,
+  revealRow,
+  rowsViewportHeight,
+  scaledMaxFirst,
+  scaledScrollTopFor,
+  scrollTopForFirstRow,
+  scrollTopKeepingFirstRow,
+  viewportHeightOf,
+  wheelRows,
+} from './math'
 import type { ScrollMapping } from './math'
+
+/** A first row set by the wheel or the keys, valid while the position stays on its pixel. */
+interface Pin {
+  scrollTop: number
+  first: number
+}
 
 export interface VirtualScrollerOptions {
   /** The viewer's measured height; the last fallback for the viewport height. */
@@ -38,6 +56,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   const [element, setElement] = useState<HTMLElement | null>(null)
   const [scrollTop, setScrollTop] = useState(0)
   const [recordedHeight, setRecordedHeight] = useState(0)
+  const [pin, setPin] = useState<Pin | null>(null)
 
   // Read by callbacks that outlive the render that made them.
   const elementRef = useRef<HTMLElement | null>(null)
@@ -46,7 +65,8 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   const observerRef = useRef<ResizeObserver | null>(null)
 
   const viewportHeight = viewportHeightOf(element?.clientHeight ?? 0, recordedHeight, containerHeight)
-  const scrollWindow = computeScrollWindow(scrollTop, viewportHeight, rowCount)
+  const pinnedFirst = pin !== null && pin.scrollTop === scrollTop ? pin.first : undefined
+  const scrollWindow = computeScrollWindow(scrollTop, viewportHeight, rowCount, pinnedFirst)
 
   useLayoutEffect(() => {
     mappingRef.current = scrollWindow.mapping
@@ -66,13 +86,44 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
     if (el !== null) flushSync(() => record(el))
   }, [record])
 
+  // Scaled mode: shows `first` at the top, on the pixel nearest it.
+  const pinFirstRow = useCallback((el: HTMLElement, first: number) => {
+    const rows = rowCountRef.current
+    const clamped = Math.min(scaledMaxFirst(rows, el.clientHeight), Math.max(0, first))
+    el.scrollTop = scaledScrollTopFor(clamped, rows, el.clientHeight)
+    const settled = el.scrollTop
+    flushSync(() => {
+      setPin({ scrollTop: settled, first: clamped })
+      setScrollTop(settled)
+    })
+  }, [])
+
+  // The wheel moves by rows in scaled mode too; the browser's own scrolling
+  // would move by pixels of the scaled range, hundreds of rows a notch.
+  const carryRef = useRef(0)
+  const onWheel = useCallback(
+    (event: WheelEvent) => {
+      const el = elementRef.current
+      if (el === null || !mappingRef.current.scaled || event.ctrlKey) return
+      if (Math.abs(event.deltaX) > Math.abs(event.deltaY) || event.shiftKey) return
+      event.preventDefault()
+      const perPage = Math.max(1, Math.floor(rowsViewportHeight(el.clientHeight) / ROW_HEIGHT))
+      const moved = wheelRows(event.deltaY, event.deltaMode, carryRef.current, perPage)
+      carryRef.current = moved.carry
+      if (moved.rows !== 0) pinFirstRow(el, mappingRef.current.rawStart + moved.rows)
+    },
+    [pinFirstRow],
+  )
+
   const scrollRef = useCallback(
     (el: HTMLElement | null) => {
       observerRef.current?.disconnect()
       observerRef.current = null
+      elementRef.current?.removeEventListener('wheel', onWheel)
       elementRef.current = el
       setElement(el)
       if (el === null) return
+      el.addEventListener('wheel', onWheel, { passive: false })
       record(el)
       const observer = new ResizeObserver(() => {
         const kept = scrollTopKeepingFirstRow(mappingRef.current, el.clientHeight)
@@ -82,13 +133,20 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
       observer.observe(el)
       observerRef.current = observer
     },
-    [record],
+    [record, onWheel],
   )
 
   const scrollToRow = useCallback(
     (row: number) => {
       const el = elementRef.current
       if (el === null) return
+      if (mappingRef.current.scaled) {
+        const perView = Math.max(1, Math.floor(rowsViewportHeight(el.clientHeight) / ROW_HEIGHT))
+        const first = mappingRef.current.rawStart
+        const next = firstRowRevealing(Math.min(rowCountRef.current - 1, Math.max(0, row)), first, perView)
+        if (next !== first) pinFirstRow(el, next)
+        return
+      }
       const input = { row, rowCount: rowCountRef.current, scrollTop: el.scrollTop, clientHeight: el.clientHeight }
       revealRow(input, (top) => {
         el.scrollTop = top
@@ -96,7 +154,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
       })
       record(el)
     },
-    [record],
+    [record, pinFirstRow],
   )
 
   const scrollToFirstRow = useCallback(
@@ -112,6 +170,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   // A new file starts at the top. Layout effect: the reset lands before paint.
   useLayoutEffect(() => {
     setScrollTop(0)
+    setPin(null)
     const el = elementRef.current
     if (el !== null) el.scrollTop = 0
   }, [resetKey])

@@ -260,7 +260,7 @@ describe('column menu in a browser', () => {
     expect(await menu().count()).toBe(0)
   })
 
-  it('loads the values once, searches them, and applies "Select none" as an empty "in" list', async () => {
+  it('loads the values once, searches them, and applies "Select none" as an empty "one_of" list', async () => {
     await openMenu('gamma')
     await clickItem('Filter by values...')
     const list = menu().locator('[data-value-list]')
@@ -268,34 +268,45 @@ describe('column menu in a browser', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).toBe('Search values...')
     await page.evaluate(() => window.headerHarness.deliverValues())
     await settle()
-    expect(await list.locator('label').allInnerTexts()).toEqual(['∅', '7', '42', 'apple', 'banana', 'cherry'])
-    expect(await list.locator('input:checked').count()).toBe(6)
+    const names = () => list.locator('label > span:not([data-value-count])').allInnerTexts()
+    expect(await names()).toEqual(['7', '42', 'apple', 'banana', 'cherry', 'null', '∅'])
+    expect(await list.locator('[data-value-count]').allInnerTexts()).toEqual(['1', '2', '30', '4', '1,200', '3', '5'])
+    expect(await list.locator('input:checked').count()).toBe(7)
+    expect(await menu().locator('[data-value-summary]').innerText()).toBe('7 values')
 
     await page.keyboard.type('AN')
     await settle()
-    expect(await list.locator('label').allInnerTexts()).toEqual(['banana'])
+    expect(await names()).toEqual(['banana'])
+    expect(await menu().locator('[data-value-summary]').innerText()).toBe('1 of 7 values match')
     await clickItem('Filter by values...') // closing and reopening keeps values and search
     await clickItem('Filter by values...')
-    expect(await list.locator('label').allInnerTexts()).toEqual(['banana'])
+    expect(await names()).toEqual(['banana'])
     expect(await page.evaluate(() => window.headerHarness.loads)).toBe(1)
+
+    // While searching, "Select none" unchecks only the values found.
+    await menu().getByRole('button', { name: 'Select none' }).click()
+    await menu().locator('input[type="text"]').fill('')
+    await settle()
+    expect(await names()).toHaveLength(7)
+    expect(await list.locator('label:has(input:not(:checked)) > span:not([data-value-count])').allInnerTexts()).toEqual(['banana'])
 
     await menu().getByRole('button', { name: 'Select none' }).click()
     await menu().getByRole('button', { name: 'Apply filter' }).click()
     await settle()
     expect(await menu().count()).toBe(0)
-    expect((await pipeline()).filters).toEqual([{ column: 'gamma', operator: 'in', value: [] }])
+    expect((await pipeline()).filters).toEqual([{ column: 'gamma', operator: 'one_of', value: [] }])
     expect(await cell('gamma').locator('[data-marker="filter"]').count()).toBe(1)
   })
 
-  it('pre-checks an "in" filter\'s values, applies a toggled line, and looks as styled', async () => {
-    await page.evaluate(() => window.headerHarness.setPipeline({ sorts: [{ column: 'alpha', direction: 'asc' }], filters: [{ column: 'alpha', operator: 'in', value: ['apple', null] }], groups: [] }))
+  it('pre-checks a value filter\'s keys, applies a toggled line, and looks as styled', async () => {
+    await page.evaluate(() => window.headerHarness.setPipeline({ sorts: [{ column: 'alpha', direction: 'asc' }], filters: [{ column: 'alpha', operator: 'one_of', value: ['apple', null] }], groups: [] }))
     await settle()
     await openMenu('alpha')
     await clickItem('Filter by values...')
     await page.evaluate(() => window.headerHarness.deliverValues())
     await settle()
     const list = menu().locator('[data-value-list]')
-    expect(await list.locator('label:has(input:checked)').allInnerTexts()).toEqual(['∅', 'apple'])
+    expect(await list.locator('label:has(input:checked) > span:not([data-value-count])').allInnerTexts()).toEqual(['apple', '∅'])
     await list.locator('label', { hasText: 'cherry' }).click()
     await settle()
     const b = await menu().boundingBox()
@@ -304,7 +315,7 @@ describe('column menu in a browser', () => {
     await page.screenshot({ path: join(screenshots, 'column-menu-filter.png'), clip: { x: b.x - 16, y: b.y - 16, width: b.width + 32, height: b.height + 32 } })
     await menu().getByRole('button', { name: 'Apply filter' }).click()
     await settle()
-    expect((await pipeline()).filters).toEqual([{ column: 'alpha', operator: 'in', value: [null, 'apple', 'cherry'] }])
+    expect((await pipeline()).filters).toEqual([{ column: 'alpha', operator: 'one_of', value: ['apple', 'cherry', null] }])
   })
 
   it('clears the filter when everything is checked', async () => {

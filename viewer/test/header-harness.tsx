@@ -4,7 +4,6 @@
 
 import { useRef, useState } from 'react'
 import { createRoot } from 'react-dom/client'
-import type { ParquetValue } from '../../parquet/types'
 import { HeaderCell, HeaderEndZone, useColumnLayout, useResizeTracking } from '../columns'
 import { ColumnMenu, sortsWithColumnLast, type ColumnMenuAnchor } from '../menu'
 import {
@@ -19,10 +18,16 @@ import {
   toggleSort,
   type FilterSpec,
   type PipelineState,
+  type ValueCounts,
 } from '../pipeline'
 
 const KEYS = ['alpha', 'beta', 'gamma', 'a rather long column name']
-const VALUES: ParquetValue[] = [null, 7n, 42, 'apple', 'banana', 'cherry']
+// A text "null" and a real null are two entries.
+const VALUES: ValueCounts = {
+  values: [7n, 42, 'apple', 'banana', 'cherry', 'null', null],
+  keys: [7n, 42, 'apple', 'banana', 'cherry', 'null', null],
+  counts: [1, 2, 30, 4, 1200, 3, 5],
+}
 
 interface HeaderHarness {
   pipeline: PipelineState
@@ -54,7 +59,7 @@ function Header() {
   const [keys, setKeys] = useState(KEYS)
   const layout = useColumnLayout(keys)
   useResizeTracking(layout.resizeState.columnKey !== null, layout.updateResize, layout.endResize)
-  const pending = useRef<((values: ParquetValue[]) => void) | null>(null)
+  const pending = useRef<((values: ValueCounts) => void) | null>(null)
   const loads = useRef(0)
 
   window.headerHarness = {

@@ -1,7 +1,20 @@
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
-import { applySelection, initialSelection, matchingValueIndices, menuPosition, sortsWithColumnLast, valueLabel } from '../menu'
-import { passesFilter, valueKey, type FilterSpec, type SortSpec } from '../pipeline'
+import {
+  ALL_SELECTED,
+  applySelection,
+  initialSelection,
+  isSelected,
+  matchingValueIndices,
+  menuPosition,
+  NONE_SELECTED,
+  selectionWith,
+  sortsWithColumnLast,
+  toggledSelection,
+  valueLabel,
+  type ValueSelection,
+} from '../menu'
+import { passesFilter, type FilterKey, type FilterSpec, type SortSpec, type ValueCounts } from '../pipeline'
 
 describe('menuPosition', () => {
   it.each([
@@ -33,7 +46,7 @@ describe('value list', () => {
   const values: ParquetValue[] = [null, 1, 2n, 'Apple', 'pineapple', true, 'null']
 
   it('labels values as the grid shows them: null as ∅, the text "null" as itself', () => {
-    expect([null, undefined, 2n, true, 'x', 'null'].map((value) => valueLabel(value, undefined))).toEqual(['∅', '∅', '2', 'true', 'x', 'null'])
+    expect([null, undefined, 2n, true, 'x', 'null'].map((value) => valueLabel(value))).toEqual(['∅', '∅', '2', 'true', 'x', 'null'])
     expect(valueLabel(19782, { kind: 'date' })).toBe('2024-02-29')
   })
 
@@ -42,56 +55,75 @@ describe('value list', () => {
     ['APP', [3, 4]],
     ['1', [1]],
     ['nul', [6]], // a null reads ∅; only the text holds "null"
+    ['∅', [0]],
     ['zzz', []],
   ])('search %j shows %j', (search, expected) => {
     expect(matchingValueIndices(values, search)).toEqual(expected)
   })
 
   it('searches dates by the text they show', () => {
-    expect(matchingValueIndices([19782, 0], '2024-02', { kind: 'date' })).toEqual([0])
+    expect(matchingValueIndices([19782, 0], '2024-02', 0, Infinity, { kind: 'date' })).toEqual([0])
   })
 
-  it.each<[string, FilterSpec | undefined, ParquetValue[]]>([
-    ['no filter: everything', undefined, values],
-    ['an "in" filter: its operand values', { column: 'c', operator: 'in', value: [1, 'Apple', null] }, [1, 'Apple', null]],
-    ['another operator: everything', { column: 'c', operator: 'eq', value: 'Apple' }, values],
-    ['an "in" filter without a list: everything', { column: 'c', operator: 'in', value: 'Apple' }, values],
+  it('searches a stretch of the list at a time', () => {
+    expect(matchingValueIndices(values, 'p', 4, 2)).toEqual([4])
+    expect(matchingValueIndices(values, '', 5)).toEqual([5, 6])
+  })
+
+  it.each<[string, FilterSpec | undefined, ValueSelection]>([
+    ['no filter: everything', undefined, ALL_SELECTED],
+    ['a "one_of" filter: its keys only', { column: 'c', operator: 'one_of', value: [1, 'Apple', null] }, { mode: 'only', keys: new Set([1, 'Apple', null]) }],
+    ['a "none_of" filter: all but its keys', { column: 'c', operator: 'none_of', value: ['null'] }, { mode: 'except', keys: new Set(['null']) }],
+    ['another operator: everything', { column: 'c', operator: 'eq', value: 'Apple' }, ALL_SELECTED],
+    ['a key filter without a list: everything', { column: 'c', operator: 'one_of', value: 'Apple' }, ALL_SELECTED],
   ])('starts checked with %s', (_, filter, expected) => {
-    expect([...initialSelection(values, filter)]).toEqual(expected.map(valueKey))
+    expect(initialSelection(filter)).toEqual(expected)
+  })
+
+  it('keeps a text "null" and a real null apart when toggled', () => {
+    const selection = toggledSelection(ALL_SELECTED, 'null')
+    expect(isSelected(selection, 'null')).toBe(false)
+    expect(isSelected(selection, null)).toBe(true)
+  })
+
+  it.each<[string, ValueSelection, boolean, [FilterKey, boolean][]]>([
+    ['checks found values in "only" mode', NONE_SELECTED, true, [['a', true], ['b', false], ['c', true]]],
+    ['unchecks found values in "except" mode', ALL_SELECTED, false, [['a', false], ['b', true], ['c', false]]],
+    ['checks found values in "except" mode', { mode: 'except', keys: new Set(['a', 'b']) }, true, [['a', true], ['b', false], ['c', true]]],
+  ])('selectionWith %s', (_, start, checked, expected) => {
+    const next = selectionWith(start, ['a', 'b', 'c'], Uint32Array.of(0, 2), checked)
+    expect(expected.map(([key]) => [key, isSelected(next, key)])).toEqual(expected)
   })
 })
 
 describe('applySelection', () => {
-  const values: ParquetValue[] = [1, 'x', null, 'null']
-  const keys = (...items: ParquetValue[]) => new Set(items.map(valueKey))
+  const list: ValueCounts = { values: [1, 'x', 'null', null], keys: [1, 'x', 'null', null], counts: [3, 1, 2, 5] }
+  const only = (...keys: FilterKey[]): ValueSelection => ({ mode: 'only', keys: new Set(keys) })
+  const except = (...keys: FilterKey[]): ValueSelection => ({ mode: 'except', keys: new Set(keys) })
 
   it('does nothing before the values arrive', () => {
-    expect(applySelection('c', null, keys('x'))).toEqual({ kind: 'none' })
+    expect(applySelection('c', null, ALL_SELECTED)).toEqual({ kind: 'none' })
   })
 
-  it('clears the filter when every listed value is checked', () => {
-    expect(applySelection('c', values, keys(1, 'x', null, 'null'))).toEqual({ kind: 'clear' })
+  it.each<[string, ValueSelection, ReturnType<typeof applySelection>]>([
+    ['every value checked: no filter', ALL_SELECTED, { kind: 'clear' }],
+    ['every value checked one by one: no filter', only(1, 'x', 'null', null), { kind: 'clear' }],
+    ['one unchecked of four: "none_of" that one', except('null'), { kind: 'set', filter: { column: 'c', operator: 'none_of', value: ['null'] } }],
+    ['one checked of four: "one_of" that one', only(null), { kind: 'set', filter: { column: 'c', operator: 'one_of', value: [null] } }],
+    ['half checked: "one_of", the shorter or equal list', only(1, 'x'), { kind: 'set', filter: { column: 'c', operator: 'one_of', value: [1, 'x'] } }],
+    ['none checked: an empty "one_of"', NONE_SELECTED, { kind: 'set', filter: { column: 'c', operator: 'one_of', value: [] } }],
+    ['a stale key of an older filter is left out', except('gone', 'x'), { kind: 'set', filter: { column: 'c', operator: 'none_of', value: ['x'] } }],
+  ])('%s', (_, selection, expected) => {
+    expect(applySelection('c', list, selection)).toEqual(expected)
   })
 
-  it('sets an "in" filter over the checked values, keeping a null and the text "null" apart', () => {
-    const result = applySelection('c', values, keys('x', null))
-    expect(result).toEqual({ kind: 'set', filter: { column: 'c', operator: 'in', value: ['x', null] } })
-    if (result.kind !== 'set') throw new Error('expected a filter')
-    expect(values.filter((v) => passesFilter(v, result.filter))).toEqual(['x', null])
-  })
-
-  it('gives an empty "in" list after selecting none, which passes no row', () => {
-    const result = applySelection('c', values, new Set())
-    expect(result).toEqual({ kind: 'set', filter: { column: 'c', operator: 'in', value: [] } })
-    if (result.kind !== 'set') throw new Error('expected a filter')
-    expect(values.some((v) => passesFilter(v, result.filter))).toBe(false)
-  })
-
-  it('does not let a stale key stand in for an unchecked value', () => {
-    // An older filter kept "gone"; the user sees 1, x and "null" checked and null unchecked.
-    expect(applySelection('c', values, keys(1, 'x', 'null', 'gone'))).toEqual({
-      kind: 'set',
-      filter: { column: 'c', operator: 'in', value: [1, 'x', 'null'] },
-    })
+  it('keeps exactly the rows of the checked values, whichever form it takes', () => {
+    const rows: ParquetValue[] = [1, 'x', 'null', null, undefined, 1, 'x']
+    for (const selection of [except('null'), only(null), only(1, 'x'), except(1, 'x', null), NONE_SELECTED]) {
+      const result = applySelection('c', list, selection)
+      if (result.kind !== 'set') throw new Error('expected a filter')
+      const kept = rows.filter((value) => passesFilter(value, result.filter))
+      expect(kept).toEqual(rows.filter((value) => isSelected(selection, value === undefined ? null : value as FilterKey)))
+    }
   })
 })

@@ -39,6 +39,9 @@ describe('keys on a flat grid of 10 rows and 3 columns', () => {
     ['ArrowUp', null, [0, 0]],
     ['ArrowLeft', null, [0, 0]],
     ['ArrowRight', null, [0, 0]],
+    // Home always brings the first column (and the row numbers) back, also before any cell is active.
+    ['Home', null, [0, 0]],
+    ['Ctrl+Home', null, [0, 0]],
   ])('%s from %j moves to %j', (key, from, to) => {
     expect(press(key, from, 10, 3)).toEqual({ handled: true, moved: true, next: to })
   })
@@ -58,7 +61,7 @@ describe('keys on a flat grid of 10 rows and 3 columns', () => {
     ['a', [3, 1]],
     ['Enter', [3, 1]],
     ['Tab', null],
-    ['Home', null],
+    ['End', null],
     ['Escape', null],
     ['PageDown', null],
   ])('leaves %s alone with active cell %j', (key, at) => {
@@ -105,14 +108,18 @@ describe('keys in grouped mode', () => {
 })
 
 describe('horizontalScrollFor', () => {
-  // Row numbers 50 wide, columns 100, 200, 300; viewport 250 wide.
+  // Row numbers 50 wide and sticky (they cover 50 pixels of the columns
+  // scrolled under them), columns 100, 200, 300; viewport 250 wide.
   it.each([
     ['visible column', 0, 0, null],
     ['right edge beyond the viewport', 1, 0, 100],
     ['far right column', 2, 0, 400],
-    ['left edge before the viewport', 0, 400, 50],
+    ['first column from far right: back to the start', 0, 400, 0],
+    ['first column scrolled a pixel under the row numbers', 0, 1, 0],
     ['wider than the viewport: right edge aligned', 2, 300, 400],
-    ['partly hidden on the left', 1, 200, 150],
+    ['partly hidden on the left', 1, 200, 100],
+    ['hidden under the sticky row numbers only', 1, 120, 100],
+    ['just clear of the row numbers', 1, 100, null],
   ])('%s', (_, col, scrollLeft, expected) => {
     expect(horizontalScrollFor(col, 50, [100, 200, 300], scrollLeft, 250)).toBe(expected)
   })

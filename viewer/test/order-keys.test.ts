@@ -10,9 +10,9 @@ import { packedColumn, pagedOf, pagedToArray } from '../access'
 import { NO_TEXT, spanColumn } from '../access/spanTexts'
 import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
-import { distinctOnClock } from '../controller/distinctOnClock'
+import { valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
-import { applyFilters, computeGroups, distinctValues, sortRowComparator } from '../pipeline'
+import { applyFilters, computeGroups, sortRowComparator, valueCounts } from '../pipeline'
 import type { FilterSpec, SortSpec } from '../pipeline'
 
 const texts = ['apple', 'Apple', 'äpfel', 'Äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss',
@@ -172,8 +172,6 @@ describe('sorting texts kept as bytes', () => {
     const values = Array.from({ length: count }, (_, i) => text(i))
     const column = spanColumnOf(values)
     await expectColumnOrder(column, values, ['asc', 'desc'])
-    // The value list reads the bytes; values, once asked for, are the texts themselves.
-    expect(await distinctOnClock(column, 500, clock())).toEqual(distinctValues(values, 500))
     expect(pagedToArray(column)).toEqual(values)
   })
 })
@@ -212,11 +210,13 @@ describe('filters and groups match the pipeline', () => {
     expect(groups).toEqual(computeGroups(order, [{ column: 'v' }], { v: values }))
   })
 
-  it.each(names.filter((name) => name !== 'date'))('distinct values of %s', async (column) => {
+  // Both ways of counting: a map of few values, and runs in sort order once the map would grow past its limit.
+  it.each(names)('value counts of %s', async (column) => {
     const values = columns[column] as ArrayLike<ParquetValue>
     const column_ = held.get(column) as ColumnArray
-    expect(await distinctOnClock(column_, 5, clock())).toEqual(distinctValues(values, 5))
-    expect(await distinctOnClock(column_, 500, clock())).toEqual(distinctValues(values, 500))
+    const expected = valueCounts(values)
+    expect(await valueCountsOnClock(column_, clock(), () => false)).toEqual(expected)
+    expect(await valueCountsOnClock(column_, clock(), () => false, 2)).toEqual(expected)
   })
 })
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
-import { computeGroups, distinctValues, NULL_KEY, sortRowComparator } from '../pipeline'
+import { computeGroups, NULL_KEY, sortRowComparator, valueCounts } from '../pipeline'
 import type { SortSpec } from '../pipeline'
 
 describe('computeGroups', () => {
@@ -60,25 +60,36 @@ describe('computeGroups', () => {
   })
 })
 
-describe('distinctValues', () => {
-  it('keeps the first 500 distinct values met, then sorts them', () => {
+describe('valueCounts', () => {
+  it('lists every distinct value with its count, in sort order, null last', () => {
+    expect(valueCounts(['b', null, 'a', 'b', undefined, 'a', 'c', 'b'])).toEqual({
+      values: ['a', 'b', 'c', null],
+      keys: ['a', 'b', 'c', null],
+      counts: [2, 3, 1, 2],
+    })
+  })
+
+  it('keeps every one of 10,000 values, numbers in numeric order', () => {
     const values = Array.from({ length: 10_000 }, (_, i) => 10_000 - i)
-    const result = distinctValues(values)
-    expect(result).toHaveLength(500)
-    expect(result[0]).toBe(9501)
-    expect(result[499]).toBe(10_000)
+    const result = valueCounts(values)
+    expect(result.values).toHaveLength(10_000)
+    expect(result.values.slice(0, 3)).toEqual([1, 2, 3])
+    expect(result.values.at(-1)).toBe(10_000)
+    expect(result.counts.every((count) => count === 1)).toBe(true)
   })
 
-  it('drops repeated keys and keeps one null', () => {
-    expect(distinctValues(['b', null, 'a', 'b', undefined, 'a', 'c'], 10)).toEqual(['a', 'b', 'c', null])
+  it('keeps a text "null", a real null, a text "1" and the number 1 apart', () => {
+    const result = valueCounts(['null', null, '1', 1, 1, undefined])
+    // Mixed kinds order by text, where '1' and 1 tie: first met first.
+    expect(result.keys).toEqual(['1', 1, 'null', null])
+    expect(result.counts).toEqual([1, 2, 1, 2])
   })
 
-  it('keeps the first-met value among equal numbers of both kinds, and texts apart', () => {
-    expect(distinctValues([2n, 2, '2', 1])).toEqual([1, 2n, '2'])
-  })
-
-  it('stops at the cap', () => {
-    expect(distinctValues(['c', 'b', 'a'], 2)).toEqual(['b', 'c'])
+  it('orders date-times by time and keys them by it', () => {
+    const day = (d: number) => new Date(Date.UTC(2024, 0, d))
+    const result = valueCounts([day(3), day(1), day(3), day(2)])
+    expect(result.keys).toEqual([day(1).getTime(), day(2).getTime(), day(3).getTime()])
+    expect(result.counts).toEqual([1, 1, 2])
   })
 })
 

@@ -99,6 +99,47 @@ describe('virtual scroller in a browser', () => {
     await settle()
   })
 
+  it('moves by rows, not by scaled pixels, on the wheel over 10,000,000 rows', async () => {
+    await setHarness({ rowCount: 10_000_000 })
+    await scrollToRow(5_000_000)
+    await page.mouse.move(400, 300)
+    const first = async () => (await visibleRows())[0] as number
+    const start = await first()
+    // A notch of 100 pixels is 3⅛ rows; the eighths add up: 10 notches are 31 rows.
+    for (let notch = 0; notch < 10; notch++) await page.mouse.wheel(0, 100)
+    await settle()
+    expect((await first()) - start).toBe(31)
+    for (let notch = 0; notch < 10; notch++) await page.mouse.wheel(0, -100)
+    await settle()
+    expect(await first()).toBe(start)
+    // A trackpad's small deltas add up to rows too.
+    for (let step = 0; step < 64; step++) await page.mouse.wheel(0, 4)
+    await settle()
+    expect((await first()) - start).toBe(8)
+  })
+
+  it('reaches every row of 10,000,000 by single steps in scaled mode', async () => {
+    await setHarness({ rowCount: 10_000_000 })
+    await scrollToRow(7_654_321)
+    const rows = await visibleRows()
+    const top = rows[0] as number
+    // 17 whole rows fit: revealing the one below them moves the view by exactly
+    // one row, though a pixel of scroll position is about 7 rows here.
+    await scrollToRow(top + 17)
+    expect(await visibleRows()).toEqual(rows.map((row) => row + 1))
+    await scrollToRow(top)
+    expect(await visibleRows()).toEqual(rows)
+    await scrollToRow(top - 1)
+    expect((await visibleRows())[0]).toBe(top - 1)
+  })
+
+  it('goes back to the pixel mapping when the scroll bar is dragged', async () => {
+    await setHarness({ rowCount: 10_000_000 })
+    await scrollTo(750_000)
+    // Viewport 600: rows viewport 564, 17 whole rows, so the mapping is over 1,499,436 pixels and 9,999,983 first rows.
+    expect((await visibleRows())[0]).toBe(Math.round((750_000 / 1_499_436) * 9_999_983))
+  })
+
   it('returns to the top when the reset key changes', async () => {
     await scrollTo(50_000)
     await setHarness({ resetKey: 1, rowCount: 1000 })
@@ -130,8 +171,9 @@ describe('keyboard navigation in a browser', () => {
     await press('Control+End')
     expect(await active()).toEqual({ row: 999, col: 7 })
     expect((await visibleRows()).at(-1)).toBe(999)
+    // The row numbers are sticky: Home scrolls back to the very start, bringing them into view.
     await press('Home')
-    expect((await element()).scrollLeft).toBe(80)
+    expect((await element()).scrollLeft).toBe(0)
   })
 
   it('keeps the focus in the grid on Tab at the last cell', async () => {

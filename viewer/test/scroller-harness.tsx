@@ -93,7 +93,7 @@ function Grid() {
       onKeyDown={(event) => navigation.handleKeyDown(event, state.rowCount, COLUMN_WIDTHS.length)}
       style={{ height: '100%', display: 'flex', flexDirection: 'column', outline: 'none' }}
     >
-      <div id="scroll" ref={scroller.scrollRef} onScroll={scroller.onScroll} style={{ overflow: 'auto', flex: 1, minHeight: 0 }}>
+      <div id="scroll" ref={scroller.scrollRef} onScroll={scroller.onScroll} style={{ overflow: 'auto', flex: 1, minHeight: 0, overflowAnchor: 'none' }}>
         <div style={{ position: 'sticky', top: 0, height: 36, width, background: '#f6f9fc', zIndex: 2 }}>header</div>
         <div style={{ height: scroller.totalHeight, width, position: 'relative' }}>
           <div style={{ position: 'absolute', top: scroller.offsetY, left: 0, right: 0 }}>{rows}</div>

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import {
   computeScrollWindow,
+  firstRowRevealing,
+  scaledScrollTopFor,
+  wheelRows,
   revealRow,
   scrollTopForFirstRow,
   scrollTopKeepingFirstRow,
@@ -183,5 +186,45 @@ describe('scrollTopForFirstRow', () => {
       const top = scrollTopForFirstRow(row, rowCount, 600)
       expect(computeScrollWindow(top, 600, rowCount).mapping.rawStart).toBe(row)
     }
+  })
+})
+
+describe('wheelRows', () => {
+  it.each([
+    ['a 100-pixel notch', 100, 0, 0, 3, 0.125],
+    ['the eighth left over makes the eighth notch 4 rows', 100, 0, 0.875, 4, 0],
+    ['upwards', -100, 0, 0, -3, -0.125],
+    ['a trackpad step under a row', 4, 0, 0, 0, 0.125],
+    ['three lines', 3, 1, 0, 3, 0],
+    ['a page of 17 rows', 1, 2, 0, 17, 0],
+    ['a reversal eats the carry first', -20, 0, 0.5, 0, -0.125],
+  ])('%s', (_, deltaY, deltaMode, carry, rows, left) => {
+    const moved = wheelRows(deltaY, deltaMode, carry, 17)
+    expect(moved.rows === 0 ? 0 : moved.rows).toBe(rows)
+    expect(moved.carry).toBeCloseTo(left, 10)
+  })
+})
+
+describe('firstRowRevealing', () => {
+  it.each([
+    ['inside the view', 105, 100, 17, 100],
+    ['just below', 117, 100, 17, 101],
+    ['far below', 1000, 100, 17, 984],
+    ['just above', 99, 100, 17, 99],
+  ])('%s', (_, row, first, perView, expected) => {
+    expect(firstRowRevealing(row, first, perView)).toBe(expected)
+  })
+})
+
+describe('scaledScrollTopFor', () => {
+  // Viewport 600: 17 whole rows, 1,499,436 pixels of scroll range.
+  it('maps the first row onto the scroll range and back', () => {
+    const rows = 10_000_000
+    for (const first of [0, 1, 5_000_000, 9_999_983]) {
+      const top = scaledScrollTopFor(first, rows, 600)
+      expect(computeScrollWindow(top, 600, rows).mapping.rawStart).toBe(first)
+    }
+    expect(scaledScrollTopFor(20_000_000, rows, 600)).toBe(1_499_436)
+    expect(scaledScrollTopFor(-5, rows, 600)).toBe(0)
   })
 })

@@ -49,6 +49,12 @@ void get_cli_file_path(Call& call) {
   call.respond(json_reply(json_string(*path)));
 }
 
+void get_cli_file_problem(Call& call) {
+  const std::optional<CliProblem>& problem = call.state.cli_problem;
+  if (!problem) return call.respond(json_reply("null"));
+  call.respond(json_reply("{\"path\":" + json_string(problem->path) + ",\"problem\":" + json_string(problem->problem) + "}"));
+}
+
 void dialog_open_file(Call& call) {
   Result<bool> multiple = boolean_arg(call.args, "multiple", false);
   if (!multiple.ok()) return call.respond(error_reply(kStatusBadRequest, multiple.error));
@@ -144,6 +150,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {kCliFilePathCommand, get_cli_file_path},
+    {kCliFileProblemCommand, get_cli_file_problem},
     {"dialog_open_file", dialog_open_file},
     {"file_stat", file_stat_command},
     {"file_open", file_open_command},

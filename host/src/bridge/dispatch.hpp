@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../cli_path.hpp"
 #include "../file_service.hpp"
 #include "../grant.hpp"
 #include "args.hpp"
@@ -36,6 +37,8 @@ struct BridgeState {
   ReadablePaths readable;
   std::optional<std::string> cli_path;
   std::shared_ptr<FileService> files = std::make_shared<FileService>();
+  // Set instead of cli_path when the first argument was not taken; never made readable.
+  std::optional<CliProblem> cli_problem = std::nullopt;
 };
 
 // Where file_read may put its bytes instead of a reply buffer: then it reads

@@ -1,0 +1,48 @@
+import { useEffect, useState } from 'react'
+import type { ParquetValue } from '../../parquet/types'
+import type { ValueType } from '../format'
+import { matchingValueIndices } from './selection'
+
+/** Values looked at between yields: a few milliseconds of text matching. */
+const SEARCH_SLICE = 20_000
+
+export interface ValueSearch {
+  /** Positions of the matching values, or null for "every value" (no search). */
+  matches: Uint32Array | null
+  /** Values looked at so far, while a search runs over a long list; null when done. */
+  searched: number | null
+}
+
+/**
+ * The positions of the values matching the search, over every value of the
+ * list, looked at in slices so that typing stays responsive on millions of
+ * values; a new search stops the one running.
+ */
+export function useValueSearch(values: readonly ParquetValue[] | null, search: string, type?: ValueType): ValueSearch {
+  const [result, setResult] = useState<ValueSearch>({ matches: null, searched: null })
+  useEffect(() => {
+    if (values === null || search === '') {
+      setResult({ matches: null, searched: null })
+      return
+    }
+    let stopped = false
+    // Filled in place and shown through views: copying the matches at every
+    // slice would cost time growing with the square of their number.
+    const found = new Uint32Array(values.length)
+    let count = 0
+    let at = 0
+    const step = () => {
+      if (stopped) return
+      for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
+      at = Math.min(values.length, at + SEARCH_SLICE)
+      const done = at >= values.length
+      setResult({ matches: found.subarray(0, count), searched: done ? null : at })
+      if (!done) setTimeout(step, 0)
+    }
+    step()
+    return () => {
+      stopped = true
+    }
+  }, [values, search, type])
+  return result
+}
