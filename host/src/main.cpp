@@ -7,6 +7,7 @@
 #include "application.hpp"
 #include "bridge/dispatch.hpp"
 #include "cli_path.hpp"
+#include "clipboard.hpp"
 #include "context.hpp"
 #include "dialog.hpp"
 #include "rendering.hpp"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
       [&dialogs](std::vector<DialogFilter> filters, DialogDone done) {
         open_file_dialog(dialogs, std::move(filters), std::move(done));
       },
+      [](const std::string& text) { set_clipboard_text(text); },
   };
 
   // 3. The application context, built on a thread of its own.
