@@ -37,7 +37,20 @@ export function AppRoot() {
     return () => window.removeEventListener('keydown', onKeyDown)
   }, [])
 
-  return <ViewerShell ref={shellRef} initialSource={initialSource} onRequestOpen={openWithDialog} style={PAGE_STYLE} />
+  return (
+    <ViewerShell
+      ref={shellRef}
+      initialSource={initialSource}
+      onRequestOpen={openWithDialog}
+      writeClipboard={writeHostClipboard}
+      style={PAGE_STYLE}
+    />
+  )
+}
+
+/** Copies reach the desktop clipboard through the host: WebKitGTK's own clipboard calls need a key press still in hand. */
+async function writeHostClipboard(text: string): Promise<void> {
+  await invoke<null>('clipboard_set_text', { text })
 }
 
 async function commandLineSource(): Promise<AsyncBuffer | undefined> {

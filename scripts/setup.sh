@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjson-glib-dev libbrotli-dev libgl1-mesa-dri)
 if [ "${1:-}" = "--test" ]; then
-  # webkit2gtk-driver: WebKitWebDriver for the end-to-end tests; libx11-dev: their close-window tool.
-  packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev)
+  # webkit2gtk-driver: WebKitWebDriver for the end-to-end tests; libx11-dev: their close-window tool;
+  # xclip: reads the X clipboard after a copy.
+  packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev xclip)
 fi
 
 missing=()

@@ -1,6 +1,6 @@
 import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
-import { ensureIndices, ensureRange, getRow } from '../loading'
+import { ensureIndices, ensureRange, getRow, readDisplayRows } from '../loading'
 import { runPipeline } from './computation'
 import { createCore, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
@@ -55,6 +55,7 @@ export function storeOver(core: ControllerCore): TableDataStore {
     getRow: (position) => getRow(core, position),
     ensureRange: (start, end) => ensureRange(core, start, end),
     ensureIndices: (positions) => ensureIndices(core, positions),
+    readRows: (positions, onProgress, signal) => readDisplayRows(core, positions, onProgress, signal),
 
     toggleSort: (column: string) => edit((p) => transitions.toggleSort(p, column)),
     setSort: (sorts: readonly SortSpec[]) => edit((p) => transitions.setSort(p, sorts)),

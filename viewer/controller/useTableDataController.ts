@@ -26,6 +26,7 @@ function controllerOf(store: TableDataStore, state: ReturnType<TableDataStore['g
     getRow: store.getRow,
     ensureRange: store.ensureRange,
     ensureIndices: store.ensureIndices,
+    readRows: store.readRows,
     toggleSort: store.toggleSort,
     setSort: store.setSort,
     clearSort: store.clearSort,

@@ -24,6 +24,8 @@ import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
+import type { ClipboardWriter } from '../copy'
+import { useGridTools } from './useGridTools'
 
 export interface TableViewerProps {
   /** A user-chosen local file. */
@@ -36,6 +38,8 @@ export interface TableViewerProps {
   source?: AsyncBuffer
   /** Columns to show and read; absent means every column of the file. */
   columns?: readonly string[]
+  /** Puts copied text on the clipboard; absent means the browser's clipboard. */
+  writeClipboard?: ClipboardWriter
   /** Told about each newly loaded file. */
   onMetadataLoad?: (metadata: TableMetadata) => void
   className?: string
@@ -68,7 +72,7 @@ function ownsKeys(target: EventTarget): boolean {
  * the column layout with its header cells, the column menu and the active
  * cell, wired together, and the placeholder, loading and error states.
  */
-export function TableViewer({ file, data, url, source, columns, onMetadataLoad, className, style }: TableViewerProps) {
+export function TableViewer({ file, data, url, source, columns, writeClipboard, onMetadataLoad, className, style }: TableViewerProps) {
   const controller = useTableDataController({ file, data, url, columns, source })
   const { metadata, pipeline, groups } = controller
   const container = useContainerSizeObserver()
@@ -168,8 +172,26 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
     requestAnimationFrame(() => performance.mark(FIRST_ROWS_MARK))
   })
 
+  const tools = useGridTools({
+    metadata,
+    controller,
+    navigation,
+    visibleColumns,
+    valueTypes,
+    displayList,
+    displayCount,
+    rowNumberWidth,
+    startIndex,
+    endIndex,
+    revealCell,
+    setColumnWidth: layout.setColumnWidth,
+    isNavigable,
+    writeClipboard,
+  })
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (ownsKeys(event.target)) return
+    if (tools.handleKeyDown(event)) return
     navigation.handleKeyDown(event, displayCount, visibleColumns.length)
   }
   // Every opening mounts a new menu (fresh state), even on the same column.
@@ -255,8 +277,12 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
       aria-colcount={visibleColumns.length}
     >
       <style>{GRID_STYLESHEET}</style>
-      <div ref={scroller.scrollRef} onScroll={scroller.onScroll} style={gridStyles.scrollContainer}>
-        <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }}>
+      <div
+        ref={scroller.scrollRef}
+        onScroll={scroller.onScroll}
+        style={{ ...gridStyles.scrollContainer, marginRight: tools.panelWidth }}
+      >
+        <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }} {...tools.headerHandlers}>
           <div
             style={{ ...gridStyles.rowNumberHeader, width: rowNumberWidth, minWidth: rowNumberWidth, height: HEADER_HEIGHT }}
           >
@@ -278,6 +304,7 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
               onResizeStart={layout.startResize}
               onSortClick={controller.toggleSort}
               onContextMenu={openMenu}
+              typeLabel={tools.typeLabelOf(column.key)}
             />
           ))}
           <HeaderEndZone
@@ -287,10 +314,14 @@ export function TableViewer({ file, data, url, source, columns, onMetadataLoad, 
             onDragEnd={layout.endDrag}
           />
         </div>
-        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }}>
-          <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>{rows}</div>
+        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }} {...tools.bodyHandlers}>
+          <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>
+            {rows}
+            {tools.overlay}
+          </div>
         </div>
       </div>
+      {tools.layer}
       {menu !== null && anchor !== undefined && (
         <ColumnMenu
           key={menu.opening}
