@@ -61,9 +61,15 @@ export function AppRoot() {
       initialOpened={initial && 'opened' in initial ? initial.opened : undefined}
       initialProblem={initial && 'problem' in initial ? initial.problem : undefined}
       onRequestOpen={openWithDialog}
+      writeClipboard={writeHostClipboard}
       style={PAGE_STYLE}
     />
   )
+}
+
+/** Copies reach the desktop clipboard through the host: WebKitGTK's own clipboard calls need a key press still in hand. */
+async function writeHostClipboard(text: string): Promise<void> {
+  await invoke<null>('clipboard_set_text', { text })
 }
 
 /** The file named on the command line, opened, or what is wrong with it; nothing when none was named. */

@@ -15,8 +15,8 @@ packages=(build-essential cmake pkg-config nodejs npm
 packages+=(fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji)
 if [ "${1:-}" = "--test" ]; then
   # webkit2gtk-driver: WebKitWebDriver for the end-to-end tests; libx11-dev: their close-window tool;
-  # libxtst-dev: their wheel-notches tool.
-  packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev libxtst-dev)
+  # libxtst-dev: their wheel-notches tool; xclip: reads the X clipboard after a copy.
+  packages+=(libgtest-dev xvfb xauth imagemagick chromium webkit2gtk-driver libx11-dev libxtst-dev xclip)
   # The package test: dpkg-dev for dpkg-shlibdeps, the desktop's own checkers and databases.
   packages+=(dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin)
 fi

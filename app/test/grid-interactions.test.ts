@@ -188,7 +188,9 @@ describe('grouping', () => {
 describe('column layout', () => {
   it('moves a column dropped on the right half of another, cells included', async () => {
     const page = await openPeople()
-    await page.dragAndDrop('[data-column-key="id"]', '[data-column-key="city"]', { targetPosition: { x: 120, y: 18 } })
+    // Columns open at widths fitted to their content: the right half of city is at 80% of its width.
+    const cityWidth = (await header(page, 'city').boundingBox())!.width
+    await page.dragAndDrop('[data-column-key="id"]', '[data-column-key="city"]', { targetPosition: { x: Math.round(cityWidth * 0.8), y: 18 } })
     await page.waitForFunction(() => document.querySelector('[data-column-key]')?.getAttribute('data-column-key') === 'name')
     expect((await headerKeys(page)).slice(0, 4)).toEqual(['name', 'city', 'id', 'score'])
     expect((await rowTexts(page, 2))?.slice(0, 5)).toEqual(['2', 'name 001', 'Lima', '1', '74.75'])
@@ -199,6 +201,7 @@ describe('column layout', () => {
   it('resizes a column by dragging its right edge, header and cells alike, never below 50 pixels', async () => {
     const page = await openPeople()
     const handle = header(page, 'name').locator('[role="separator"]')
+    const opening = (await header(page, 'name').boundingBox())!.width
     const box = (await handle.boundingBox())!
     const x = box.x + box.width / 2
     const y = box.y + box.height / 2
@@ -212,7 +215,7 @@ describe('column layout', () => {
         header: document.querySelector('[data-column-key="name"]')!.getBoundingClientRect().width,
         cell: document.querySelector('[role="row"][aria-rowindex="1"] [aria-colindex="2"]')!.getBoundingClientRect().width,
       }))
-    expect(await widths()).toEqual({ header: 210, cell: 210 })
+    expect(await widths()).toEqual({ header: opening + 60, cell: opening + 60 })
     // The resize did not sort.
     expect(await sortMarker(page, 'name').count()).toBe(0)
 

@@ -104,8 +104,12 @@ describe('a 2,000,000-row file', () => {
       'background-size': '200% 100%',
     })
     await page.emulateMedia({ reducedMotion: 'no-preference' })
-    // 60% of the cell's content box: 150 less 24 of padding and 1 of border.
-    expect(await page.evaluate(() => document.querySelector('[data-skeleton]')!.getBoundingClientRect().width)).toBe(75)
+    // 60% of the cell's content box: its width (fitted to its column's type) less 24 of padding and 1 of border.
+    const bar = await page.evaluate(() => {
+      const skeleton = document.querySelector('[data-skeleton]')!
+      return { bar: skeleton.getBoundingClientRect().width, cell: skeleton.closest('[role="gridcell"]')!.getBoundingClientRect().width }
+    })
+    expect(bar.bar).toBeCloseTo(0.6 * (bar.cell - 25), 1)
     await screenshot(page, 'grid-loading-rows')
     held.release()
     // The rows viewport is 524 pixels: 16 whole rows, so the first row ranges over 0 … ROWS − 16.

@@ -215,12 +215,14 @@ describe('the grid as designed', () => {
       'justify-content': 'flex-end',
       'user-select': 'none',
     })
+    // Columns open at widths fitted to their content; a cell is as wide as its header.
+    const columnWidth = `${await page.locator('[data-column-key]').first().evaluate((el) => el.getBoundingClientRect().width)}px`
     expect(
       await computedStyles(page, cell, ['width', 'min-width', 'max-width', 'height', 'padding', 'border-right', 'overflow', 'white-space', 'text-overflow', 'cursor', 'color']),
     ).toEqual({
-      width: '150px',
-      'min-width': '150px',
-      'max-width': '150px',
+      width: columnWidth,
+      'min-width': columnWidth,
+      'max-width': columnWidth,
       height: '32px',
       padding: '0px 12px',
       'border-right': '1px solid rgba(0, 0, 0, 0.03)',
@@ -245,12 +247,13 @@ describe('the grid as designed', () => {
     await page.locator(group).waitFor()
     expect(await page.locator('[data-group-index]').allTextContents()).toEqual(['▸active:false— 150 rows', '▸active:true— 150 rows'])
     expect(await page.locator(group).getAttribute('role')).toBe('row')
+    const columnsWidth = await page.locator('[data-column-key]').evaluateAll((cells) => cells.reduce((sum, c) => sum + c.getBoundingClientRect().width, 0))
     expect(
       await computedStyles(page, group, ['height', 'width', 'gap', 'padding', 'background-color', 'border-bottom', 'cursor', 'user-select', 'font-size', 'font-weight', 'align-items']),
     ).toEqual({
       height: '32px',
-      // 9 columns of 150 and 51 of row numbers.
-      width: '1401px',
+      // The 9 columns and 51 of row numbers.
+      width: `${columnsWidth + 51}px`,
       gap: '8px',
       padding: '0px 12px',
       'background-color': 'rgb(246, 249, 252)',

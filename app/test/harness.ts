@@ -109,6 +109,8 @@ function answer(host: StandInHost, command: string, args: Record<string, unknown
       open.position += bytes.length
       return { bytes }
     }
+    case 'clipboard_set_text':
+      return { json: null }
     case 'handle_close':
       return host.openHandles.delete(Number(args.handle)) ? { json: null } : { error: 'bad handle', status: 400 }
     default:

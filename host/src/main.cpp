@@ -9,6 +9,7 @@
 #include "automation.hpp"
 #include "bridge/dispatch.hpp"
 #include "cli_path.hpp"
+#include "clipboard.hpp"
 #include "command_line.hpp"
 #include "context.hpp"
 #include "dialog.hpp"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
       [&dialogs](std::vector<DialogFilter> filters, DialogDone done) {
         open_file_dialog(dialogs, std::move(filters), std::move(done));
       },
+      [](const std::string& text) { set_clipboard_text(text); },
   };
 
   // 3. The application context, built on a thread of its own.

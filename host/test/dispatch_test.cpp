@@ -22,6 +22,7 @@ struct Host {
         dialog_filters = std::move(filters);
         done(success(picked));
       },
+      nullptr,
   };
 
   Reply call(std::string_view command, std::string_view body, ReadTarget target = {}) {
@@ -152,6 +153,25 @@ TEST_P(Refused, ErrorReplyAndNothingChanges) {
   EXPECT_EQ(host.state.readable.paths, readable_before);
   EXPECT_EQ(open_handle_count(*host.state.files), 1u);
   EXPECT_EQ(file_seek(*host.state.files, handle, 0, 1).value, 0);  // its position untouched
+}
+
+TEST(Dispatch, ClipboardTextIsSetWithinItsBound) {
+  Host host;
+  std::vector<std::string> set;
+  host.services.set_clipboard_text = [&set](const std::string& text) { set.push_back(text); };
+  EXPECT_EQ(host.call("clipboard_set_text", R"({"text":"a\tb\n\"c\" \u00e9"})").status, kStatusOk);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0], "a\tb\n\"c\" \xc3\xa9");
+
+  const std::string over(kMaxClipboardBytes + 1, 'x');
+  Reply refused = host.call("clipboard_set_text", "{\"text\":\"" + over + "\"}");
+  EXPECT_EQ(refused.status, kStatusBadRequest);
+  EXPECT_NE(body_text(refused).find("exceeds"), std::string::npos);
+  EXPECT_EQ(host.call("clipboard_set_text", R"({"text":42})").status, kStatusBadRequest);
+  EXPECT_EQ(set.size(), 1u);
+
+  host.services.set_clipboard_text = nullptr;  // no desktop
+  EXPECT_EQ(host.call("clipboard_set_text", R"({"text":"x"})").status, kStatusFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

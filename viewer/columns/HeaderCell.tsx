@@ -5,6 +5,8 @@ import {
   groupMarkStyle,
   headerCellStyle,
   headerLabelStyle,
+  headerNameBlockStyle,
+  headerTypeStyle,
   leftInsertBarStyle,
   markersStyle,
   resizeHandleStyle,
@@ -36,6 +38,8 @@ export interface HeaderCellProps {
   onSortClick: (key: string) => void
   /** Pointer position in window coordinates. */
   onContextMenu: (key: string, x: number, y: number) => void
+  /** The column's type label, drawn under its name: "DECIMAL(38,2)". */
+  typeLabel?: string
 }
 
 /**
@@ -56,6 +60,7 @@ export const HeaderCell = memo(function HeaderCell({
   onResizeStart,
   onSortClick,
   onContextMenu,
+  typeLabel,
 }: HeaderCellProps) {
   const { key, width } = column
   const isDragged = dragState.dragKey === key
@@ -102,7 +107,7 @@ export const HeaderCell = memo(function HeaderCell({
   return (
     <div
       draggable
-      title={key}
+      title={typeLabel === undefined ? key : `${key}\n${typeLabel}`}
       data-column-key={key}
       onDragStart={handleDragStart}
       onDragOver={handleDragOver}
@@ -117,7 +122,16 @@ export const HeaderCell = memo(function HeaderCell({
     >
       {showLeftBar && <div data-insert-bar="left" style={leftInsertBarStyle} />}
       {showRightBar && <div data-insert-bar="right" style={rightInsertBarStyle} />}
-      <span style={headerLabelStyle}>{key}</span>
+      {typeLabel === undefined ? (
+        <span style={headerLabelStyle}>{key}</span>
+      ) : (
+        <span style={headerNameBlockStyle}>
+          <span style={headerLabelStyle}>{key}</span>
+          <div data-column-type="" style={headerTypeStyle}>
+            {typeLabel}
+          </div>
+        </span>
+      )}
       {hasMarkers && (
         <span style={markersStyle}>
           {hasFilter && <span data-marker="filter" style={filterDotStyle} />}

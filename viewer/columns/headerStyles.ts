@@ -32,6 +32,26 @@ export const headerLabelStyle: CSSProperties = {
   flex: 1,
 }
 
+/** The name over the type label, both cut with "…". */
+export const headerNameBlockStyle: CSSProperties = {
+  display: 'flex',
+  flexDirection: 'column',
+  justifyContent: 'center',
+  flex: 1,
+  minWidth: 0,
+  lineHeight: 1.2,
+}
+
+export const headerTypeStyle: CSSProperties = {
+  overflow: 'hidden',
+  textOverflow: 'ellipsis',
+  whiteSpace: 'nowrap',
+  fontSize: 10,
+  fontWeight: 500,
+  color: '#8792a2',
+  letterSpacing: 0.2,
+}
+
 export const markersStyle: CSSProperties = {
   display: 'flex',
   alignItems: 'center',
@@ -69,7 +89,8 @@ export const resizeHandleStyle: CSSProperties = {
   top: 0,
   right: 0,
   bottom: 0,
-  width: 6,
+  // Wide enough to find with the pointer; drawn on hover by the grid's tool style sheet.
+  width: 8,
   cursor: 'col-resize',
   zIndex: 2,
   background: 'transparent',

@@ -1,6 +1,6 @@
 import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
-import { ensureIndices, ensureRange, getReadFailure, getRow } from '../loading'
+import { ensureIndices, ensureRange, getReadFailure, getRow, readDisplayRows } from '../loading'
 import { cancelComputation, runPipeline } from './computation'
 import { createCore, emptyRowCaches, publish } from './core'
 import type { ControllerCore } from './core'
@@ -56,6 +56,7 @@ export function storeOver(core: ControllerCore): TableDataStore {
     getReadFailure: (position) => getReadFailure(core, position),
     ensureRange: (start, end) => ensureRange(core, start, end),
     ensureIndices: (positions) => ensureIndices(core, positions),
+    readRows: (positions, onProgress, signal) => readDisplayRows(core, positions, onProgress, signal),
 
     toggleSort: (column: string) => edit((p) => transitions.toggleSort(p, column)),
     setSort: (sorts: readonly SortSpec[]) => edit((p) => transitions.setSort(p, sorts)),

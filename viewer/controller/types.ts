@@ -53,6 +53,8 @@ export interface TableDataActions {
   ensureRange(start: number, end: number): void
   /** Loads the chunks holding these display positions (nothing while computing). */
   ensureIndices(positions: ArrayLike<number>): void
+  /** Reads whole rows at these display positions, loaded or not, in order; reports progress as it goes. */
+  readRows(positions: ArrayLike<number>, onProgress?: (done: number, total: number) => void, signal?: AbortSignal): Promise<RowRecord[]>
   toggleSort(column: string): void
   setSort(sorts: readonly SortSpec[]): void
   clearSort(): void

@@ -27,6 +27,7 @@ function controllerOf(store: TableDataStore, state: ReturnType<TableDataStore['g
     getReadFailure: store.getReadFailure,
     ensureRange: store.ensureRange,
     ensureIndices: store.ensureIndices,
+    readRows: store.readRows,
     toggleSort: store.toggleSort,
     setSort: store.setSort,
     clearSort: store.clearSort,

@@ -1,2 +1,3 @@
 export * from './valueType'
 export * from './formatValue'
+export * from './jsonValue'

@@ -58,6 +58,7 @@ export const DataRow = memo(function DataRow({
     <div
       role="row"
       aria-rowindex={displayIndex + 1}
+      data-flat-row={flatIndex}
       className={displayIndex % 2 === 1 ? `${rowClasses.row} ${rowClasses.oddRow}` : rowClasses.row}
     >
       <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>

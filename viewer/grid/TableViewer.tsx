@@ -28,6 +28,8 @@ import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
 import { WorkProgressBar } from './WorkProgressBar'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
+import type { ClipboardWriter } from '../copy'
+import { useGridTools } from './useGridTools'
 
 export interface TableViewerProps {
   /** A user-chosen local file. */
@@ -40,6 +42,8 @@ export interface TableViewerProps {
   source?: AsyncBuffer
   /** Columns to show and read; absent means every column of the file. */
   columns?: readonly string[]
+  /** Puts copied text on the clipboard; absent means the browser's clipboard. */
+  writeClipboard?: ClipboardWriter
   /** Told about each newly loaded file. */
   onMetadataLoad?: (metadata: TableMetadata) => void
   /** Told when the file cannot be shown (not Parquet, damaged, unreadable), with the reader's text. */
@@ -91,6 +95,7 @@ export function TableViewer({
   url,
   source,
   columns,
+  writeClipboard,
   onMetadataLoad,
   onLoadError,
   onShownRowsChange,
@@ -241,8 +246,26 @@ export function TableViewer({
     requestAnimationFrame(() => performance.mark(FIRST_ROWS_MARK))
   })
 
+  const tools = useGridTools({
+    metadata,
+    controller,
+    navigation,
+    visibleColumns,
+    valueTypes,
+    displayList,
+    displayCount,
+    rowNumberWidth,
+    startIndex,
+    endIndex,
+    revealCell,
+    setColumnWidth: layout.setColumnWidth,
+    isNavigable,
+    writeClipboard,
+  })
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (ownsKeys(event.target)) return
+    if (tools.handleKeyDown(event)) return
     navigation.handleKeyDown(event, displayCount, visibleColumns.length)
   }
   // Every opening mounts a new menu (fresh state), even on the same column.
@@ -356,8 +379,12 @@ export function TableViewer({
           Could not read the columns to sort, filter or group by: {controller.computeError}
         </div>
       )}
-      <div ref={scroller.scrollRef} onScroll={scroller.onScroll} style={gridStyles.scrollContainer}>
-        <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }}>
+      <div
+        ref={scroller.scrollRef}
+        onScroll={scroller.onScroll}
+        style={{ ...gridStyles.scrollContainer, marginRight: tools.panelWidth }}
+      >
+        <div style={{ ...gridStyles.headerRow, width: gridWidth, minWidth: '100%' }} {...tools.headerHandlers}>
           <div
             style={{ ...gridStyles.rowNumberHeader, width: rowNumberWidth, minWidth: rowNumberWidth, height: HEADER_HEIGHT }}
           >
@@ -379,6 +406,7 @@ export function TableViewer({
               onResizeStart={layout.startResize}
               onSortClick={controller.toggleSort}
               onContextMenu={openMenu}
+              typeLabel={tools.typeLabelOf(column.key)}
             />
           ))}
           <HeaderEndZone
@@ -388,11 +416,15 @@ export function TableViewer({
             onDragEnd={layout.endDrag}
           />
         </div>
-        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }}>
-          <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>{rows}</div>
+        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }} {...tools.bodyHandlers}>
+          <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>
+            {rows}
+            {tools.overlay}
+          </div>
         </div>
       </div>
       <WorkProgressBar computing={controller.computing} progress={controller.progress} onCancel={controller.cancelComputation} />
+      {tools.layer}
       {menu !== null && anchor !== undefined && (
         <ColumnMenu
           key={menu.opening}

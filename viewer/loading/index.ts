@@ -1,6 +1,7 @@
 export * from './types'
 export { getRow, getReadFailure, ensureRange, ensureIndices, loadChunk } from './chunks'
 export { loadRows } from './loadRows'
+export { readDisplayRows, type RowProgress } from './readDisplayRows'
 export { runPool } from './runPool'
 export { evictOldestChunks, trimRowCache } from './evict'
 export { coalesceRows } from './coalesce'

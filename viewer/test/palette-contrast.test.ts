@@ -37,6 +37,7 @@ const PAIRINGS: Pairing[] = [
   { where: 'error message', text: 'error', on: ['surface'] },
   { where: 'group mark in a header', text: 'groupMark', on: ['chrome'] },
   { where: 'information view: a present feature', text: 'positive', on: ['surface'] },
+  { where: 'selected cell text', text: 'text', on: ['surface', 'selectionFill'] },
   { where: 'information view: JSON key', text: 'syntaxKey', on: ['surface'] },
   { where: 'information view: JSON number', text: 'syntaxNumber', on: ['surface'] },
   { where: 'information view: JSON literal', text: 'syntaxLiteral', on: ['surface'] },

@@ -55,6 +55,9 @@ export interface Palette {
   error: string
   /** A present feature in a table of facts ("yes"), and texts in a JSON tree. */
   positive: string
+  /** The fill and the border of selected cells. */
+  selectionFill: string
+  selectionBorder: string
   /** Keys, numbers and literals (true, false, null) in a JSON tree. */
   syntaxKey: string
   syntaxNumber: string
@@ -97,6 +100,8 @@ export const lightPalette: Palette = {
   onPrimaryFill: '#ffffff',
   error: '#ef4444',
   positive: '#0e7c4a',
+  selectionFill: 'rgba(37,99,235,0.10)',
+  selectionBorder: '#2563eb',
   syntaxKey: '#5b21b6',
   syntaxNumber: '#b45309',
   syntaxLiteral: '#2563eb',
@@ -136,6 +141,8 @@ export const darkPalette: Palette = {
   onPrimaryFill: '#0a2540',
   error: '#f87171',
   positive: '#4ade80',
+  selectionFill: 'rgba(96,165,250,0.18)',
+  selectionBorder: '#60a5fa',
   syntaxKey: '#c4b5fd',
   syntaxNumber: '#fbbf24',
   syntaxLiteral: '#93c5fd',

@@ -143,6 +143,18 @@ void handle_close_command(Call& call) {
   }, call.respond);
 }
 
+void clipboard_set_text_command(Call& call) {
+  Result<std::string> text = string_arg(call.args, "text");
+  if (!text.ok()) return call.respond(error_reply(kStatusBadRequest, text.error));
+  if (text.value->size() > kMaxClipboardBytes) {
+    return call.respond(error_reply(kStatusBadRequest, "clipboard text of " + std::to_string(text.value->size()) +
+                                                           " bytes exceeds " + std::to_string(kMaxClipboardBytes)));
+  }
+  if (!call.services.set_clipboard_text) return call.respond(failed("no clipboard"));
+  call.services.set_clipboard_text(*text.value);
+  call.respond(json_reply("null"));
+}
+
 struct Command {
   std::string_view name;
   void (*run)(Call&);
@@ -157,6 +169,7 @@ constexpr Command kCommands[] = {
     {"file_seek", file_seek_command},
     {"file_read", file_read_command},
     {"handle_close", handle_close_command},
+    {"clipboard_set_text", clipboard_set_text_command},
 };
 
 }  // namespace

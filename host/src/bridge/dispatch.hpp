@@ -28,7 +28,13 @@ struct BridgeServices {
   std::function<void(Job job, Respond done)> run_off_main;
   // Shows the open-file dialog; `done` runs on the main thread when it closes.
   std::function<void(std::vector<DialogFilter> filters, DialogDone done)> open_file_dialog;
+  // Puts text on the desktop clipboard (main thread); absent where there is no desktop.
+  std::function<void(const std::string& text)> set_clipboard_text;
 };
+
+// Most bytes of text one clipboard_set_text command may carry: a million
+// cells of a copy fit, and a runaway page cannot fill the desktop's memory.
+inline constexpr std::size_t kMaxClipboardBytes = 64u << 20;
 
 // Lives as long as the program; touched on the main thread only (workers get
 // the file service, never this record).

@@ -1,0 +1,6 @@
+export * from './tableText'
+export * from './clipboard'
+export * from './plan'
+export * from './useCopy'
+export * from './CopyMessage'
+export * from './CellMenu'
