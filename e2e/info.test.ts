@@ -105,7 +105,9 @@ describe('the information view in the real program', () => {
         execute<Record<string, string> | null>(
           session,
           `const fields = [...document.querySelectorAll('[data-info-panel] dd[data-field]')]
-           return fields.length === 0 ? null : Object.fromEntries(fields.map((dd) => [dd.getAttribute('data-field'), dd.textContent]))`,
+           const found = Object.fromEntries(fields.map((dd) => [dd.getAttribute('data-field'), dd.textContent]))
+           // The encryption line is known once the footer has been walked for the bounds ("…" until then).
+           return fields.length === 0 || found.encryption === '…' ? null : found`,
         ).then((found) => found ?? undefined),
       20_000,
       'the overview did not show',
