@@ -124,6 +124,15 @@ describe('fonts', () => {
     const { session } = program
     expect(await windowRect(session)).toMatchObject({ x: 0, y: 0 })
     await waitFor(async () => (await execute<number>(session, "return document.querySelectorAll('.tabrix-row').length")) === SAMPLES.length, 30_000, 'no rows')
+    // Columns take their widths from the first rows once they arrive: measure after the layout has settled.
+    let widths = ''
+    await waitFor(async () => {
+      const now = await execute<string>(session, "return [...document.querySelectorAll('[data-column-key]')].map((c) => c.getBoundingClientRect().width).join(',')")
+      const settled = now === widths
+      widths = now
+      if (!settled) await new Promise((pause) => setTimeout(pause, 300))
+      return settled || undefined
+    }, 30_000, 'the column widths did not settle')
 
     // Beside the grid, for each text: the same text in its named family, and as
     // many characters from the private use area, which no font has, in the page's font.

@@ -149,7 +149,7 @@ describe('the information view in the real program', () => {
     expect(chunks.slice(0, 3).map((row) => [row.path, row.min, row.max])).toEqual([
       ['id', String(2 * GROUP_ROWS), String(3 * GROUP_ROWS - 1)],
       ['amount', (2 * GROUP_ROWS / 100).toFixed(2), ((3 * GROUP_ROWS - 1) / 100).toFixed(2)],
-      ['seen', '2024-01-01 01:08:16.000000 UTC', '2024-01-01 01:42:23.000000 UTC'],
+      ['seen', '2024-01-01 01:08:16+00', '2024-01-01 01:42:23+00'],
     ])
     await screenshotScreen(display, 'real-window-info-row-groups')
 

@@ -72,8 +72,21 @@ describe('non-regular files named x.parquet', () => {
       30_000,
       'no error shown',
     )
-    const kinds: Record<string, string> = { fifo: 'a named pipe', directory: 'a directory', device: 'a character device', socket: 'a socket' }
-    expect(alert).toBe(`file_open ${path}: not a regular file (${kinds[kind]})`)
+    // The message names the file, says what it is in plain words, and keeps the host's text beneath.
+    const plain: Record<string, string> = {
+      fifo: 'This is a named pipe, not a file.',
+      directory: 'This is a folder, not a file.',
+      device: 'This is a device, not a file.',
+      socket: 'This is a socket, not a file.',
+    }
+    const detail: Record<string, string> = {
+      fifo: `file_open ${path}: not a regular file (a named pipe)`,
+      // A folder is told apart before anything is opened.
+      directory: `file_stat ${path}: Is a directory`,
+      device: `file_open ${path}: not a regular file (a character device)`,
+      socket: `file_open ${path}: not a regular file (a socket)`,
+    }
+    expect(alert).toBe(`Cannot open “x.parquet”${plain[kind]}${detail[kind]}`)
     // Every worker is still free: a file read answers at once.
     expect(await invokeJson(session, 'file_stat', { path })).toMatchObject({ isFile: false })
     expect(await program.close()).toBe(0)

@@ -105,9 +105,12 @@ describe('value filters over the whole column', () => {
   it('keeps a text "null" and a real null apart: unchecking the null keeps the text', async () => {
     const page = await openValues()
     await openValueList(page, 'v')
+    // Only the text holds "null"; the real null reads ∅, last in the list.
     await search(page, 'null')
-    expect(await lineNames(page)).toEqual(['null', '(null)'])
-    await list(page).locator('label').nth(1).locator('input').uncheck()
+    expect(await lineNames(page)).toEqual(['null'])
+    await search(page, '∅')
+    expect(await lineNames(page)).toEqual(['∅'])
+    await list(page).locator('label').first().locator('input').uncheck()
     await menu(page).getByRole('button', { name: 'Apply filter' }).click()
     const kept = await duckCount('v IS NOT NULL')
     expect(await rowsFigure(page)).toBe(`${kept.toLocaleString('en-US')} of 100,002`)

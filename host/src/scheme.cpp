@@ -41,15 +41,16 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// Command bodies are a few hundred bytes of JSON already in memory. Reading
-// stops one chunk past the bound, which is then refused with the bound's text.
-std::string read_body(WebKitURISchemeRequest* request) {
+// Command bodies are a few hundred bytes of JSON already in memory (a
+// clipboard text more). Reading stops one chunk past the command's bound,
+// which is then refused with the bound's text.
+std::string read_body(WebKitURISchemeRequest* request, std::size_t max_bytes) {
   std::string body;
   auto stream = Ref<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   char chunk[16384];
   gssize n;
-  while (body.size() <= kMaxArgumentsBytes &&
+  while (body.size() <= max_bytes &&
          (n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr)) > 0) {
     body.append(chunk, static_cast<std::size_t>(n));
   }
@@ -64,7 +65,7 @@ void serve_command(Scheme& scheme, WebKitURISchemeRequest* request, std::string_
   if (!method || std::string_view(method) != "POST") {
     return finish(request, error_reply(kStatusBadRequest, "commands are sent with POST"));
   }
-  std::string body = read_body(request);
+  std::string body = read_body(request, max_arguments_bytes(command));
   dispatch(scheme.bridge, scheme.services, command, body,
            [request = Ref<WebKitURISchemeRequest>::share(request)](Reply reply) {
              finish(request.get(), std::move(reply));

@@ -162,13 +162,18 @@ TEST(Dispatch, ClipboardTextIsSetWithinItsBound) {
   EXPECT_EQ(host.call("clipboard_set_text", R"({"text":"a\tb\n\"c\" \u00e9"})").status, kStatusOk);
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0], "a\tb\n\"c\" \xc3\xa9");
+  // Far past the bound of every other command's arguments: the copy of many cells.
+  const std::string large(4u << 20, 'y');
+  EXPECT_EQ(host.call("clipboard_set_text", "{\"text\":\"" + large + "\"}").status, kStatusOk);
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[1].size(), large.size());
 
   const std::string over(kMaxClipboardBytes + 1, 'x');
   Reply refused = host.call("clipboard_set_text", "{\"text\":\"" + over + "\"}");
   EXPECT_EQ(refused.status, kStatusBadRequest);
   EXPECT_NE(body_text(refused).find("exceeds"), std::string::npos);
   EXPECT_EQ(host.call("clipboard_set_text", R"({"text":42})").status, kStatusBadRequest);
-  EXPECT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.size(), 2u);
 
   host.services.set_clipboard_text = nullptr;  // no desktop
   EXPECT_EQ(host.call("clipboard_set_text", R"({"text":"x"})").status, kStatusFailed);

@@ -29,10 +29,10 @@ Result<std::string> string_member(JsonObject* object, const char* name) {
 
 }  // namespace
 
-Result<bool> check_arguments_shape(std::string_view body) {
-  if (body.size() > kMaxArgumentsBytes) {
+Result<bool> check_arguments_shape(std::string_view body, std::size_t max_bytes) {
+  if (body.size() > max_bytes) {
     return failure("arguments of " + std::to_string(body.size()) + " bytes exceed the limit of " +
-                   std::to_string(kMaxArgumentsBytes));
+                   std::to_string(max_bytes));
   }
   int depth = 0;
   bool in_string = false;
@@ -55,9 +55,9 @@ Result<bool> check_arguments_shape(std::string_view body) {
   return success(true);
 }
 
-Result<Args> parse_args(std::string_view body) {
+Result<Args> parse_args(std::string_view body, std::size_t max_bytes) {
   if (body.empty()) return failure("arguments must be a JSON object");
-  Result<bool> shape = check_arguments_shape(body);
+  Result<bool> shape = check_arguments_shape(body, max_bytes);
   if (!shape.ok()) return failure(std::move(shape.error));
   Args args{Ref<JsonParser>::adopt(json_parser_new()), nullptr};
   GError* error = nullptr;

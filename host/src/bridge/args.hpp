@@ -23,16 +23,17 @@ namespace tabrix {
 inline constexpr std::size_t kMaxArgumentsBytes = 256 * 1024;
 inline constexpr int kMaxArgumentsDepth = 32;
 
-// An error text when `body` is over the size bound or nests deeper than the
-// depth bound (brackets inside strings do not count).
-Result<bool> check_arguments_shape(std::string_view body);
+// An error text when `body` is over the size bound (`max_bytes`, by default
+// kMaxArgumentsBytes) or nests deeper than the depth bound (brackets inside
+// strings do not count).
+Result<bool> check_arguments_shape(std::string_view body, std::size_t max_bytes = kMaxArgumentsBytes);
 
 struct Args {
   Ref<JsonParser> parser;      // owns the tree
   JsonObject* object = nullptr;  // the body's top-level object
 };
 
-Result<Args> parse_args(std::string_view body);
+Result<Args> parse_args(std::string_view body, std::size_t max_bytes = kMaxArgumentsBytes);
 
 Result<std::string> string_arg(const Args& args, const char* name);
 // An integer within [min, max]; 2.0 or "2" are refused.

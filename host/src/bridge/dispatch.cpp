@@ -174,12 +174,16 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
+std::size_t max_arguments_bytes(std::string_view command) {
+  return command == "clipboard_set_text" ? kMaxClipboardArgumentsBytes : kMaxArgumentsBytes;
+}
+
 void dispatch(BridgeState& state, const BridgeServices& services, std::string_view command,
               std::string_view body, Respond respond, ReadTarget target) {
   if (!is_allowed(state.grant, command)) {
     return respond(error_reply(kStatusForbidden, "command is not allowed: " + std::string(command)));
   }
-  Result<Args> args = parse_args(body);
+  Result<Args> args = parse_args(body, max_arguments_bytes(command));
   if (!args.ok()) return respond(error_reply(kStatusBadRequest, args.error));
   for (const Command& c : kCommands) {
     if (c.name == command) {

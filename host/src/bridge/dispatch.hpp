@@ -35,6 +35,13 @@ struct BridgeServices {
 // Most bytes of text one clipboard_set_text command may carry: a million
 // cells of a copy fit, and a runaway page cannot fill the desktop's memory.
 inline constexpr std::size_t kMaxClipboardBytes = 64u << 20;
+// The one command that carries text of its own: its body may hold the text
+// with every tab and line break escaped (two bytes each). Others keep the
+// small bound of their arguments.
+inline constexpr std::size_t kMaxClipboardArgumentsBytes = 2 * kMaxClipboardBytes + 1024;
+
+// The size bound of `command`'s body.
+std::size_t max_arguments_bytes(std::string_view command);
 
 // Lives as long as the program; touched on the main thread only (workers get
 // the file service, never this record).
