@@ -68,7 +68,7 @@ describe('non-regular files named x.parquet', () => {
     program = await startProgram([path])
     const { session } = program
     const alert = await waitFor(
-      async () => (await execute<string | null>(session, "return document.querySelector('[role=alert]')?.textContent ?? null")) ?? undefined,
+      async () => (await execute<string | null>(session, "return document.querySelector('[data-open-problem]')?.textContent ?? null")) ?? undefined,
       30_000,
       'no error shown',
     )
