@@ -1,20 +1,19 @@
 // The real program on compressed files: a ZSTD file's first rows are drawn,
 // and a file whose first page is damaged shows the read's message in place of
 // its rows, after which the Close button still closes the file.
-import { execFile } from 'node:child_process'
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { DuckDBInstance } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { decodePageHeader } from '../parquet/decode/page'
 import { decodeFileMetadata } from '../parquet/metadata'
-import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { startProgram, waitFor, type Program } from './harness'
+import { clickElement, firstRow, screenshotScreen as saveScreen } from './screen'
 import { execute, executeAsync, findElements, type Session } from './webdriver'
 
 const TIMEOUT = 180_000
 const ROWS = 200_000
-const screenshotDir = join(repoRoot, 'build', 'screenshots')
 
 let dir: string
 let zstdFile: string
@@ -52,30 +51,7 @@ afterAll(() => {
 async function screenshotScreen(session: Session, display: string, name: string): Promise<string> {
   await executeAsync(session, `const done = arguments[arguments.length - 1]
     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)))`)
-  mkdirSync(screenshotDir, { recursive: true })
-  const path = join(screenshotDir, `${name}.png`)
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', path], (error) => (error ? reject(error) : resolve(path)))
-  })
-}
-
-async function clickElement(session: Session, element: string): Promise<void> {
-  const response = await fetch(`${session.driver}/session/${session.id}/element/${element}/click`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: '{}',
-  })
-  if (!response.ok) throw new Error(`click failed: ${await response.text()}`)
-}
-
-/** The texts of the first drawn data row (row number first), or null while it is loading. */
-function firstRow(session: Session): Promise<string[] | null> {
-  return execute(
-    session,
-    `const row = document.querySelector('[role="row"][aria-rowindex="1"]')
-     if (!row || row.querySelector('[data-skeleton]')) return null
-     return [...row.children].map((cell) => cell.textContent)`,
-  )
+  return saveScreen(display, name)
 }
 
 describe('compressed files in the real program', () => {

@@ -3,16 +3,16 @@
 // xclip as a terminal or a spreadsheet would paste it); Enter opens the value
 // inspector on a nested value.
 import { execFile } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { DuckDBInstance } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { startProgram, waitFor, type Program } from './harness'
+import { screenshotScreen } from './screen'
 import { execute, findElements, type Session } from './webdriver'
 
 const TIMEOUT = 180_000
-const screenshotDir = join(repoRoot, 'build', 'screenshots')
 
 // WebDriver's codes for the keys pressed.
 const SHIFT = '\uE008'
@@ -45,14 +45,6 @@ afterEach(async () => {
 afterAll(() => {
   if (dir) rmSync(dir, { recursive: true, force: true })
 })
-
-function screenshotScreen(display: string, name: string): Promise<string> {
-  mkdirSync(screenshotDir, { recursive: true })
-  const path = join(screenshotDir, `${name}.png`)
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', path], (error) => (error ? reject(error) : resolve(path)))
-  })
-}
 
 /** The CLIPBOARD selection of the display, as a paste would get it. */
 function readClipboard(display: string): Promise<string> {

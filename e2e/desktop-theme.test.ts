@@ -7,10 +7,10 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
 import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { screenshotScreen } from './screen'
 import { execute } from './webdriver'
 import { PARQUET_TESTING_DATA } from '../parquet/test/parquetTestingDir'
 import { darkPalette, lightPalette } from '../viewer/theme'
-import { execFile } from 'node:child_process'
 
 const TIMEOUT = 120_000
 const fakePortalPath = join(repoRoot, 'build/host/fake-portal')
@@ -90,15 +90,6 @@ async function startPortal(colorScheme: number): Promise<{ set(value: number): P
       await waitFor(async () => output.includes(`set ${value}\n`), 10_000, 'the stand-in portal did not take the value')
     },
   }
-}
-
-function screenshotScreen(display: string, name: string): Promise<void> {
-  mkdirSync(join(repoRoot, 'build/screenshots'), { recursive: true })
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', join(repoRoot, 'build/screenshots', `${name}.png`)], (error) =>
-      error ? reject(error) : resolve(),
-    )
-  })
 }
 
 describe('light and dark', () => {

@@ -2,18 +2,17 @@
 // on a file with nested columns, several row groups and key-value metadata,
 // each tab shown and photographed, a row group's click taking the grid to its
 // first row, closed with a real Escape, and a clean exit.
-import { execFile } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { DuckDBInstance } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { startProgram, waitFor, type Program } from './harness'
+import { screenshotScreen } from './screen'
 import { execute, findElements, type Session } from './webdriver'
 
 const TIMEOUT = 180_000
 const GROUP_ROWS = 2048
-const screenshotDir = join(repoRoot, 'build', 'screenshots')
 
 let dir: string
 let file: string
@@ -44,14 +43,6 @@ afterEach(async () => {
 afterAll(() => {
   if (dir) rmSync(dir, { recursive: true, force: true })
 })
-
-function screenshotScreen(display: string, name: string): Promise<string> {
-  mkdirSync(screenshotDir, { recursive: true })
-  const path = join(screenshotDir, `${name}.png`)
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', path], (error) => (error ? reject(error) : resolve(path)))
-  })
-}
 
 async function post(session: Session, path: string, body: unknown): Promise<void> {
   const response = await fetch(`${session.driver}/session/${session.id}${path}`, {

@@ -1,17 +1,16 @@
 // The real program showing a real file: toolbar counts, first rows, a sort
 // by header click, and a clean exit, with screenshots of the real window.
-import { execFile } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { DuckDBInstance } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { startProgram, waitFor, type Program } from './harness'
+import { clickElement, firstRow, screenshotScreen, toolbarStats } from './screen'
 import { execute, findElements, type Session } from './webdriver'
 
 const TIMEOUT = 180_000
 const ROWS = 1_234_567
-const screenshotDir = join(repoRoot, 'build', 'screenshots')
 
 let dir: string
 let file: string
@@ -43,44 +42,6 @@ afterEach(async () => {
 afterAll(() => {
   if (dir) rmSync(dir, { recursive: true, force: true })
 })
-
-/** Saves the whole Xvfb screen, where the window is the only thing drawn. */
-function screenshotScreen(display: string, name: string): Promise<string> {
-  mkdirSync(screenshotDir, { recursive: true })
-  const path = join(screenshotDir, `${name}.png`)
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', path], (error) => (error ? reject(error) : resolve(path)))
-  })
-}
-
-/** A real click through WebDriver (pointer moved to the element's centre, pressed, released). */
-async function clickElement(session: Session, element: string): Promise<void> {
-  const response = await fetch(`${session.driver}/session/${session.id}/element/${element}/click`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: '{}',
-  })
-  if (!response.ok) throw new Error(`click failed: ${await response.text()}`)
-}
-
-/** The toolbar's figures, e.g. ["1,234,567", "rows", "3", "cols"]; empty until they show. */
-function toolbarStats(session: Session): Promise<string[]> {
-  return execute(
-    session,
-    `const group = document.querySelector('[data-file-stats]')
-     return group ? [...group.querySelectorAll(':scope > span > span')].map((s) => s.textContent) : []`,
-  )
-}
-
-/** The texts of the first drawn data row (row number first), or null while it is loading. */
-function firstRow(session: Session): Promise<string[] | null> {
-  return execute(
-    session,
-    `const row = document.querySelector('[role="row"][aria-rowindex="1"]')
-     if (!row || row.querySelector('[data-skeleton]')) return null
-     return [...row.children].map((cell) => cell.textContent)`,
-  )
-}
 
 describe('the viewer in the real program', () => {
   it('shows the counts and first rows of a 1,234,567-row file, sorts by a header click, and exits with 0', async () => {

@@ -11,11 +11,11 @@ import { DuckDBInstance, type DuckDBConnection } from '@duckdb/node-api'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { formatFileSize } from '../app/format'
 import { repoRoot, startProgram, waitFor, type Program } from './harness'
+import { screenshotScreen, toolbarStats } from './screen'
 import { execute, findElements, title, windowRect, type Session } from './webdriver'
 
 const TIMEOUT = 240_000
 const ROWS = 2_000_000
-const screenshotDir = join(repoRoot, 'build', 'screenshots')
 const ESCAPE = '\uE00C'
 
 let dir: string
@@ -45,14 +45,6 @@ afterAll(() => {
   connection?.closeSync()
   if (dir) rmSync(dir, { recursive: true, force: true })
 })
-
-function screenshotScreen(display: string, name: string): Promise<string> {
-  mkdirSync(screenshotDir, { recursive: true })
-  const path = join(screenshotDir, `${name}.png`)
-  return new Promise((resolve, reject) => {
-    execFile('import', ['-display', display, '-window', 'root', path], (error) => (error ? reject(error) : resolve(path)))
-  })
-}
 
 /** The names of the top-level X windows, as the window system holds them. */
 function windowNames(display: string): Promise<string[]> {
@@ -107,10 +99,6 @@ async function wheel(program: Program, css: string, notches: number): Promise<vo
 
 async function one(session: Session, css: string): Promise<string> {
   return waitFor(async () => (await findElements(session, css))[0], 60_000, `nothing matches ${css}`)
-}
-
-function toolbarStats(session: Session): Promise<string[]> {
-  return execute(session, `const g = document.querySelector('[data-file-stats]'); return g ? [...g.querySelectorAll(':scope > span > span')].map((s) => s.textContent) : []`)
 }
 
 /** The 1-based display position of the first row whose top is in view below the header. */
