@@ -1,4 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
+import { formatBytes } from '../format/bytesText'
 
 /** The one text shared by every record value, so records never tell apart. */
 export const RECORD_TEXT = '[record]'
@@ -24,7 +25,7 @@ export function plainTextOf(value: ParquetValue): string {
   if (value === null) return 'null'
   if (value instanceof Date) return value.toString()
   // Hexadecimal keeps the bytes' own order under the text collation.
-  if (value instanceof Uint8Array) return hexOf(value)
+  if (value instanceof Uint8Array) return formatBytes(value).slice(2)
   if (Array.isArray(value)) return value.map(elementText).join(',')
   return RECORD_TEXT
 }
@@ -32,12 +33,4 @@ export function plainTextOf(value: ParquetValue): string {
 /** Inside lists, null and absent elements count as empty text. */
 function elementText(value: ParquetValue): string {
   return value === null || value === undefined ? '' : plainTextOf(value)
-}
-
-const HEX_DIGITS = '0123456789ABCDEF'
-
-function hexOf(bytes: Uint8Array): string {
-  let text = ''
-  for (const byte of bytes) text += HEX_DIGITS[byte >> 4]! + HEX_DIGITS[byte & 15]!
-  return text
 }
