@@ -1,6 +1,6 @@
 // Every codec on the 10-million-row benchmark file (bench/fixture.ts), written
 // once per codec by DuckDB under build/bench/, read as the viewer reads it
-// (the standard codec table), beside DuckDB reading the same file with one thread.
+// (the standard codec table, exact values, whole columns with text spans), beside DuckDB reading the same file with one thread.
 //   node bench/run.mjs bench/codecs.ts [runs] [codec,...]
 //
 //   (a) open: footer, then the first 500 rows of every column, on a source just opened
@@ -30,6 +30,7 @@ const codecs = (process.argv[4] ?? 'SNAPPY,UNCOMPRESSED,GZIP,ZSTD,BROTLI,LZ4_RAW
 const duckWork: Record<(typeof benchColumns)[number], string> = {
   // Sums rather than max: DuckDB answers max(day) from the chunks' statistics without reading a value.
   id: 'sum(id)', value: 'sum(value)', name: 'sum(length(name))', city: 'sum(length(city))', day: "sum(day - DATE '2000-01-01')", score: 'sum(score)',
+  ts: 'sum(epoch_us(ts))', flag: 'count_if(flag)', tags: 'sum(len(tags))',
 }
 
 const db = await DuckDBInstance.create(':memory:')
@@ -63,7 +64,7 @@ async function best(work: () => Promise<unknown>, times = runs): Promise<number>
 
 async function readWindow(file: AsyncBuffer, metadata: FileMetaData, rowStart: number): Promise<void> {
   let count = 0
-  await readParquetData({ file, metadata, rowStart, rowEnd: rowStart + 500, compressors: standardDecompressors, onComplete: rows => { count = rows.length } })
+  await readParquetData({ file, metadata, rowStart, rowEnd: rowStart + 500, compressors: standardDecompressors, exactValues: true, onComplete: rows => { count = rows.length } })
   if (count !== 500) throw new Error(`window from ${rowStart} gave ${count} rows`)
 }
 
@@ -73,7 +74,7 @@ async function readColumn(file: AsyncBuffer, metadata: FileMetaData, name: strin
   for (const group of metadata.row_groups) {
     const groupEnd = groupStart + Number(group.num_rows)
     await readParquetData({
-      file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd, compressors: standardDecompressors,
+      file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd, compressors: standardDecompressors, textSpans: true, exactValues: true,
       onChunk: event => { values += event.columnData.length },
     })
     groupStart = groupEnd

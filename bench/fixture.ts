@@ -8,13 +8,16 @@
 //   city    VARCHAR  100 distinct values (dictionary-encoded)
 //   day     DATE     cycling over ~27 years
 //   score   INTEGER  nullable: every 7th row is null
+//   ts      TIMESTAMP pseudo-random microseconds over ~28 years
+//   flag    BOOLEAN  a third true
+//   tags    INTEGER[] 0 to 3 elements
 import { DuckDBInstance } from '@duckdb/node-api'
 import { existsSync, mkdirSync, renameSync } from 'node:fs'
 import { dirname, resolve } from 'node:path'
 
 export const BENCH_ROWS = 10_000_000
 export const benchFilePath = resolve(import.meta.dirname, '../build/bench/rows-10m.parquet')
-export const benchColumns = ['id', 'value', 'name', 'city', 'day', 'score'] as const
+export const benchColumns = ['id', 'value', 'name', 'city', 'day', 'score', 'ts', 'flag', 'tags'] as const
 
 export const benchQuery = `
   SELECT
@@ -23,7 +26,10 @@ export const benchQuery = `
     'name-' || i || '-' || (hash(i) % 100000) AS name,
     'city-' || (hash(i * 7) % 100) AS city,
     DATE '2000-01-01' + (i % 10000)::INTEGER AS day,
-    CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i * 3) % 1000)::INTEGER END AS score
+    CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i * 3) % 1000)::INTEGER END AS score,
+    TIMESTAMP '2000-01-01' + to_microseconds((hash(i * 5) % 900000000000000)::BIGINT) AS ts,
+    hash(i * 11) % 3 = 0 AS flag,
+    [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags
   FROM range(${BENCH_ROWS}) t(i)`
 
 /** The benchmark file's path, writing the file first when it is missing. */
