@@ -2,6 +2,10 @@
 // doing the equivalent work in the same run (one thread, then its default).
 //   NODE_OPTIONS=--max-old-space-size=8192 node bench/run.mjs bench/controller.ts [task name part]
 //
+// For a column of each type (BIGINT, DOUBLE, DATE, TIMESTAMP, BOOLEAN,
+// nullable INTEGER, dictionary text, unique text, INT list) it sorts, filters
+// by the values of ten rows ("in", as ticking them in the value list) and
+// groups; then a few tasks of the value list and the text filters.
 // Each task runs on a fresh controller, so a column is read from the file
 // (through a positioned-read file source, as the host serves files) and then
 // sorted, filtered or grouped: "total" is from the pipeline change to the
@@ -26,7 +30,11 @@ import { createCore } from '../viewer/controller/core'
 import type { ControllerCore } from '../viewer/controller/core'
 import { storeOver } from '../viewer/controller/store'
 import type { TableDataState, TableDataStore } from '../viewer/controller'
-import type { FilterSpec, GroupSpec, SortSpec } from '../viewer/pipeline'
+import type { ParquetValue } from '../parquet/types'
+import { readRowRange } from '../viewer/access'
+import type { FilterSpec, SortSpec } from '../viewer/pipeline'
+import { filterKeyOf, sameKey } from '../viewer/pipeline/filterKey'
+import type { FilterKey } from '../viewer/pipeline/filterKey'
 import { fileSource } from './fileSource'
 import { ensureBenchFile } from './fixture'
 
@@ -116,25 +124,45 @@ interface Task {
 const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
 const sort = (column: string, direction: 'asc' | 'desc' = 'asc'): SortSpec[] => [{ column, direction }]
 const inCities: FilterSpec = { column: 'city', operator: 'in', value: cities }
-const byCity: GroupSpec[] = [{ column: 'city' }]
 const noneOfOneName: FilterSpec = { column: 'name', operator: 'none_of', value: ['name-5-0'] }
 const parquet = `read_parquet('${path}', file_row_number = true)`
 
+/** The column of each type the goals name, by its label. */
+const typedColumns: [string, string][] = [
+  ['BIGINT', 'id'], ['DOUBLE', 'value'], ['DATE', 'day'], ['TIMESTAMP', 'ts'], ['BOOLEAN', 'flag'],
+  ['nullable INTEGER', 'score'], ['dictionary text', 'city'], ['unique text', 'name'], ['INT list', 'tags'],
+]
+// An "in" filter checks the values of ten rows spread over the file, as ticking
+// them in the value list would; DuckDB keeps the rows whose value is one of those rows' values.
+const pickedRows = Array.from({ length: 10 }, (_, k) => k * 999_983)
+const picked = new Map<string, FilterKey[]>()
+{
+  const source = newSource()
+  for (const [, column] of typedColumns) {
+    const keys: FilterKey[] = []
+    for (const row of pickedRows) {
+      const { rows } = await readRowRange(source, { columns: [column], offset: row, limit: 1 })
+      const key = filterKeyOf(rows[0]![column]!)
+      if (!keys.some((k) => sameKey(k, key))) keys.push(key)
+    }
+    picked.set(column, keys)
+  }
+}
+const pickedSql = `(SELECT file_row_number FROM ${parquet} WHERE file_row_number IN (${pickedRows.join(', ')}))`
+
 const tasks: Task[] = [
-  { name: 'sort BIGINT id asc', columns: ['id'], run: (s) => s.setSort(sort('id')), scroll: true, again: (s) => s.setSort(sort('id', 'desc')),
-    duck: `SELECT file_row_number FROM ${parquet} ORDER BY id, file_row_number` },
+  ...typedColumns.flatMap(([type, column]): Task[] => [
+    { name: `sort ${type} ${column}`, columns: [column], run: (s) => s.setSort(sort(column)), scroll: true, again: (s) => s.setSort(sort(column, 'desc')),
+      duck: `SELECT file_row_number FROM ${parquet} ORDER BY ${column} NULLS LAST, file_row_number` },
+    { name: `"in" filter ${type} ${column}`, columns: [column], run: (s) => s.setFilter({ column, operator: 'one_of', value: picked.get(column) as ParquetValue }), scroll: true,
+      duck: `SELECT file_row_number FROM ${parquet} WHERE ${column} IN (SELECT ${column} FROM ${parquet} WHERE file_row_number IN ${pickedSql})` },
+    { name: `group ${type} ${column}`, columns: [column], run: (s) => s.setGroups([{ column }]), scroll: true,
+      duck: `SELECT ${column}, count(*) FROM ${parquet} GROUP BY ${column} ORDER BY ${column} NULLS LAST` },
+  ]),
   { name: 'sort BIGINT id desc', columns: ['id'], run: (s) => s.setSort(sort('id', 'desc')), scroll: true, again: (s) => s.setSort(sort('id')),
     duck: `SELECT file_row_number FROM ${parquet} ORDER BY id DESC NULLS FIRST, file_row_number` },
-  { name: 'sort nullable INTEGER score', columns: ['score'], run: (s) => s.setSort(sort('score')), scroll: true, again: (s) => s.setSort(sort('score', 'desc')),
-    duck: `SELECT file_row_number FROM ${parquet} ORDER BY score NULLS LAST, file_row_number` },
-  { name: 'sort DOUBLE value', columns: ['value'], run: (s) => s.setSort(sort('value')), scroll: true, again: (s) => s.setSort(sort('value', 'desc')),
-    duck: `SELECT file_row_number FROM ${parquet} ORDER BY value, file_row_number` },
-  { name: 'sort unique text name', columns: ['name'], run: (s) => s.setSort(sort('name')), scroll: true, again: (s) => s.setSort(sort('name', 'desc')),
-    duck: `SELECT file_row_number FROM ${parquet} ORDER BY name, file_row_number` },
-  { name: '"in" filter, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities), scroll: true,
+  { name: '"in" filter by text, 10 of 100 cities', columns: ['city'], run: (s) => s.setFilter(inCities), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE city IN (${cities.map((c) => `'${c}'`).join(', ')})` },
-  { name: 'group by city', columns: ['city'], run: (s) => s.setGroups(byCity), scroll: true,
-    duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
   { name: 'getUniqueValues(city)', columns: ['city'], run: (s) => s.getUniqueValues('city'),
     duck: `SELECT city, count(*) FROM ${parquet} GROUP BY city ORDER BY city` },
   { name: 'getUniqueValues(name), 10,000,000 distinct', columns: ['name'], run: (s) => s.getUniqueValues('name'),
