@@ -1,6 +1,9 @@
 import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
+import type { CompactChunk } from '../../parquet/decode/compactChunk'
+import { compactColumn, compactValueAt } from './compactColumn'
+import type { CompactParts } from './compactColumn'
 import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
@@ -25,7 +28,17 @@ export interface ColumnBuilder {
   pages: ParquetValue[][] | undefined
   /** Texts kept as bytes while every run read comes as spans (see SpanTexts). */
   spans?: SpanBuilder
+  /** Compact forms (see compactColumn), while every run read comes in the same one. */
+  nulls?: Uint8Array
+  flags?: Uint8Array
+  codes?: Uint32Array
+  dictionary?: ParquetValue[]
+  /** The merged dictionary's code of each entry, by entryKey. */
+  codeOf?: Map<unknown, number>
 }
+
+/** Entries past this many in a merged dictionary turn the column into values. */
+const DICTIONARY_LIMIT = 1 << 20
 
 export function createColumnBuilder(name: string, capacity: number): ColumnBuilder {
   return { name, capacity, written: 0, packed: undefined, pages: undefined }
@@ -48,6 +61,7 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray 
     return
   }
   if (builder.spans !== undefined) unspan(builder)
+  if (builder.flags !== undefined || builder.codes !== undefined) unpack(builder)
   if (builder.pages === undefined && builder.packed === undefined) {
     builder.packed = packedFor(values, builder.capacity)
     if (builder.packed === undefined) builder.pages = []
@@ -77,6 +91,12 @@ function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number,
 /** The values gathered so far. */
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.spans !== undefined) return spanColumn(builtSpans(builder.spans, builder.written))
+  if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && builder.nulls !== undefined)) {
+    const parts = partsOf(builder)
+    const cut = <T extends { subarray(start: number, end: number): T; length: number }>(array: T | undefined): T | undefined =>
+      array === undefined || array.length === builder.written ? array : array.subarray(0, builder.written)
+    return compactColumn({ ...parts, packed: cut(parts.packed), flags: cut(parts.flags), codes: cut(parts.codes), nulls: cut(parts.nulls) })
+  }
   if (builder.packed !== undefined) {
     return packedColumn(builder.written === builder.packed.length ? builder.packed : builder.packed.subarray(0, builder.written))
   }
@@ -134,13 +154,107 @@ function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from:
   return 0
 }
 
+/** Turns the values gathered so far, packed or compact, into pages of values. */
 function unpack(builder: ColumnBuilder): void {
-  const packed = builder.packed as PackedArray
   const written = builder.written
-  builder.packed = undefined
+  const parts = partsOf(builder)
+  const values = new Array<ParquetValue>(written)
+  for (let i = 0; i < written; i++) values[i] = compactValueAt(parts, i)
+  builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = undefined
   builder.pages = []
   builder.written = 0
-  appendBoxed(builder, packed.subarray(0, written) as unknown as ParquetValue[], 0, written)
+  appendBoxed(builder, values, 0, written)
+}
+
+function partsOf(builder: ColumnBuilder): CompactParts {
+  const { written, packed, flags, codes, dictionary, nulls } = builder
+  return { length: written, packed, flags, codes, dictionary, nulls }
+}
+
+/** The number of rows a compact chunk holds. */
+export function compactLength(chunk: CompactChunk): number {
+  return chunk.form === 'codes' ? chunk.codes.length : chunk.values.length
+}
+
+/**
+ * Appends a row group's compact chunk (rows in file order). The column stays
+ * compact while every chunk comes in the same form; otherwise its values are
+ * kept as they come.
+ */
+export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk): void {
+  const n = compactLength(chunk)
+  if (builder.capacity - builder.written < n) throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
+  if (!compactFits(builder, chunk)) {
+    const parts: CompactParts = chunk.form === 'codes'
+      ? { length: n, codes: chunk.codes, dictionary: chunk.dictionary as ParquetValue[], nulls: chunk.nulls }
+      : chunk.form === 'booleans'
+        ? { length: n, flags: chunk.values, nulls: chunk.nulls }
+        : { length: n, packed: chunk.values as Float64Array, nulls: chunk.nulls }
+    const values = new Array<ParquetValue>(n)
+    for (let i = 0; i < n; i++) values[i] = compactValueAt(parts, i)
+    appendColumnValues(builder, values, 0, n)
+    return
+  }
+  const at = builder.written
+  if (chunk.form === 'numbers') {
+    builder.packed ??= packedKindOf(chunk.values, builder.capacity)
+    ;(builder.packed as Float64Array).set(chunk.values as Float64Array, at)
+  } else if (chunk.form === 'booleans') {
+    builder.flags ??= new Uint8Array(builder.capacity)
+    builder.flags.set(chunk.values, at)
+  } else {
+    builder.codes ??= new Uint32Array(builder.capacity)
+    builder.dictionary ??= []
+    builder.codeOf ??= new Map()
+    const remap = new Uint32Array(chunk.dictionary.length)
+    for (let e = 0; e < chunk.dictionary.length; e++) {
+      const entry = chunk.dictionary[e] as ParquetValue
+      const key = entryKey(entry)
+      let code = builder.codeOf.get(key)
+      if (code === undefined) {
+        code = builder.dictionary.length
+        builder.dictionary.push(entry)
+        builder.codeOf.set(key, code)
+      }
+      remap[e] = code
+    }
+    const codes = builder.codes
+    const local = chunk.codes
+    for (let i = 0; i < n; i++) codes[at + i] = remap[local[i] as number] as number
+  }
+  if (chunk.nulls !== undefined) {
+    builder.nulls ??= new Uint8Array(builder.capacity)
+    builder.nulls.set(chunk.nulls, at)
+  }
+  builder.written += n
+}
+
+/** Whether the chunk continues the builder's own form. */
+function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
+  if (builder.pages !== undefined || builder.spans !== undefined) return false
+  const fresh = builder.written === 0
+  switch (chunk.form) {
+    case 'numbers':
+      if (builder.flags !== undefined || builder.codes !== undefined) return false
+      return fresh || (builder.packed !== undefined && builder.packed.constructor === packedKindOf(chunk.values, 0).constructor)
+    case 'booleans':
+      return fresh || builder.flags !== undefined
+    case 'codes':
+      return (fresh || builder.codes !== undefined) && (builder.dictionary?.length ?? 0) + chunk.dictionary.length <= DICTIONARY_LIMIT
+  }
+}
+
+function packedKindOf(values: ArrayLike<unknown>, capacity: number): PackedArray {
+  if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
+  if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
+  return new Float64Array(capacity)
+}
+
+/** One key per distinct dictionary entry: texts by themselves, bytes by their content, others by kind and text. */
+function entryKey(entry: ParquetValue): unknown {
+  if (typeof entry === 'string' || typeof entry === 'number' || typeof entry === 'boolean' || typeof entry === 'bigint') return entry
+  if (entry instanceof Uint8Array) return `bytes:${entry.join(',')}`
+  return `value:${JSON.stringify(entry, (_, item: unknown) => (typeof item === 'bigint' ? `${item}n` : item))}`
 }
 
 /** Turns the spans gathered so far into texts. */

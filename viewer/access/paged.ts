@@ -16,9 +16,21 @@ export const PAGE_BITS = 16
 export const PAGE_SIZE = 1 << PAGE_BITS
 export const PAGE_MASK = PAGE_SIZE - 1
 
-/** One column's values for every row; `packed` is set when they all are one number kind. */
+/**
+ * One column's values for every row; `packed` is set when they all are one
+ * number kind. A column may instead hold them compactly (see compactColumn):
+ * numbers in `packed`, booleans in `flags` (1 true) or dictionary texts in
+ * `codes`, with `nulls` marking null rows; its `pages` are then made on
+ * first use, and code that goes over every row should read the compact form.
+ */
 export interface ColumnArray extends Paged<ParquetValue> {
   readonly packed?: Float64Array | BigInt64Array | BigUint64Array
+  /** 1 for a null row of a compact column; absent when none is null. */
+  readonly nulls?: Uint8Array
+  readonly flags?: Uint8Array
+  /** Each row's index into `dictionary`. */
+  readonly codes?: Uint32Array
+  readonly dictionary?: readonly ParquetValue[]
   /** Set when the column's values are all ASCII texts or null, kept as bytes (see SpanTexts). */
   readonly spans?: SpanTexts
 }

@@ -6,7 +6,8 @@ import { parquetPlan } from '../../parquet/plan'
 import { prefetchingByteSource } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 import { yieldToEventLoop } from '../yieldToEventLoop'
-import { appendColumnValues, builtColumn, createColumnBuilder } from './columnBuilder'
+import { readCompactChunk } from '../../parquet/decode/compactChunk'
+import { appendColumnValues, appendCompactChunk, builtColumn, createColumnBuilder } from './columnBuilder'
 import type { ColumnBuilder } from './columnBuilder'
 import { cachedSourceFor, metadataFor } from './metadataMemo'
 import { PAGE_SIZE } from './paged'
@@ -49,14 +50,24 @@ export async function readWholeColumns(
     const groupEnd = groupStart + groupRows
     if (groupRows > 0 && readNames.length > 0) {
       prefetchGroup(file, metadata, readNames, groupEnd, groupIndex + 1)
+      // Columns that have a compact form come in it; the others as values.
+      const valueNames: string[] = []
+      for (const name of readNames) {
+        const builder = builders.get(name) as ColumnBuilder
+        const compact = builder.pages === undefined && builder.spans === undefined
+          ? await readCompactChunk({ file, metadata, column: name, rowGroup: groupIndex, compressors: standardDecompressors })
+          : null
+        if (compact === null) valueNames.push(name)
+        else appendCompactChunk(builder, compact)
+      }
       // Chunk events hand over whole column arrays; building rows only to
       // take them apart again would cost a record per row.
       const chunks: ChunkEvent[] = []
-      await readParquetData({
+      if (valueNames.length > 0) await readParquetData({
         file,
         metadata,
         compressors: standardDecompressors,
-        columns: readNames,
+        columns: valueNames,
         rowStart: groupStart,
         rowEnd: groupEnd,
         onChunk: (chunk) => chunks.push(chunk),

@@ -91,6 +91,9 @@ function packedRange(packed: Float64Array, range: Range, start: number, end: num
 }
 
 async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
+  if (values.flags !== undefined || values.codes !== undefined || (values.packed !== undefined && values.nulls !== undefined)) {
+    return compactProfile(values, clock)
+  }
   const { packed, spans } = values
   if (spans !== undefined) {
     // Texts kept as bytes: only nulls to look for.
@@ -131,6 +134,52 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
   if (kind === 'int64' && scan.aboveInt64) kind = scan.negative ? 'mixed' : 'uint64'
   const span = kind === 'float' || kind === 'date' ? spanOf(scan.range) : undefined
   return { kind, hasNull: scan.hasNull, allStrings: kind === 'text' && scan.allStrings && !scan.hasNull, span }
+}
+
+/** The profile of a compact column (see compactColumn), from its parts. */
+async function compactProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
+  const { nulls, packed, dictionary } = values
+  let nullCount = 0
+  if (nulls !== undefined) {
+    for (let start = 0; start < nulls.length; start += SLICE) {
+      nullCount += countOnes(nulls, start, Math.min(nulls.length, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+  }
+  const hasNull = nullCount > 0
+  if (nullCount === values.length) return { kind: 'empty', hasNull, allStrings: false }
+  if (values.flags !== undefined) return { kind: 'boolean', hasNull, allStrings: false }
+  if (dictionary !== undefined) {
+    // The dictionary's entries decide the kind; a null is no entry.
+    const scan: Scan = {
+      kind: 'empty', hasNull: false, negative: false, aboveInt64: false, allStrings: true,
+      range: { min: Infinity, max: -Infinity, whole: true, days: true },
+    }
+    scanSlice(dictionary, scan, 0, dictionary.length)
+    let kind = scan.kind
+    if (kind === 'int64' && scan.aboveInt64) kind = scan.negative ? 'mixed' : 'uint64'
+    // Sorted by the codes' ranks, never by the column's own texts (see sortKeys).
+    return { kind, hasNull, allStrings: false, span: kind === 'float' || kind === 'date' ? spanOf(scan.range) : undefined }
+  }
+  if (packed instanceof Float64Array) {
+    const range: Range = { min: Infinity, max: -Infinity, whole: true, days: false }
+    for (let start = 0; start < packed.length && range.whole; start += SLICE) {
+      maskedRange(packed, nulls as Uint8Array, range, start, Math.min(packed.length, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    return { kind: 'float', hasNull, allStrings: false, span: spanOf(range) }
+  }
+  return { kind: packed instanceof BigUint64Array ? 'uint64' : 'int64', hasNull, allStrings: false }
+}
+
+function countOnes(bytes: Uint8Array, start: number, end: number): number {
+  let ones = 0
+  for (let i = start; i < end; i++) ones += bytes[i] as number
+  return ones
+}
+
+function maskedRange(packed: Float64Array, nulls: Uint8Array, range: Range, start: number, end: number): void {
+  for (let i = start; i < end && range.whole; i++) if (nulls[i] !== 1) widen(range, packed[i] as number, false)
 }
 
 function nullsIn(starts: Uint32Array, start: number, end: number): number {

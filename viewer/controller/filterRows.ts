@@ -1,5 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
-import { PAGE_SIZE } from '../access'
+import { itemAt, PAGE_SIZE } from '../access'
 import type { ColumnArray } from '../access'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
@@ -12,6 +12,8 @@ const SLICE = 1 << 15
 interface Check {
   values: ColumnArray
   passes: ValuePredicate
+  /** For a compact column: the test of a row, asking the predicate once per distinct value where it can. */
+  rowTest?: (row: number) => boolean
 }
 
 /**
@@ -30,7 +32,10 @@ export async function filterRows(
   const checks: Check[] = []
   for (const filter of filters) {
     const values = columnOf(filter.column)
-    if (values !== undefined) checks.push({ values, passes: filterPredicate(filter) })
+    if (values !== undefined) {
+      const passes = filterPredicate(filter)
+      checks.push({ values, passes, rowTest: compactTest(values, passes) })
+    }
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -47,6 +52,7 @@ export async function filterRows(
 }
 
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
+  if (checks.some((check) => check.rowTest !== undefined)) return keepPassingRows(checks, rows, kept, start, end)
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
     const { values, passes } = checks[0] as Check
@@ -61,6 +67,38 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
     if (pass) rows[kept++] = row
   }
   return kept
+}
+
+function keepPassingRows(checks: Check[], rows: Uint32Array, kept: number, start: number, end: number): number {
+  const tests = checks.map((check) => check.rowTest ?? ((row: number) => check.passes(itemAt(check.values, row))))
+  if (tests.length === 1) {
+    const test = tests[0] as (row: number) => boolean
+    for (let row = start; row < end; row++) if (test(row)) rows[kept++] = row
+    return kept
+  }
+  for (let row = start; row < end; row++) if (tests.every((test) => test(row))) rows[kept++] = row
+  return kept
+}
+
+/** A compact column's row test (see compactColumn); undefined for other columns. */
+function compactTest(values: ColumnArray, passes: ValuePredicate): ((row: number) => boolean) | undefined {
+  const { nulls, flags, codes, dictionary, packed } = values
+  if (flags !== undefined || codes !== undefined || (packed !== undefined && nulls !== undefined)) {
+    const passNull = passes(null)
+    const isNull = nulls ?? new Uint8Array(values.length)
+    if (flags !== undefined) {
+      const passFalse = passes(false)
+      const passTrue = passes(true)
+      return (row) => (isNull[row] === 1 ? passNull : flags[row] === 1 ? passTrue : passFalse)
+    }
+    if (codes !== undefined && dictionary !== undefined) {
+      const passCode = Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0))
+      return (row) => (isNull[row] === 1 ? passNull : passCode[codes[row] as number] === 1)
+    }
+    const numbers = packed as Float64Array
+    return (row) => (isNull[row] === 1 ? passNull : passes(numbers[row] as number))
+  }
+  return undefined
 }
 
 /** 0, 1, …, count−1, filled in slices. */

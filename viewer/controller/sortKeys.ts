@@ -1,7 +1,10 @@
 import type { ParquetValue } from '../../parquet/types'
-import { PAGE_BITS, PAGE_MASK } from '../access'
+import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
+import { columnProfile } from './columnProfile'
 import type { ColumnProfile } from './columnProfile'
+import { radixSortWithWords } from './radixSort'
+import { giveBack } from './scratch'
 import { textRanksFor } from './textRanks'
 import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
@@ -57,9 +60,20 @@ async function ascendingWords(
   clock: WorkClock,
 ): Promise<Uint32Array[]> {
   const n = rows.length
+  const { codes, dictionary, flags, nulls } = values
+  if (profile.kind === 'empty') return []
+  if (codes !== undefined && dictionary !== undefined) {
+    const { ranks, nullRank } = await entryRanks(dictionary, clock)
+    const word = takeScratch(n)
+    await fillInSlices(n, clock, (start, end) => codeWords(codes, nulls, ranks, nullRank, rows, word, start, end))
+    return [word]
+  }
+  if (flags !== undefined) {
+    const word = takeScratch(n)
+    await fillInSlices(n, clock, (start, end) => flagWords(flags, nulls, rows, word, start, end))
+    return [word]
+  }
   switch (profile.kind) {
-    case 'empty':
-      return []
     case 'float':
     case 'date': {
       const { span } = profile
@@ -69,6 +83,11 @@ async function ascendingWords(
         const dates = profile.kind === 'date'
         // Nulls just above the largest offset, so the key has no more bits than the values need.
         const nullKey = (span.max - span.min) / span.unit + 1
+        if (values.packed instanceof Float64Array && !dates) {
+          const packed = values.packed
+          await fillInSlices(n, clock, (start, end) => packedSpanWords(packed, nulls, rows, span.min, span.unit, nullKey, word, start, end))
+          return [word]
+        }
         await fillInSlices(n, clock, (start, end) => spanWords(values.pages, rows, dates, span.min, span.unit, nullKey, word, start, end))
         return [word]
       }
@@ -78,6 +97,7 @@ async function ascendingWords(
       if (packed instanceof Float64Array) {
         const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
         await fillInSlices(n, clock, (start, end) => packedFloatWords(bits, rows, hi, lo, start, end))
+        if (nulls !== undefined) await fillInSlices(n, clock, (start, end) => nullWordsLast(nulls, rows, hi, lo, start, end))
       } else {
         const scratch = new Float64Array(SLICE)
         const scratchBits = new Uint32Array(scratch.buffer)
@@ -95,14 +115,18 @@ async function ascendingWords(
       if (packed instanceof BigInt64Array || packed instanceof BigUint64Array) {
         const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
         await fillInSlices(n, clock, (start, end) => packedIntWords(bits, rows, flip, hi, lo, start, end))
-        return [hi, lo]
+        if (nulls === undefined || !profile.hasNull) return [hi, lo]
+        // A leading word puts the nulls after the largest value.
+        const first = takeScratch(n)
+        await fillInSlices(n, clock, (start, end) => nullFlags(nulls, rows, first, start, end))
+        return [first, hi, lo]
       }
       // Only a column with nulls needs a leading word to put them after the largest value.
-      const nulls = profile.hasNull ? takeScratch(n) : new Uint32Array(0)
+      const nullWord = profile.hasNull ? takeScratch(n) : new Uint32Array(0)
       const scratch = profile.kind === 'int64' ? new BigInt64Array(SLICE) : new BigUint64Array(SLICE)
       const scratchBits = new Uint32Array(scratch.buffer)
-      await fillInSlices(n, clock, (start, end) => boxedIntWords(values.pages, rows, flip, scratch, scratchBits, nulls, hi, lo, start, end))
-      return profile.hasNull ? [nulls, hi, lo] : [hi, lo]
+      await fillInSlices(n, clock, (start, end) => boxedIntWords(values.pages, rows, flip, scratch, scratchBits, nullWord, hi, lo, start, end))
+      return profile.hasNull ? [nullWord, hi, lo] : [hi, lo]
     }
     case 'boolean': {
       const word = takeScratch(n)
@@ -240,4 +264,84 @@ function booleanWords(pages: Pages, rows: Uint32Array, word: Uint32Array, start:
 
 function gatherRanks(ranks: Uint32Array, nullRank: number, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) word[i] = ranks[rows[i] as number] ?? nullRank
+}
+
+function packedSpanWords(
+  packed: Float64Array,
+  nulls: Uint8Array | undefined,
+  rows: Uint32Array,
+  min: number,
+  unit: number,
+  nullKey: number,
+  word: Uint32Array,
+  start: number,
+  end: number,
+): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    word[i] = nulls !== undefined && nulls[row] === 1 ? nullKey : ((packed[row] as number) - min) / unit
+  }
+}
+
+function nullWordsLast(nulls: Uint8Array, rows: Uint32Array, hi: Uint32Array, lo: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    if (nulls[rows[i] as number] !== 1) continue
+    hi[i] = ALL_ONES
+    lo[i] = ALL_ONES
+  }
+}
+
+function nullFlags(nulls: Uint8Array, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) word[i] = nulls[rows[i] as number] as number
+}
+
+function flagWords(flags: Uint8Array, nulls: Uint8Array | undefined, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    word[i] = nulls !== undefined && nulls[row] === 1 ? 2 : (flags[row] as number)
+  }
+}
+
+function codeWords(
+  codes: Uint32Array,
+  nulls: Uint8Array | undefined,
+  ranks: Uint32Array,
+  nullRank: number,
+  rows: Uint32Array,
+  word: Uint32Array,
+  start: number,
+  end: number,
+): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    word[i] = nulls !== undefined && nulls[row] === 1 ? nullRank : (ranks[codes[row] as number] as number)
+  }
+}
+
+const dictionaryRanks = new WeakMap<readonly ParquetValue[], { ranks: Uint32Array; nullRank: number }>()
+
+/**
+ * Dense ranks of a dictionary's entries in the value order (entries the order
+ * holds equal share a rank), made once per dictionary; nulls rank after all.
+ */
+async function entryRanks(dictionary: readonly ParquetValue[], clock: WorkClock): Promise<{ ranks: Uint32Array; nullRank: number }> {
+  let known = dictionaryRanks.get(dictionary)
+  if (known !== undefined) return known
+  const k = dictionary.length
+  const entries: ColumnArray = pagedOf<ParquetValue>(dictionary as ParquetValue[])
+  const profile = await columnProfile(entries, clock)
+  const rows = new Uint32Array(k)
+  for (let i = 0; i < k; i++) rows[i] = i
+  const words = await ascendingWords(entries, profile, rows, clock)
+  const sorted = await radixSortWithWords(rows.slice(), words, clock, true)
+  const ranks = new Uint32Array(k)
+  let rank = 0
+  for (let i = 0; i < k; i++) {
+    if (i > 0 && sorted.words.some((word) => word[i] !== word[i - 1])) rank++
+    ranks[sorted.order[i] as number] = rank
+  }
+  giveBack(...sorted.words)
+  known = { ranks, nullRank: k === 0 ? 0 : rank + 1 }
+  dictionaryRanks.set(dictionary, known)
+  return known
 }

@@ -42,7 +42,7 @@ export async function sortDisplayOrder(
   const only = keys.length === 1 ? keys[0] : undefined
   const n = order.length
   // All rows by one text column: its ranking's own order serves.
-  if (only?.profile.allStrings === true && n > 0 && n === only.values.length && order[0] === 0 && order[n - 1] === n - 1) {
+  if (only?.profile.allStrings === true && only.values.codes === undefined && n > 0 && n === only.values.length && order[0] === 0 && order[n - 1] === n - 1) {
     // The ranking takes the rows over (0 … n−1, being ascending) as its own positions.
     const textOrder = await textColumnOrder(only.values, only.profile, only.descending, clock, order)
     if (textOrder !== null) return textOrder

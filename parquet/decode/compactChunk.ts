@@ -1,0 +1,245 @@
+// Whole column chunks in compact forms, for callers that go over every row of
+// a column at once: numbers and date-times as one typed array with a null
+// mask, booleans as bytes, dictionary-encoded texts as codes into their
+// dictionary. One JavaScript value per row would cost ten times the memory
+// and most of the time of a ten-million-row column.
+
+import { convertValues } from '../convert'
+import { resolveParsers } from '../parsers'
+import { parquetPlan } from '../plan'
+import { isFlatLeafPath, maxDefinitionLevel, schemaTreeOf } from '../schema'
+import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
+import { decodePageHeader, decompressPageBytes } from './page'
+import type { DecompressorTable } from './page'
+import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pageData'
+import type { DecodedPage, PageContext } from './pageData'
+import { decodePlain } from './plain'
+
+/** Typed arrays that numbers and date-times come in, in their exact (stored) form. */
+export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
+
+/**
+ * One row group's column, one slot per row. `nulls` (1 for a null row) is
+ * absent when no row is null; the slot of a null row holds 0.
+ */
+export type CompactChunk =
+  | { form: 'numbers'; values: CompactNumbers; nulls?: Uint8Array }
+  | { form: 'booleans'; values: Uint8Array; nulls?: Uint8Array }
+  /** Each row's index into `dictionary` (its entries converted as the reader converts values). */
+  | { form: 'codes'; codes: Uint32Array; dictionary: DecodedArray; nulls?: Uint8Array }
+
+export interface CompactReadOptions {
+  file: AsyncBuffer
+  metadata: FileMetaData
+  /** A top-level column's name. */
+  column: string
+  rowGroup: number
+  compressors?: DecompressorTable
+}
+
+const DICTIONARY_ENCODINGS = new Set(['PLAIN_DICTIONARY', 'RLE_DICTIONARY'])
+
+/**
+ * The column of one row group in a compact form, with values as the
+ * `exactValues` read option gives them; null when the column has no compact
+ * form here (nested, texts stored plainly, values that convert to objects, a
+ * chunk the walk cannot make sense of) — the caller then reads it the usual
+ * way, which also reports whatever is wrong with the chunk.
+ */
+export async function readCompactChunk(options: CompactReadOptions): Promise<CompactChunk | null> {
+  const { metadata, column, rowGroup } = options
+  const root = schemaTreeOf(metadata)
+  const node = root.children.find((child) => child.element.name === column)
+  if (node === undefined || node.children.length > 0) return null
+  const schemaPath = [root, node]
+  if (!isFlatLeafPath(schemaPath)) return null
+  const type = node.element.type
+  if (type !== 'BOOLEAN' && type !== 'INT32' && type !== 'INT64' && type !== 'FLOAT' && type !== 'DOUBLE' && type !== 'BYTE_ARRAY') return null
+  let groupStart = 0
+  for (let g = 0; g < rowGroup; g++) groupStart += Number(metadata.row_groups[g]?.num_rows ?? 0n)
+  const rows = Number(metadata.row_groups[rowGroup]?.num_rows ?? 0n)
+  const plan = parquetPlan({ metadata, columns: [column], rowStart: groupStart, rowEnd: groupStart + rows })
+  const chunk = plan.groups[0]?.chunks[0]
+  if (chunk?.range === undefined || plan.groups[0]?.groupStart !== groupStart) return null
+  const meta = chunk.columnMetadata
+  if (meta.type !== type) return null
+  // Texts have a compact form only as dictionary codes.
+  if (type === 'BYTE_ARRAY' && !meta.encodings?.some((encoding) => encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding))) return null
+  const buffer = await options.file.slice(chunk.range.startByte, chunk.range.endByte)
+  const context: PageContext & { parsers: ReturnType<typeof resolveParsers> } = {
+    type,
+    element: node.element,
+    schemaPath,
+    codec: meta.codec,
+    compressors: options.compressors,
+    parsers: resolveParsers(undefined),
+    exact: true,
+  }
+  try {
+    return walkPages(new Uint8Array(buffer), rows, context)
+  } catch {
+    return null
+  }
+}
+
+interface Output {
+  rows: number
+  filled: number
+  nulls: Uint8Array | undefined
+  numbers?: CompactNumbers
+  booleans?: Uint8Array
+  codes?: Uint32Array
+  dictionary?: DecodedArray
+}
+
+function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
+  const maxDefinition = maxDefinitionLevel(context.schemaPath as SchemaTree[])
+  const out: Output = { rows, filled: 0, nulls: undefined }
+  const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
+  let dictionary: DecodedArray | undefined
+  while (out.filled < rows && bytes.length - cursor.offset >= 2) {
+    const header = decodePageHeader(cursor)
+    const size = header.compressed_page_size
+    if (size > bytes.length - cursor.offset) return null
+    const body = bytes.subarray(cursor.offset, cursor.offset + size)
+    cursor.offset += size
+    if (header.type === 'DICTIONARY_PAGE') {
+      const count = header.dictionary_page_header?.num_values
+      if (count === undefined) return null
+      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      const raw = decodePlain({ view: new DataView(page.buffer, page.byteOffset, page.byteLength), offset: 0 }, context.type, count, context.element.type_length)
+      dictionary = convertValues(raw, context)
+      continue
+    }
+    let page: DecodedPage
+    let encoding: string | undefined
+    let entries: number
+    if (header.type === 'DATA_PAGE' && header.data_page_header) {
+      encoding = header.data_page_header.encoding
+      entries = header.data_page_header.num_values
+      page = decodeDataPageV1(decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors), header, context)
+    } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
+      encoding = header.data_page_header_v2.encoding
+      entries = header.data_page_header_v2.num_values
+      page = decodeDataPageV2(body, header, context)
+    } else {
+      // Index pages and pages of unknown kinds carry no rows.
+      continue
+    }
+    if (entries > rows - out.filled || (page.valueOffset ?? 0) !== 0) return null
+    if (!placePage(out, page, entries, maxDefinition, encoding, dictionary, context)) return null
+    out.filled += entries
+  }
+  if (out.filled !== rows) return null
+  const nulls = out.nulls
+  if (out.codes !== undefined) return { form: 'codes', codes: out.codes, dictionary: out.dictionary as DecodedArray, nulls }
+  if (out.booleans !== undefined) return { form: 'booleans', values: out.booleans, nulls }
+  if (out.numbers !== undefined) return { form: 'numbers', values: out.numbers, nulls }
+  // Every row null (or none at all): the kind the column's values convert to, all masked.
+  if (context.type === 'BOOLEAN') return { form: 'booleans', values: new Uint8Array(rows), nulls }
+  if (context.type === 'BYTE_ARRAY') return null
+  const Physical = context.type === 'INT32' ? Int32Array : context.type === 'INT64' ? BigInt64Array : context.type === 'FLOAT' ? Float32Array : Float64Array
+  const kind = convertValues(new Physical(0), context)
+  if (!ArrayBuffer.isView(kind)) return null
+  return { form: 'numbers', values: new (kind.constructor as new (length: number) => CompactNumbers)(rows), nulls }
+}
+
+/**
+ * The rows of the page's present values (marking the others null), null when
+ * every row is present in order, false when levels and values disagree.
+ */
+function presentRows(out: Output, levels: ArrayLike<number>, entries: number, maxDefinition: number, values: number): Uint32Array | null | false {
+  if (levels.length === 0) return values === entries ? null : false
+  if (levels.length !== entries) return false
+  const at = out.filled
+  const present = new Uint32Array(values)
+  let next = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels[i] === maxDefinition) {
+      if (next >= values) return false
+      present[next++] = at + i
+    } else {
+      out.nulls ??= new Uint8Array(out.rows)
+      out.nulls[at + i] = 1
+    }
+  }
+  return next === values ? (next === entries ? null : present) : false
+}
+
+function placePage(
+  out: Output,
+  page: DecodedPage,
+  entries: number,
+  maxDefinition: number,
+  encoding: string | undefined,
+  dictionary: DecodedArray | undefined,
+  context: PageContext & { parsers: ReturnType<typeof resolveParsers> },
+): boolean {
+  const indexed = encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding) && context.type !== 'BOOLEAN'
+  const data = page.dataPage
+  if (!ArrayBuffer.isView(data) && !Array.isArray(data)) return false
+  const count = data.length
+  // null: every row of the page is present, in order.
+  const present = presentRows(out, page.definitionLevels, entries, maxDefinition, count)
+  if (present === false) return false
+  // A page of nulls alone holds no values to look up or convert.
+  if (count === 0) return true
+  const at = out.filled
+  if (indexed) {
+    if (dictionary === undefined) return false
+    const indices = data as ArrayLike<number>
+    checkDictionaryIndices(indices, dictionary)
+    if (context.type === 'BYTE_ARRAY') {
+      if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
+      out.dictionary = dictionary
+      out.codes ??= new Uint32Array(out.rows)
+      scatter(out.codes, indices, present, at)
+      return true
+    }
+    if (ArrayBuffer.isView(dictionary) && !(dictionary instanceof DataView)) {
+      const target = numbersFor(out, dictionary as CompactNumbers)
+      if (target === null) return false
+      gather(target, dictionary as CompactNumbers, indices, present, at)
+      return true
+    }
+    return false
+  }
+  if (context.type === 'BYTE_ARRAY' || out.codes !== undefined) return false
+  if (context.type === 'BOOLEAN') {
+    out.booleans ??= new Uint8Array(out.rows)
+    const flags = data as ArrayLike<unknown>
+    const target = out.booleans
+    if (present === null) for (let i = 0; i < count; i++) target[at + i] = flags[i] === true ? 1 : 0
+    else for (let i = 0; i < count; i++) target[present[i] as number] = flags[i] === true ? 1 : 0
+    return true
+  }
+  const converted = convertValues(data as DecodedArray, context)
+  if (!ArrayBuffer.isView(converted)) return false
+  const target = numbersFor(out, converted as CompactNumbers)
+  if (target === null) return false
+  if (present === null) (target as Float64Array).set(converted as Float64Array, at)
+  else scatter(target, converted as ArrayLike<number>, present, at)
+  return true
+}
+
+/** The output array of the kind of `like`, made on first use; null when earlier pages made another kind. */
+function numbersFor(out: Output, like: CompactNumbers): CompactNumbers | null {
+  if (out.numbers === undefined) {
+    const Kind = like.constructor as new (length: number) => CompactNumbers
+    out.numbers = new Kind(out.rows)
+  }
+  return out.numbers.constructor === like.constructor ? out.numbers : null
+}
+
+function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, present: Uint32Array | null, at: number): void {
+  const out = target as unknown as unknown[]
+  if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
+  else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
+}
+
+function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  const out = target as unknown as unknown[]
+  const entries = dictionary as unknown as unknown[]
+  if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
+  else for (let i = 0; i < indices.length; i++) out[present[i] as number] = entries[indices[i] as number]
+}

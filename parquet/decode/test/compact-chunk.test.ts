@@ -1,0 +1,119 @@
+// Compact chunks hold exactly the values a whole read gives (exact values),
+// on files of other writers and on DuckDB files of every form, format
+// versions 1 and 2; columns without a compact form say so.
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { readyDecompressors, standardDecompressors } from '../../codecs'
+import { readFileMetadata } from '../../metadata'
+import { schemaTreeOf } from '../../schema'
+import { memoryByteSource } from '../../source'
+import type { AsyncBuffer, ParquetValue } from '../../types'
+import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
+import { readCompactChunk } from '../compactChunk'
+import type { CompactChunk } from '../compactChunk'
+import { readParquetData } from '../read'
+import { duckdb } from './conformanceCompare'
+
+function expand(chunk: CompactChunk): ParquetValue[] {
+  const n = chunk.form === 'codes' ? chunk.codes.length : chunk.values.length
+  return Array.from({ length: n }, (_, i) => {
+    if (chunk.nulls?.[i] === 1) return null
+    if (chunk.form === 'codes') return chunk.dictionary[chunk.codes[i] as number] as ParquetValue
+    if (chunk.form === 'booleans') return chunk.values[i] === 1
+    return chunk.values[i] as ParquetValue
+  })
+}
+
+/** Every row group and top-level column: the compact form (when there is one) against the whole read; the forms met. */
+async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[] }> {
+  const metadata = await readFileMetadata(file)
+  const names = schemaTreeOf(metadata).children.map((child) => child.element.name)
+  const forms: string[] = []
+  const mismatches: string[] = []
+  let groupStart = 0
+  for (const [rowGroup, group] of metadata.row_groups.entries()) {
+    const groupEnd = groupStart + Number(group.num_rows)
+    for (const column of names) {
+      const compact = await readCompactChunk({ file, metadata, column, rowGroup, compressors: standardDecompressors })
+      forms.push(`${column}:${compact?.form ?? 'none'}`)
+      if (compact === null) continue
+      const expected: ParquetValue[] = []
+      await readParquetData({
+        file, metadata, columns: [column], rowStart: groupStart, rowEnd: groupEnd, compressors: standardDecompressors, exactValues: true,
+        onChunk: (event) => {
+          const values = event.columnData as ArrayLike<ParquetValue>
+          for (let i = 0; i < values.length; i++) expected.push(values[i] ?? null)
+        },
+      })
+      const got = expand(compact)
+      if (got.length !== expected.length) mismatches.push(`${column} group ${rowGroup}: ${got.length} rows, expected ${expected.length}`)
+      else {
+        const at = got.findIndex((value, i) => !Object.is(value, expected[i]) && !(value instanceof Uint8Array && String(value) === String(expected[i])))
+        if (at >= 0) mismatches.push(`${column} group ${rowGroup} row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
+      }
+    }
+    groupStart = groupEnd
+  }
+  return { forms, mismatches }
+}
+
+beforeAll(() => readyDecompressors())
+
+it('equals the whole read on every file of other writers that reads', async () => {
+  let compact = 0
+  for (const name of readdirSync(PARQUET_TESTING_DATA).filter((f) => f.endsWith('.parquet'))) {
+    const bytes = readFileSync(PARQUET_TESTING_DATA + name)
+    const file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+    let result
+    try {
+      result = await compareFile(file)
+    } catch {
+      continue // files the reader refuses are covered by the conformance test
+    }
+    expect(result.mismatches, name).toEqual([])
+    compact += result.forms.filter((form) => !form.endsWith(':none')).length
+  }
+  expect(compact).toBeGreaterThan(100)
+})
+
+describe.each([1, 2])('DuckDB file, format version %i', (version) => {
+  let dir: string
+  let file: AsyncBuffer
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'compact-'))
+    const con = await duckdb()
+    await con.run(`COPY (SELECT
+        CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 1000)::INTEGER - 500 END AS n,
+        CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 = 0 END AS b,
+        CASE WHEN i % 11 = 0 THEN NULL ELSE 'city-' || (hash(i) % (5 + i // 1000)) END AS city,
+        DATE '1960-01-01' + (hash(i * 3) % 400)::INTEGER AS day,
+        TIMESTAMP '2000-01-01' + to_microseconds((hash(i * 5) % 900000000000)::BIGINT) AS ts,
+        CASE WHEN i % 3 = 0 THEN NULL ELSE ((hash(i) % 100000000)::DECIMAL(18, 0) / 1000)::DECIMAL(18, 3) END AS dec,
+        CASE i % 4 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 1000)::DOUBLE / 7 END AS d,
+        hash(i) AS u64,
+        NULL::INTEGER AS nothing,
+        md5(i::VARCHAR) AS unique_text,
+        [i, i + 1] AS list
+      FROM range(5000) t(i)) TO '${dir}/f.parquet' (FORMAT parquet, ROW_GROUP_SIZE 2048, PARQUET_VERSION V${version})`)
+    const bytes = readFileSync(`${dir}/f.parquet`)
+    file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+  })
+  afterAll(() => rmSync(dir, { recursive: true, force: true }))
+
+  it('gives each column its form and the whole read\'s values', async () => {
+    const { forms, mismatches } = await compareFile(file)
+    expect(mismatches).toEqual([])
+    const formOf = (column: string) => [...new Set(forms.filter((f) => f.startsWith(`${column}:`)))]
+    expect(formOf('n')).toEqual(['n:numbers'])
+    expect(formOf('b')).toEqual(['b:booleans'])
+    expect(formOf('city')).toEqual(['city:codes'])
+    expect(formOf('day')).toEqual(['day:numbers'])
+    expect(formOf('ts')).toEqual(['ts:numbers'])
+    expect(formOf('dec')).toEqual(['dec:numbers'])
+    expect(formOf('nothing')).toEqual(['nothing:numbers'])
+    expect(formOf('unique_text')).toEqual(['unique_text:none'])
+    expect(formOf('list')).toEqual(['list:none'])
+  })
+})
