@@ -11,7 +11,8 @@ import { isFlatLeafPath, maxDefinitionLevel, schemaTreeOf } from '../schema'
 import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { DecompressorTable } from './page'
-import { checkDictionaryIndices, decodeDataPageV1, decodeDataPageV2 } from './pageData'
+import { bitWidthOf, decodeHybridRuns } from './hybrid'
+import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeLevels, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 
@@ -117,7 +118,9 @@ function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { par
     if (header.type === 'DATA_PAGE' && header.data_page_header) {
       encoding = header.data_page_header.encoding
       entries = header.data_page_header.num_values
-      page = decodeDataPageV1(decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors), header, context)
+      const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      // Booleans straight to bytes: a list of a million booleans per page costs several times more.
+      page = (context.type === 'BOOLEAN' && booleanPageV1(bytes, entries, encoding, maxDefinition)) || decodeDataPageV1(bytes, header, context)
     } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
       encoding = header.data_page_header_v2.encoding
       entries = header.data_page_header_v2.num_values
@@ -142,6 +145,29 @@ function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { par
   const kind = convertValues(new Physical(0), context)
   if (!ArrayBuffer.isView(kind)) return null
   return { form: 'numbers', values: new (kind.constructor as new (length: number) => CompactNumbers)(rows), nulls }
+}
+
+/** A version-1 page of booleans with its values as bytes (1 true); null for encodings left to the page decoder. */
+function booleanPageV1(bytes: Uint8Array, count: number, encoding: string | undefined, maxDefinition: number): DecodedPage | null {
+  if (encoding !== 'PLAIN' && encoding !== 'RLE') return null
+  const cursor = cursorOver(bytes)
+  let definitionLevels: ArrayLike<number> = new Uint8Array(0)
+  let values = count
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
+    const levels = decodeLevels(cursor, count, maxDefinition)
+    values = 0
+    for (let i = 0; i < count; i++) if (levels[i] === maxDefinition) values++
+    if (values < count) definitionLevels = levels
+  }
+  const flags = new Uint8Array(values)
+  if (encoding === 'RLE') {
+    decodeHybridRuns(cursor, bitWidthOf(1), flags)
+  } else {
+    const start = cursor.offset
+    if (bytes.length - start < Math.ceil(values / 8)) throw new Error(`parquet page ends before its ${values} BOOLEAN values`)
+    for (let i = 0; i < values; i++) flags[i] = ((bytes[start + (i >>> 3)] as number) >>> (i & 7)) & 1
+  }
+  return { definitionLevels, repetitionLevels: new Uint8Array(0), dataPage: flags }
 }
 
 /**
@@ -207,8 +233,13 @@ function placePage(
   if (context.type === 'BYTE_ARRAY' || out.codes !== undefined) return false
   if (context.type === 'BOOLEAN') {
     out.booleans ??= new Uint8Array(out.rows)
-    const flags = data as ArrayLike<unknown>
     const target = out.booleans
+    if (data instanceof Uint8Array) {
+      if (present === null) target.set(data, at)
+      else for (let i = 0; i < count; i++) target[present[i] as number] = data[i] as number
+      return true
+    }
+    const flags = data as ArrayLike<unknown>
     if (present === null) for (let i = 0; i < count; i++) target[at + i] = flags[i] === true ? 1 : 0
     else for (let i = 0; i < count; i++) target[present[i] as number] = flags[i] === true ? 1 : 0
     return true
