@@ -7,7 +7,7 @@
 import { convertValues } from '../convert'
 import { resolveParsers } from '../parsers'
 import { parquetPlan } from '../plan'
-import { isFlatLeafPath, maxDefinitionLevel, schemaTreeOf } from '../schema'
+import { isFlatLeafPath, isListNode, maxDefinitionLevel, schemaTreeOf } from '../schema'
 import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { DecompressorTable } from './page'
@@ -28,6 +28,11 @@ export type CompactChunk =
   | { form: 'booleans'; values: Uint8Array; nulls?: Uint8Array }
   /** Each row's index into `dictionary` (its entries converted as the reader converts values). */
   | { form: 'codes'; codes: Uint32Array; dictionary: DecodedArray; nulls?: Uint8Array }
+  /**
+   * Lists of numbers or booleans: row i's elements are `elements` from
+   * `offsets[i]` to `offsets[i + 1]`; `nulls` marks null lists (no elements).
+   */
+  | { form: 'list'; offsets: Uint32Array; elements: Exclude<CompactChunk, { form: 'list' | 'codes' }>; nulls?: Uint8Array }
 
 export interface CompactReadOptions {
   file: AsyncBuffer
@@ -51,10 +56,12 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
   const { metadata, column, rowGroup } = options
   const root = schemaTreeOf(metadata)
   const node = root.children.find((child) => child.element.name === column)
-  if (node === undefined || node.children.length > 0) return null
-  const schemaPath = [root, node]
-  if (!isFlatLeafPath(schemaPath)) return null
-  const type = node.element.type
+  if (node === undefined) return null
+  const schemaPath = node.children.length > 0 ? listPath(root, node) : [root, node]
+  if (schemaPath === null || (schemaPath.length === 2 && !isFlatLeafPath(schemaPath))) return null
+  const leaf = schemaPath[schemaPath.length - 1] as SchemaTree
+  const type = leaf.element.type
+  if (schemaPath.length > 2 && type === 'BYTE_ARRAY') return null
   if (type !== 'BOOLEAN' && type !== 'INT32' && type !== 'INT64' && type !== 'FLOAT' && type !== 'DOUBLE' && type !== 'BYTE_ARRAY') return null
   let groupStart = 0
   for (let g = 0; g < rowGroup; g++) groupStart += Number(metadata.row_groups[g]?.num_rows ?? 0n)
@@ -69,7 +76,7 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
   const buffer = await options.file.slice(chunk.range.startByte, chunk.range.endByte)
   const context: PageContext & { parsers: ReturnType<typeof resolveParsers> } = {
     type,
-    element: node.element,
+    element: leaf.element,
     schemaPath,
     codec: meta.codec,
     compressors: options.compressors,
@@ -77,10 +84,117 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
     exact: true,
   }
   try {
-    return walkPages(new Uint8Array(buffer), rows, context)
+    return schemaPath.length > 2 ? walkListPages(new Uint8Array(buffer), rows, context) : walkPages(new Uint8Array(buffer), rows, context)
   } catch {
     return null
   }
+}
+
+/**
+ * Root, list, repeated group and element of a list in the standard three
+ * levels (an optional or required list of optional or required elements);
+ * null for any other shape.
+ */
+function listPath(root: SchemaTree, node: SchemaTree): SchemaTree[] | null {
+  if (node.element.repetition_type === 'REPEATED' || !isListNode(node)) return null
+  const repeated = node.children[0] as SchemaTree
+  if (repeated.element.repetition_type !== 'REPEATED' || repeated.children.length !== 1) return null
+  const element = repeated.children[0] as SchemaTree
+  if (element.children.length > 0 || element.element.repetition_type === 'REPEATED') return null
+  return [root, node, repeated, element]
+}
+
+/** A list chunk: the rows' element ranges and null lists, and the elements in their own compact form. */
+function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
+  const [, list, , element] = context.schemaPath as SchemaTree[]
+  // Definition levels: below `present` the list is null, below `filled` it is empty, below `defined` its element is null.
+  const present = list?.element.repetition_type === 'OPTIONAL' ? 1 : 0
+  const filled = present + 1
+  const defined = element?.element.repetition_type === 'OPTIONAL' ? filled + 1 : filled
+  const offsets = new Uint32Array(rows + 1)
+  let listNulls: Uint8Array | undefined
+  let row = -1
+  const pages: { page: DecodedPage; entries: number; encoding: string | undefined }[] = []
+  let elementCount = 0
+  const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
+  let dictionary: DecodedArray | undefined
+  const dictionaries: (DecodedArray | undefined)[] = []
+  while (bytes.length - cursor.offset >= 2) {
+    const header = decodePageHeader(cursor)
+    const size = header.compressed_page_size
+    if (size > bytes.length - cursor.offset) return null
+    const body = bytes.subarray(cursor.offset, cursor.offset + size)
+    cursor.offset += size
+    if (header.type === 'DICTIONARY_PAGE') {
+      const count = header.dictionary_page_header?.num_values
+      if (count === undefined) return null
+      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      dictionary = convertValues(decodePlain({ view: new DataView(page.buffer, page.byteOffset, page.byteLength), offset: 0 }, context.type, count, context.element.type_length), context)
+      continue
+    }
+    let page: DecodedPage
+    let encoding: string | undefined
+    if (header.type === 'DATA_PAGE' && header.data_page_header) {
+      encoding = header.data_page_header.encoding
+      page = decodeDataPageV1(decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors), header, context)
+    } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
+      encoding = header.data_page_header_v2.encoding
+      page = decodeDataPageV2(body, header, context)
+    } else {
+      continue
+    }
+    const repetitions = page.repetitionLevels
+    const definitions = page.definitionLevels
+    const entries = repetitions.length
+    if (entries === 0 || (definitions.length !== 0 && definitions.length !== entries)) return null
+    for (let i = 0; i < entries; i++) {
+      const d = definitions.length === 0 ? defined : (definitions[i] as number)
+      if (repetitions[i] === 0) {
+        row++
+        if (row >= rows) return null
+        offsets[row] = elementCount
+        if (d < present) {
+          listNulls ??= new Uint8Array(rows)
+          listNulls[row] = 1
+          continue
+        }
+        if (d < filled) continue
+      } else if (row < 0 || d < filled) {
+        return null
+      }
+      elementCount++
+    }
+    pages.push({ page, entries, encoding })
+    dictionaries.push(dictionary)
+  }
+  if (row !== rows - 1) return null
+  offsets[rows] = elementCount
+  // The elements as a flat column of `elementCount` rows: entries that are elements, their nulls marked.
+  const out: Output = { rows: elementCount, filled: 0, nulls: undefined }
+  for (const [p, { page, entries }] of pages.entries()) {
+    const definitions = page.definitionLevels
+    const levels = new Uint8Array(entries)
+    let kept = 0
+    for (let i = 0; i < entries; i++) {
+      const d = definitions.length === 0 ? defined : (definitions[i] as number)
+      if (d >= filled) levels[kept++] = d === defined ? 1 : 0
+    }
+    const elementPage: DecodedPage = { definitionLevels: levels.subarray(0, kept), repetitionLevels: new Uint8Array(0), dataPage: page.dataPage }
+    if (!placePage(out, elementPage, kept, 1, pages[p]?.encoding, dictionaries[p], context)) return null
+    out.filled += kept
+  }
+  const elements = out.booleans !== undefined
+    ? { form: 'booleans' as const, values: out.booleans, nulls: out.nulls }
+    : { form: 'numbers' as const, values: out.numbers ?? emptyNumbers(context, elementCount), nulls: out.nulls }
+  if (elements.values === null) return null
+  return { form: 'list', offsets, elements: elements as Exclude<CompactChunk, { form: 'list' | 'codes' }>, nulls: listNulls }
+}
+
+function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolveParsers> }, rows: number): CompactNumbers | null {
+  if (context.type === 'BOOLEAN') return null
+  const Physical = context.type === 'INT32' ? Int32Array : context.type === 'INT64' ? BigInt64Array : context.type === 'FLOAT' ? Float32Array : Float64Array
+  const kind = convertValues(new Physical(0), context)
+  return ArrayBuffer.isView(kind) ? new (kind.constructor as new (length: number) => CompactNumbers)(rows) : null
 }
 
 interface Output {

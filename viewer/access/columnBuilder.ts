@@ -3,6 +3,8 @@ import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
 import type { CompactChunk } from '../../parquet/decode/compactChunk'
 import { compactColumn, compactValueAt } from './compactColumn'
+import { listSortSpans, listValueAt } from './listTexts'
+import type { ListChunk } from './listTexts'
 import type { CompactParts } from './compactColumn'
 import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
@@ -35,6 +37,9 @@ export interface ColumnBuilder {
   dictionary?: ParquetValue[]
   /** The merged dictionary's code of each entry, by entryKey. */
   codeOf?: Map<unknown, number>
+  /** Lists kept compactly: the row groups' chunks with their first rows, and the texts they order by. */
+  lists?: { chunk: ListChunk; at: number }[]
+  sortSpans?: SpanBuilder
 }
 
 /** Entries past this many in a merged dictionary turn the column into values. */
@@ -61,7 +66,7 @@ export function appendColumnValues(builder: ColumnBuilder, values: DecodedArray 
     return
   }
   if (builder.spans !== undefined) unspan(builder)
-  if (builder.flags !== undefined || builder.codes !== undefined) unpack(builder)
+  if (builder.flags !== undefined || builder.codes !== undefined || builder.lists !== undefined) unpack(builder)
   if (builder.pages === undefined && builder.packed === undefined) {
     builder.packed = packedFor(values, builder.capacity)
     if (builder.packed === undefined) builder.pages = []
@@ -91,6 +96,7 @@ function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number,
 /** The values gathered so far. */
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.spans !== undefined) return spanColumn(builtSpans(builder.spans, builder.written))
+  if (builder.lists !== undefined) return listColumn(builder.lists, builtSpans(builder.sortSpans as SpanBuilder, builder.written), builder.written)
   if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && builder.nulls !== undefined)) {
     const parts = partsOf(builder)
     const cut = <T extends { subarray(start: number, end: number): T; length: number }>(array: T | undefined): T | undefined =>
@@ -157,10 +163,13 @@ function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from:
 /** Turns the values gathered so far, packed or compact, into pages of values. */
 function unpack(builder: ColumnBuilder): void {
   const written = builder.written
-  const parts = partsOf(builder)
-  const values = new Array<ParquetValue>(written)
-  for (let i = 0; i < written; i++) values[i] = compactValueAt(parts, i)
+  const values = builder.lists !== undefined ? listValues(builder.lists, written) : new Array<ParquetValue>(written)
+  if (builder.lists === undefined) {
+    const parts = partsOf(builder)
+    for (let i = 0; i < written; i++) values[i] = compactValueAt(parts, i)
+  }
   builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = undefined
+  builder.lists = builder.sortSpans = undefined
   builder.pages = []
   builder.written = 0
   appendBoxed(builder, values, 0, written)
@@ -173,7 +182,17 @@ function partsOf(builder: ColumnBuilder): CompactParts {
 
 /** The number of rows a compact chunk holds. */
 export function compactLength(chunk: CompactChunk): number {
-  return chunk.form === 'codes' ? chunk.codes.length : chunk.values.length
+  return chunk.form === 'codes' ? chunk.codes.length : chunk.form === 'list' ? chunk.offsets.length - 1 : chunk.values.length
+}
+
+/** Every row's list of compactly kept list chunks, in file order. */
+function listValues(lists: { chunk: ListChunk; at: number }[], rows: number): ParquetValue[] {
+  const values = new Array<ParquetValue>(rows)
+  for (const { chunk, at } of lists) {
+    const n = chunk.offsets.length - 1
+    for (let i = 0; i < n && at + i < rows; i++) values[at + i] = listValueAt(chunk, i)
+  }
+  return values
 }
 
 /**
@@ -184,6 +203,19 @@ export function compactLength(chunk: CompactChunk): number {
 export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk): void {
   const n = compactLength(chunk)
   if (builder.capacity - builder.written < n) throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
+  if (chunk.form === 'list' && compactFits(builder, chunk)) {
+    builder.sortSpans ??= createSpanBuilder(builder.capacity)
+    if (appendSpans(builder.sortSpans, listSortSpans(chunk), builder.written, 0, n)) {
+      builder.lists ??= []
+      builder.lists.push({ chunk, at: builder.written })
+      builder.written += n
+      return
+    }
+  }
+  if (chunk.form === 'list') {
+    appendColumnValues(builder, listValues([{ chunk, at: 0 }], n), 0, n)
+    return
+  }
   if (!compactFits(builder, chunk)) {
     const parts: CompactParts = chunk.form === 'codes'
       ? { length: n, codes: chunk.codes, dictionary: chunk.dictionary as ParquetValue[], nulls: chunk.nulls }
@@ -233,7 +265,10 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
 function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
   if (builder.pages !== undefined || builder.spans !== undefined) return false
   const fresh = builder.written === 0
+  if (builder.lists !== undefined && chunk.form !== 'list') return false
   switch (chunk.form) {
+    case 'list':
+      return fresh || builder.lists !== undefined
     case 'numbers':
       if (builder.flags !== undefined || builder.codes !== undefined) return false
       return fresh || (builder.packed !== undefined && builder.packed.constructor === packedKindOf(chunk.values, 0).constructor)
@@ -262,4 +297,21 @@ function unspan(builder: ColumnBuilder): void {
   const texts = spanPagesNow(builtSpans(builder.spans as SpanBuilder, builder.written))
   builder.spans = undefined
   builder.pages = texts
+}
+
+/** A column of lists kept compactly; its pages of lists are made when first asked for. */
+function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: ColumnArray['sortTexts'], length: number): ColumnArray {
+  let pages: ParquetValue[][] | undefined
+  return {
+    length,
+    sortTexts,
+    get pages() {
+      if (pages === undefined) {
+        const values = listValues(lists, length)
+        pages = []
+        for (let start = 0; start < length; start += PAGE_SIZE) pages.push(values.slice(start, start + PAGE_SIZE))
+      }
+      return pages
+    },
+  }
 }

@@ -31,6 +31,8 @@ export interface ColumnArray extends Paged<ParquetValue> {
   /** Each row's index into `dictionary`. */
   readonly codes?: Uint32Array
   readonly dictionary?: readonly ParquetValue[]
+  /** For lists kept compactly: the plain texts they order by, as bytes (values come from `pages`). */
+  readonly sortTexts?: SpanTexts
   /** Set when the column's values are all ASCII texts or null, kept as bytes (see SpanTexts). */
   readonly spans?: SpanTexts
 }

@@ -94,7 +94,8 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
   if (values.flags !== undefined || values.codes !== undefined || (values.packed !== undefined && values.nulls !== undefined)) {
     return compactProfile(values, clock)
   }
-  const { packed, spans } = values
+  const { packed } = values
+  const spans = values.spans ?? values.sortTexts
   if (spans !== undefined) {
     // Texts kept as bytes: only nulls to look for.
     let nulls = 0
@@ -104,7 +105,7 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
     }
     const hasNull = nulls > 0
     if (nulls === spans.length) return { kind: 'empty', hasNull, allStrings: false }
-    return { kind: 'text', hasNull, allStrings: !hasNull }
+    return { kind: 'text', hasNull, allStrings: !hasNull && values.sortTexts === undefined }
   }
   if (packed instanceof Float64Array) {
     if (packed.length === 0) return { kind: 'empty', hasNull: false, allStrings: false }

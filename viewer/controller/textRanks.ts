@@ -160,7 +160,8 @@ export async function rankTexts(
   allStrings = false,
   identity?: Uint32Array,
 ): Promise<WholeRanks> {
-  if (values.spans !== undefined) return rankSpans(values.spans, rows, clock, allStrings, identity)
+  const spans = values.spans ?? values.sortTexts
+  if (spans !== undefined) return rankSpans(spans, rows, clock, allStrings, identity)
   const n = rows === null ? values.length : rows.length
   const direct = rows === null && allStrings
   if (!direct) giveBack(identity)

@@ -17,6 +17,11 @@ import { readParquetData } from '../read'
 import { duckdb } from './conformanceCompare'
 
 function expand(chunk: CompactChunk): ParquetValue[] {
+  if (chunk.form === 'list') {
+    const elements = expand(chunk.elements)
+    return Array.from({ length: chunk.offsets.length - 1 }, (_, i) =>
+      chunk.nulls?.[i] === 1 ? null : elements.slice(chunk.offsets[i], chunk.offsets[i + 1]))
+  }
   const n = chunk.form === 'codes' ? chunk.codes.length : chunk.values.length
   return Array.from({ length: n }, (_, i) => {
     if (chunk.nulls?.[i] === 1) return null
@@ -50,7 +55,9 @@ async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismat
       const got = expand(compact)
       if (got.length !== expected.length) mismatches.push(`${column} group ${rowGroup}: ${got.length} rows, expected ${expected.length}`)
       else {
-        const at = got.findIndex((value, i) => !Object.is(value, expected[i]) && !(value instanceof Uint8Array && String(value) === String(expected[i])))
+        const same = (a: ParquetValue, b: ParquetValue): boolean => Object.is(a, b) || (a instanceof Uint8Array && String(a) === String(b)) ||
+          (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((item, k) => same(item, (b[k] ?? null) as ParquetValue)))
+        const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
         if (at >= 0) mismatches.push(`${column} group ${rowGroup} row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
       }
     }
@@ -95,7 +102,11 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
         hash(i) AS u64,
         NULL::INTEGER AS nothing,
         md5(i::VARCHAR) AS unique_text,
-        [i, i + 1] AS list
+        [i, i + 1] AS list,
+        CASE WHEN i % 9 = 0 THEN NULL WHEN i % 9 = 1 THEN [] ELSE [i % 5, NULL, -i] END AS ints,
+        [i % 2 = 0, NULL] AS flags,
+        [md5(i::VARCHAR)] AS texts,
+        [[i]] AS nested
       FROM range(5000) t(i)) TO '${dir}/f.parquet' (FORMAT parquet, ROW_GROUP_SIZE 2048, PARQUET_VERSION V${version})`)
     const bytes = readFileSync(`${dir}/f.parquet`)
     file = memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
@@ -114,6 +125,10 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
     expect(formOf('dec')).toEqual(['dec:numbers'])
     expect(formOf('nothing')).toEqual(['nothing:numbers'])
     expect(formOf('unique_text')).toEqual(['unique_text:none'])
-    expect(formOf('list')).toEqual(['list:none'])
+    expect(formOf('list')).toEqual(['list:list'])
+    expect(formOf('ints')).toEqual(['ints:list'])
+    expect(formOf('flags')).toEqual(['flags:list'])
+    expect(formOf('texts')).toEqual(['texts:none'])
+    expect(formOf('nested')).toEqual(['nested:none'])
   })
 })

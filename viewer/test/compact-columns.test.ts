@@ -1,0 +1,77 @@
+// Whole columns held compactly (numbers with a null mask, booleans as bytes,
+// dictionary codes, lists with the texts they order by) sort and filter
+// exactly as the same values held one by one.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { readyDecompressors } from '../../parquet/codecs'
+import { memoryByteSource } from '../../parquet/source'
+import type { ParquetValue } from '../../parquet/types'
+import { pagedOf, pagedToArray, readWholeColumns } from '../access'
+import type { ColumnArray } from '../access'
+import { allRows, filterRows } from '../controller/filterRows'
+import { sortDisplayOrder } from '../controller/sortOrder'
+import { workClock } from '../controller/workClock'
+import { filterKeyOf } from '../pipeline/filterKey'
+import type { FilterSpec } from '../pipeline'
+import { duckFiles } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+const SELECT = `SELECT
+  CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 50)::INTEGER - 25 END AS n,
+  CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 = 0 END AS b,
+  CASE WHEN i % 11 = 0 THEN NULL ELSE 'c' || (hash(i * 3) % (3 + i // 700)) END AS c,
+  CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'NaN'::DOUBLE WHEN 2 THEN -0.0 ELSE (hash(i) % 100)::DOUBLE / 8 END AS d,
+  CASE WHEN i % 4 = 0 THEN NULL ELSE TIMESTAMP '1969-12-31 23:59:00' + to_microseconds((hash(i) % 1000)::BIGINT) END AS t,
+  CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN [] WHEN 2 THEN [NULL] ELSE [(hash(i) % 30)::INTEGER - 10, NULL, i % 4] END AS l
+FROM range(3000) t(i)`
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l']
+
+let duck: DuckFiles
+const compact = new Map<string, ColumnArray>()
+const boxed = new Map<string, ColumnArray>()
+
+beforeAll(async () => {
+  await readyDecompressors()
+  duck = await duckFiles()
+  const { bytes } = await duck.write('compact', SELECT, 1000)
+  const read = await readWholeColumns(memoryByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength)), NAMES)
+  for (const [name, column] of read) {
+    compact.set(name, column)
+    // The same values, one by one: no compact parts.
+    boxed.set(name, pagedOf<ParquetValue>(pagedToArray(column)) as ColumnArray)
+  }
+})
+afterAll(() => duck.close())
+
+it('reads every column in its compact form', () => {
+  const form = (name: string) => {
+    const column = compact.get(name) as ColumnArray
+    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed && column.nulls ? 'masked' : 'other'
+  }
+  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list'])
+})
+
+describe.each(NAMES)('column %s', (name) => {
+  const rows = 3000
+  it.each(['asc', 'desc'] as const)('sorts %s as its values do', async (direction) => {
+    const order = async (columns: Map<string, ColumnArray>) =>
+      Array.from(await sortDisplayOrder(await allRows(rows, workClock()), [{ column: name, direction }], (n) => columns.get(n), workClock(), () => false))
+    expect(await order(compact)).toEqual(await order(boxed))
+  })
+
+  it('filters as its values do', async () => {
+    const values = pagedToArray(boxed.get(name) as ColumnArray)
+    const keys = [values[3], values[10], values[0], values[2]].map(filterKeyOf)
+    const filters: FilterSpec[] = [
+      { column: name, operator: 'one_of', value: keys as ParquetValue },
+      { column: name, operator: 'none_of', value: keys as ParquetValue },
+      { column: name, operator: 'is_null' },
+      { column: name, operator: 'gt', value: values[5] },
+    ]
+    for (const filter of filters) {
+      const kept = async (columns: Map<string, ColumnArray>) => Array.from((await filterRows(rows, [filter], (n) => columns.get(n), workClock())) ?? [])
+      const ours = await kept(compact)
+      expect(ours, filter.operator).toEqual(await kept(boxed))
+      if (filter.operator === 'one_of') expect(ours.length).toBeGreaterThan(0)
+    }
+  })
+})
