@@ -2,7 +2,7 @@ import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
 import type { CompactChunk } from '../../parquet/decode/compactChunk'
-import { compactColumn, compactValueAt } from './compactColumn'
+import { compactColumn, compactValueAt, lazyColumn } from './compactColumn'
 import { listSortSpans, listValueAt } from './listTexts'
 import type { ListChunk } from './listTexts'
 import type { CompactParts } from './compactColumn'
@@ -301,17 +301,14 @@ function unspan(builder: ColumnBuilder): void {
 
 /** A column of lists kept compactly; its pages of lists are made when first asked for. */
 function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: ColumnArray['sortTexts'], length: number): ColumnArray {
-  let pages: ParquetValue[][] | undefined
-  return {
-    length,
-    sortTexts,
-    get pages() {
-      if (pages === undefined) {
-        const values = listValues(lists, length)
-        pages = []
-        for (let start = 0; start < length; start += PAGE_SIZE) pages.push(values.slice(start, start + PAGE_SIZE))
-      }
-      return pages
-    },
-  }
+  return lazyColumn(length, { sortTexts }, (start, end) => {
+    const page = new Array<ParquetValue>(end - start)
+    for (const { chunk, at } of lists) {
+      const rows = chunk.offsets.length - 1
+      const from = Math.max(start, at)
+      const to = Math.min(end, at + rows)
+      for (let row = from; row < to; row++) page[row - start] = listValueAt(chunk, row - at)
+    }
+    return page
+  })
 }

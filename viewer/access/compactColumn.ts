@@ -20,34 +20,54 @@ export function compactValueAt(parts: CompactParts, row: number): ParquetValue {
   return (parts.packed as Float64Array)[row] as ParquetValue
 }
 
+/** Columns whose pages of values are made on first use: the pages once made, and how to make one. */
+const lazyPages = new WeakMap<ColumnArray, { pages?: ParquetValue[][]; page: (start: number, end: number) => ParquetValue[] }>()
+
 /**
- * A column over compact parts. Its pages of values are made when first asked
- * for, in one step: callers that go over every row read the parts instead.
+ * A column with the given fields whose pages of values are made by `page`
+ * when first asked for, in one step; callers that can wait make them first
+ * with `valuesOfColumn`, and code that goes over every row reads the fields.
  */
-export function compactColumn(parts: CompactParts): ColumnArray {
-  let pages: ParquetValue[][] | undefined
-  const column: ColumnArray = {
-    length: parts.length,
-    get pages() {
-      pages ??= compactPages(parts)
-      return pages
-    },
+export function lazyColumn(length: number, fields: Partial<ColumnArray>, page: (start: number, end: number) => ParquetValue[]): ColumnArray {
+  const made: { pages?: ParquetValue[][]; page: typeof page } = { page }
+  const column = { length } as ColumnArray
+  Object.defineProperty(column, 'pages', {
+    get: () => (made.pages ??= pagesNow(length, page)),
+    enumerable: true,
+  })
+  for (const [key, value] of Object.entries(fields)) {
+    if (value !== undefined) Object.defineProperty(column, key, { value, enumerable: true })
   }
-  for (const key of ['packed', 'flags', 'codes', 'dictionary', 'nulls'] as const) {
-    if (parts[key] !== undefined) Object.defineProperty(column, key, { value: parts[key], enumerable: true })
-  }
+  lazyPages.set(column, made)
   return column
 }
 
-function compactPages(parts: CompactParts): ParquetValue[][] {
+function pagesNow(length: number, page: (start: number, end: number) => ParquetValue[]): ParquetValue[][] {
   const pages: ParquetValue[][] = []
-  for (let start = 0; start < parts.length; start += PAGE_SIZE) {
-    const end = Math.min(parts.length, start + PAGE_SIZE)
+  for (let start = 0; start < length; start += PAGE_SIZE) pages.push(page(start, Math.min(length, start + PAGE_SIZE)))
+  return pages
+}
+
+/** Makes a lazy column's pages of values a page at a time, yielding through `pause`; nothing to do for other columns. */
+export async function valuesOfColumn(column: ColumnArray, pause: () => Promise<void>): Promise<void> {
+  const made = lazyPages.get(column)
+  if (made === undefined || made.pages !== undefined) return
+  const pages: ParquetValue[][] = []
+  for (let start = 0; start < column.length; start += PAGE_SIZE) {
+    pages.push(made.page(start, Math.min(column.length, start + PAGE_SIZE)))
+    await pause()
+  }
+  made.pages ??= pages
+}
+
+/** A column over compact parts (see CompactParts). */
+export function compactColumn(parts: CompactParts): ColumnArray {
+  const { packed, flags, codes, dictionary, nulls } = parts
+  return lazyColumn(parts.length, { packed, flags, codes, dictionary, nulls }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (let row = start; row < end; row++) page[row - start] = compactValueAt(parts, row)
-    pages.push(page)
-  }
-  return pages
+    return page
+  })
 }
 
 /** True when any row is marked null. */

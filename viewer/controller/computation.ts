@@ -1,5 +1,6 @@
 import { readWholeColumns } from '../access'
 import { textsOfSpans } from '../access/spanTexts'
+import { valuesOfColumn } from '../access/compactColumn'
 import { isEmptyPipeline } from '../pipeline'
 import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
@@ -118,6 +119,12 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       report(`Preparing the texts of “${name}”`, 0, 0)
       const values = columns.get(name)
       if (values !== undefined) await textsOfSpans(values, yieldToEventLoop)
+      if (isStale()) return
+    }
+    // Grouping reads values one by one: a compact column's are made first, a page at a time.
+    for (const { column } of pipeline.groups.slice(0, 1)) {
+      const values = columns.get(column)
+      if (values !== undefined) await valuesOfColumn(values, yieldToEventLoop)
       if (isStale()) return
     }
 

@@ -1,5 +1,6 @@
 import { readWholeColumns } from '../access'
 import { textsOfSpans } from '../access/spanTexts'
+import { valuesOfColumn } from '../access/compactColumn'
 import type { ValueCounts } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import type { ControllerCore } from './core'
@@ -29,6 +30,7 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   }
   // The list shows values, so texts kept as bytes become texts (as a filter on the column needs anyway).
   await textsOfSpans(values, yieldToEventLoop)
+  await valuesOfColumn(values, yieldToEventLoop)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)
   return counts
