@@ -4,6 +4,8 @@ import type { ColumnArray } from '../access'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
 import type { ColumnLookup } from './sortOrder'
+import { spanKeyTest } from './spanKeyFilter'
+import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
 
@@ -12,6 +14,8 @@ const SLICE = 1 << 15
 interface Check {
   values: ColumnArray
   passes: ValuePredicate
+  /** Set for texts kept as bytes that the filter tests by row, without their texts. */
+  rowTest: RowTest | null
 }
 
 /**
@@ -30,7 +34,9 @@ export async function filterRows(
   const checks: Check[] = []
   for (const filter of filters) {
     const values = columnOf(filter.column)
-    if (values !== undefined) checks.push({ values, passes: filterPredicate(filter) })
+    if (values === undefined) continue
+    const rowTest = values.spans === undefined ? null : spanKeyTest(filter, values.spans)
+    checks.push({ values, passes: filterPredicate(filter), rowTest })
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -49,15 +55,23 @@ export async function filterRows(
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
-    const { values, passes } = checks[0] as Check
+    const { values, passes, rowTest } = checks[0] as Check
+    if (rowTest !== null) {
+      for (let row = start; row < end; row++) if (rowTest(row)) rows[kept++] = row
+      return kept
+    }
     const items = values.pages[page] ?? empty
     for (let row = start; row < end; row++) if (passes(items[row - start])) rows[kept++] = row
     return kept
   }
-  const pages = checks.map((check) => check.values.pages[page] ?? empty)
+  // A span column's pages are its texts, made on first use: a test by row never asks for them.
+  const pages = checks.map((check) => (check.rowTest === null ? (check.values.pages[page] ?? empty) : empty))
   for (let row = start; row < end; row++) {
     let pass = true
-    for (let c = 0; c < checks.length && pass; c++) pass = (checks[c] as Check).passes((pages[c] as ArrayLike<ParquetValue>)[row - start])
+    for (let c = 0; c < checks.length && pass; c++) {
+      const check = checks[c] as Check
+      pass = check.rowTest === null ? check.passes((pages[c] as ArrayLike<ParquetValue>)[row - start]) : check.rowTest(row)
+    }
     if (pass) rows[kept++] = row
   }
   return kept

@@ -1,18 +1,22 @@
 import { readWholeColumns } from '../access'
-import { textsOfSpans } from '../access/spanTexts'
+import { listedValueCounts } from '../pipeline'
 import type { ValueCounts } from '../pipeline'
-import { yieldToEventLoop } from '../yieldToEventLoop'
 import type { ControllerCore } from './core'
-import { valueCountsOnClock } from './valueCounts'
+import { MAP_LIMIT, valueCountsOnClock } from './valueCounts'
+import { reserveScratch } from './scratch'
 import { workClock } from './workClock'
 
-const NO_VALUES: ValueCounts = { values: [], keys: [], counts: [] }
+const NO_VALUES: ValueCounts = listedValueCounts({ values: [], keys: [], counts: [] })
+
+/** Index arrays a sort has in use at once at most (a text column's ranking). */
+const SORT_SCRATCH = 7
 
 /**
  * Every distinct value of the column with its row count, in the column's sort
  * order, from the cache or from its whole column, read once per source. A
  * read that finishes after a source change still answers its caller but fills
  * only the caches it began with, which the change has already discarded.
+ * ASCII texts stay bytes (spans): the list writes a value when it is shown.
  */
 export async function getUniqueValues(core: ControllerCore, column: string): Promise<ValueCounts> {
   const distinctCache = core.distinctCache
@@ -23,12 +27,13 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   const columnCache = core.columnCache
   let values = columnCache.get(column)
   if (values === undefined) {
-    const read = await readWholeColumns(source, [column])
+    // Before the read grows the heap, in case the list needs a sort (see reserveScratch).
+    const rowCount = core.metadata?.rowCount ?? 0
+    if (rowCount > MAP_LIMIT) reserveScratch(rowCount, SORT_SCRATCH)
+    const read = await readWholeColumns(source, [column], undefined, true)
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }
-  // The list shows values, so texts kept as bytes become texts (as a filter on the column needs anyway).
-  await textsOfSpans(values, yieldToEventLoop)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)
   return counts

@@ -1,0 +1,86 @@
+// A column's value list kept compact: entries are rows of the whole column
+// with their counts, and a value (or its key) is written only when asked for.
+// A list of ten million entries costs an index array or two, not ten million
+// texts.
+
+import type { ParquetValue } from '../../parquet/types'
+import { itemAt } from '../access'
+import type { ColumnArray } from '../access'
+import { spanTextAt } from '../access/spanTexts'
+import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
+import type { FilterKey, ValueCounts } from '../pipeline'
+
+/** Up to this many entries, a key is found through a map of the keys, made when first asked. */
+const KEY_MAP_LIMIT = 1 << 16
+
+/** Row `row` of the column, without making the texts of a span column. */
+export function valueOfRow(column: ColumnArray, row: number): ParquetValue {
+  if (column.spans !== undefined) return spanTextAt(column.spans, row)
+  if (column.packed !== undefined) return column.packed[row]
+  return itemAt(column, row)
+}
+
+/** Entries as rows of the column and their counts, in the list's order. */
+export function tableValueCounts(column: ColumnArray, rows: Uint32Array, counts: Uint32Array): ValueCounts {
+  return columnValueCounts(column, rows.length, (i) => rows[i] as number, (i) => counts[i] as number)
+}
+
+/**
+ * Entries as runs over the column's sort order: entry i is the rows at
+ * `order[starts[i]] … order[starts[i + 1] − 1]` (every position its own
+ * entry when `starts` is null), its value that of its first row.
+ */
+export function runValueCounts(column: ColumnArray, order: Uint32Array, starts: Uint32Array | null, size: number): ValueCounts {
+  const rowAt = starts === null ? (i: number) => order[i] as number : (i: number) => order[starts[i] as number] as number
+  const countAt = starts === null ? () => 1 : (i: number) => (starts[i + 1] as number) - (starts[i] as number)
+  return columnValueCounts(column, size, rowAt, countAt)
+}
+
+function columnValueCounts(column: ColumnArray, size: number, rowAt: (i: number) => number, countAt: (i: number) => number): ValueCounts {
+  const valueAt = (i: number) => valueOfRow(column, rowAt(i))
+  const keyAt = (i: number) => filterKeyOf(valueAt(i))
+  let keyMap: Map<FilterKey, number> | undefined
+  const mapped = (key: FilterKey): number => {
+    if (keyMap === undefined) {
+      keyMap = new Map()
+      for (let i = size - 1; i >= 0; i--) keyMap.set(keyAt(i), i)
+    }
+    return keyMap.get(key) ?? -1
+  }
+  // Texts kept as bytes and packed numbers are ordered exactly as compareForSort orders them, keys being values.
+  const exact = column.spans !== undefined || column.packed !== undefined
+  return {
+    size,
+    valueAt,
+    keyAt,
+    countAt,
+    indexOfKey(key) {
+      if (size <= KEY_MAP_LIMIT) return mapped(key)
+      const found = searchInOrder(size, valueAt, keyAt, key)
+      return found >= 0 || exact ? found : mapped(key)
+    },
+  }
+}
+
+/**
+ * The entry holding `key`, by binary search over the list's order; −1 when
+ * the search does not find it (a column of mixed kinds or nested values may
+ * not be ordered by its keys, which the caller then looks up otherwise).
+ */
+function searchInOrder(size: number, valueAt: (i: number) => ParquetValue, keyAt: (i: number) => FilterKey, key: FilterKey): number {
+  if (key === null) {
+    const last = valueAt(size - 1)
+    return last === null || last === undefined ? size - 1 : -1
+  }
+  // A date-time's key is its time in milliseconds.
+  const probe: ParquetValue = typeof key === 'number' && valueAt(0) instanceof Date ? new Date(key) : key
+  let low = 0
+  let high = size
+  while (low < high) {
+    const mid = (low + high) >>> 1
+    if (compareForSort(valueAt(mid), probe) < 0) low = mid + 1
+    else high = mid
+  }
+  for (let i = low; i < size && compareForSort(valueAt(i), probe) === 0; i++) if (sameKey(keyAt(i), key)) return i
+  return -1
+}
