@@ -2,14 +2,10 @@ import { readWholeColumns } from '../access'
 import { listedValueCounts } from '../pipeline'
 import type { ValueCounts } from '../pipeline'
 import type { ControllerCore } from './core'
-import { MAP_LIMIT, valueCountsOnClock } from './valueCounts'
-import { reserveScratch } from './scratch'
+import { valueCountsOnClock } from './valueCounts'
 import { workClock } from './workClock'
 
 const NO_VALUES: ValueCounts = listedValueCounts({ values: [], keys: [], counts: [] })
-
-/** Index arrays a sort has in use at once at most (a text column's ranking). */
-const SORT_SCRATCH = 7
 
 /**
  * Every distinct value of the column with its row count, in the column's sort
@@ -27,9 +23,6 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   const columnCache = core.columnCache
   let values = columnCache.get(column)
   if (values === undefined) {
-    // Before the read grows the heap, in case the list needs a sort (see reserveScratch).
-    const rowCount = core.metadata?.rowCount ?? 0
-    if (rowCount > MAP_LIMIT) reserveScratch(rowCount, SORT_SCRATCH)
     const read = await readWholeColumns(source, [column], undefined, true)
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)

@@ -3,8 +3,10 @@ import type { ValueType } from '../format'
 import type { ValueCounts } from '../pipeline'
 import { matchingValueIndices } from './selection'
 
-/** Values looked at between yields: a few milliseconds of text matching. */
-const SEARCH_SLICE = 20_000
+/** Values looked at between looks at the clock: each is written from the list's compact form first. */
+const SEARCH_SLICE = 2_000
+/** Time spent matching between yields. */
+const SEARCH_STEP_MS = 20
 
 export interface ValueSearch {
   /** Positions of the matching values, or null for "every value" (no search). */
@@ -33,8 +35,11 @@ export function useValueSearch(values: ValueCounts | null, search: string, type?
     let at = 0
     const step = () => {
       if (stopped) return
-      for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
-      at = Math.min(values.size, at + SEARCH_SLICE)
+      const stepStart = performance.now()
+      do {
+        for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
+        at = Math.min(values.size, at + SEARCH_SLICE)
+      } while (at < values.size && performance.now() - stepStart < SEARCH_STEP_MS)
       const done = at >= values.size
       setResult({ matches: found.subarray(0, count), searched: done ? null : at })
       if (!done) setTimeout(step, 0)
