@@ -99,13 +99,15 @@ function entryColumn(column: ColumnArray, rows: Uint32Array): ColumnArray {
 }
 
 /**
- * Runs of one value along the sort order. Entries stay runs of the order: an
- * index array of run starts, none at all while every run is one row long.
+ * Runs of one value along the sort order. Entries stay runs of the order:
+ * the first `singles` entries are one position each (a column of distinct
+ * texts needs nothing more), the others are given by an index array of run starts.
  */
 interface Runs {
   order: Uint32Array
   /** Whether `order` is this walk's own copy, which may be rearranged. */
   own: boolean
+  singles: number
   starts: Uint32Array | null
   size: number
   runStart: number
@@ -123,14 +125,16 @@ async function countInSortOrder(column: ColumnArray, clock: WorkClock, isStale: 
   const n = column.length
   const order = await sortDisplayOrder(await allRows(n, clock), ASCENDING, () => column, clock, isStale)
   const { tied, same } = await rowTests(column, order, clock)
-  const runs: Runs = { order, own: false, starts: null, size: 0, runStart: 0, runFirst: order[0] as number, mixed: false }
+  const runs: Runs = { order, own: false, singles: 0, starts: null, size: 0, runStart: 0, runFirst: order[0] as number, mixed: false }
   for (let start = 1; start < n; start += SLICE) {
     walkRuns(runs, tied, same, column, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
   }
   if (n > 0) closeRun(runs, n, column)
-  const starts = runs.starts === null ? null : runs.size * 2 < n ? runs.starts.slice(0, runs.size + 1) : runs.starts.subarray(0, runs.size + 1)
-  return runValueCounts(column, runs.order, starts, runs.size)
+  const { starts, singles, size } = runs
+  if (starts === null) return runValueCounts(column, runs.order, size, new Uint32Array(1), size)
+  const used = size - singles + 1
+  return runValueCounts(column, runs.order, singles, used * 2 < starts.length ? starts.slice(0, used) : starts.subarray(0, used), size)
 }
 
 /** How to tell runs apart: text ranks, packed numbers, or values compared. */
@@ -211,10 +215,10 @@ function addEntry(runs: Runs, start: number, end: number): void {
       runs.size++
       return
     }
-    const starts = new Uint32Array(runs.order.length + 1)
-    for (let i = 0; i <= runs.size; i++) starts[i] = i
-    runs.starts = starts
+    runs.singles = runs.size
+    runs.starts = new Uint32Array(runs.order.length - start + 1)
   }
-  runs.starts[runs.size++] = start
-  runs.starts[runs.size] = end
+  const k = runs.size++ - runs.singles
+  runs.starts[k] = start
+  runs.starts[k + 1] = end
 }

@@ -26,13 +26,14 @@ export function tableValueCounts(column: ColumnArray, rows: Uint32Array, counts:
 }
 
 /**
- * Entries as runs over the column's sort order: entry i is the rows at
- * `order[starts[i]] … order[starts[i + 1] − 1]` (every position its own
- * entry when `starts` is null), its value that of its first row.
+ * Entries as runs over the column's sort order: the first `singles` entries
+ * are one position each (entry i is `order[i]`), entry `singles + k` the rows
+ * at `order[starts[k]] … order[starts[k + 1] − 1]`; each entry's value is
+ * that of its first row.
  */
-export function runValueCounts(column: ColumnArray, order: Uint32Array, starts: Uint32Array | null, size: number): ValueCounts {
-  const rowAt = starts === null ? (i: number) => order[i] as number : (i: number) => order[starts[i] as number] as number
-  const countAt = starts === null ? () => 1 : (i: number) => (starts[i + 1] as number) - (starts[i] as number)
+export function runValueCounts(column: ColumnArray, order: Uint32Array, singles: number, starts: Uint32Array, size: number): ValueCounts {
+  const rowAt = (i: number) => order[i < singles ? i : (starts[i - singles] as number)] as number
+  const countAt = (i: number) => (i < singles ? 1 : (starts[i - singles + 1] as number) - (starts[i - singles] as number))
   return columnValueCounts(column, size, rowAt, countAt)
 }
 

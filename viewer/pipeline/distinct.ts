@@ -7,7 +7,9 @@ import { filterKeyOf, type FilterKey } from './filterKey'
  * column's sort order (null last), read entry by entry: a list of ten million
  * values keeps its entries in compact form and writes a value only when asked
  * for it (the lines on screen, a slice of a search). `valueAt` gives the first
- * value met for each key.
+ * value met for each key. Functions, not arrays, also as props: React's
+ * development build writes changed array props as JSON, which fails on
+ * 64-bit integers (bigint) and stops the page.
  */
 export interface ValueCounts {
   readonly size: number
