@@ -151,7 +151,7 @@ const tasks: Task[] = [
     duck: `SELECT name, count(*) FROM ${parquet} GROUP BY name ORDER BY name` },
   { name: '"none_of" filter, one name unchecked', columns: ['name'], run: (s) => s.setFilter(noneOfOneName), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE name IS DISTINCT FROM 'name-5-0'` },
-  { name: '"in" filter, one name', columns: ['name'], run: (s) => s.setFilter(inOneName), scroll: true,
+  { name: '"in" filter, one name', columns: ['name'], run: (s) => s.setFilter(inOneName),
     duck: `SELECT file_row_number FROM ${parquet} WHERE name IN ('name-5-0')` },
   // The other way to a value list: every distinct text counted in a table of bytes, then the distinct sorted.
   { name: 'value list of name, table all the way', columns: [], run: () => valueListByTable('name'),
