@@ -9,21 +9,26 @@ import type { FilterKey, FilterSpec } from '../pipeline'
 /** Whether a row passes. */
 export type RowTest = (row: number) => boolean
 
-/** Filters that test a value by its key alone, which span texts can answer from their bytes. */
+/**
+ * Filters that test a value by its key alone, which span texts can answer
+ * from their bytes. "in" compares value keys (valueKey), under which a text
+ * meets only the same text and null only null or absent: on texts that is
+ * "one_of" its texts and nulls.
+ */
 export function isKeyFilter(filter: FilterSpec): boolean {
-  return filter.operator === 'one_of' || filter.operator === 'none_of'
+  return filter.operator === 'one_of' || filter.operator === 'none_of' || filter.operator === 'in'
 }
 
 /** The filter as a test of rows of the span texts; null for a filter that is not on keys. */
 export function spanKeyTest(filter: FilterSpec, spans: SpanTexts): RowTest | null {
   if (!isKeyFilter(filter)) return null
-  const keep = filter.operator === 'one_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as FilterKey[]) : []
+  const keep = filter.operator !== 'none_of'
+  const keys = Array.isArray(filter.value) ? (filter.value as (FilterKey | undefined)[]) : []
   // Span texts are ASCII: no other key than an ASCII text, or null, holds a row.
   let withNull = false
   const texts: string[] = []
   for (const key of keys) {
-    if (key === null) withNull = true
+    if (key === null || key === undefined) withNull = true
     else if (typeof key === 'string' && isAscii(key)) texts.push(key)
   }
   const { starts, stores, bases } = spans

@@ -78,12 +78,7 @@ export type FilterApply = { kind: 'none' } | { kind: 'clear' } | { kind: 'set'; 
  */
 export function applySelection(column: string, list: ValueCounts | null, selection: ValueSelection): FilterApply {
   if (list === null) return { kind: 'none' }
-  const named: number[] = []
-  for (const key of selection.keys) {
-    const at = list.indexOfKey(key)
-    if (at >= 0) named.push(at)
-  }
-  named.sort((a, b) => a - b)
+  const named = list.entriesOfKeys(selection.keys)
   // The named entries are the checked ones in "only" mode, the unchecked ones in "except" mode.
   const others = list.size - named.length
   const unchecked = selection.mode === 'only' ? others : named.length

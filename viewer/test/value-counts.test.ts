@@ -72,7 +72,10 @@ describe('value counts from the compact forms', () => {
 
 describe('filters on keys over texts kept as bytes', () => {
   const keySets: FilterKey[][] = [[null], ['null'], ['v3', '', 'äpfel', 3, 'x1'], ['x\u00011', 'x2\u0002'], []]
-  it.each(keySets.flatMap((keys) => [['one_of', keys], ['none_of', keys]] as const))('%s %j', async (operator, keys) => {
+  // "in" compares value keys: an absent value meets null, other kinds no text.
+  const inOperand = [undefined, new Date(0), 1.5, 'v3'] as unknown as FilterKey[]
+  const cases = [...keySets.flatMap((keys) => [['one_of', keys], ['none_of', keys], ['in', keys]] as const), ['in', inOperand] as const]
+  it.each(cases)('%s %j', async (operator, keys) => {
     for (const column of ['texts', 'collationTies']) {
       const filters: FilterSpec[] = [{ column, operator, value: keys }]
       const rows = await filterRows(ROWS, filters, (name) => compact.get(name), workClock())
@@ -104,6 +107,10 @@ describe('a column past the table limit', () => {
     for (let i = 0; i < list.size; i += 997) expect(list.indexOfKey(list.keyAt(i))).toBe(i)
     for (const key of [null, 'null', 'k0', 'k89999']) expect(list.keyAt(list.indexOfKey(key))).toBe(key)
     for (const key of ['k90000', 'k', 7, 'null ']) expect(list.indexOfKey(key)).toBe(-1)
+    // Many keys at once are found by one walk over the entries' bytes.
+    const every50th = Array.from({ length: Math.ceil(list.size / 50) }, (_, k) => 50 * k)
+    const keys = new Set<FilterKey>([...every50th.map((i) => list.keyAt(i)), 'k90000', 7])
+    expect(list.entriesOfKeys(keys)).toEqual(every50th)
 
     store.setFilter({ column: 't', operator: 'none_of', value: ['k5', null] })
     const state = await waitForState(store, computed)
