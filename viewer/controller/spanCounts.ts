@@ -110,10 +110,12 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     }
     const local = at - low
     const length = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
-    // FNV-1a over the bytes.
+    // FNV-1a over the bytes, mixed so that the low bits the table takes depend on every bit.
     let hash = 0x811c9dc5 ^ length
     for (let q = local; q < local + length; q++) hash = Math.imul(hash ^ (store[q] as number), 0x01000193)
-    hash >>>= 0
+    hash = Math.imul(hash ^ (hash >>> 16), 0x85ebca6b)
+    hash = Math.imul(hash ^ (hash >>> 13), 0xc2b2ae35)
+    hash = (hash ^ (hash >>> 16)) >>> 0
     let slots = table.slots
     let mask = slots.length - 1
     let s = hash & mask

@@ -87,11 +87,17 @@ function keyTable(texts: string[]): KeyTable {
   return { bytes, offsets, slots }
 }
 
-/** FNV-1a over the bytes, seeded with their length. */
+/**
+ * FNV-1a over the bytes, seeded with their length, then mixed: the table
+ * takes the low bits, which FNV alone leaves depending on the low bits of
+ * each byte only, and texts that differ in a digit or two crowd together.
+ */
 function hashBytes(bytes: Uint8Array, start: number, length: number): number {
   let hash = 0x811c9dc5 ^ length
   for (let q = start; q < start + length; q++) hash = Math.imul(hash ^ (bytes[q] as number), 0x01000193)
-  return hash >>> 0
+  hash = Math.imul(hash ^ (hash >>> 16), 0x85ebca6b)
+  hash = Math.imul(hash ^ (hash >>> 13), 0xc2b2ae35)
+  return (hash ^ (hash >>> 16)) >>> 0
 }
 
 /** Whether the text at `local` of `store` (its length in the 4 bytes before) is one of the keys. */

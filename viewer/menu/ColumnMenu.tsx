@@ -116,7 +116,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
             onSearchChange={setSearch}
             onSelectAll={() => selectFound(true)}
             onSelectNone={() => selectFound(false)}
-            onToggleValue={(key) => setSelection((current) => toggledSelection(current, key))}
+            onToggleValue={(key, at) => setSelection((current) => toggledSelection(current, key, at))}
             onApply={apply}
           />
         )}

@@ -36,7 +36,8 @@ export interface FilterPanelProps {
   /** Checks (or unchecks) every value, or every value found while searching. */
   onSelectAll: () => void
   onSelectNone: () => void
-  onToggleValue: (key: FilterKey) => void
+  /** Toggles the value of the list's entry `at`, whose key is `key`. */
+  onToggleValue: (key: FilterKey, at: number) => void
   onApply: () => void
 }
 
@@ -52,7 +53,7 @@ export function FilterPanel({ list, valueType, valuesError, selection, search, f
     const isNull = value === null || value === undefined
     return (
       <label style={valueLineStyle} data-value-line="">
-        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
+        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key, at)} style={checkBoxStyle} />
         <span style={isNull ? { ...valueLabelStyle, ...nullLabelStyle } : valueLabelStyle} title={isNull ? 'null (no value)' : undefined}>
           {valueLabel(value, valueType)}
         </span>

@@ -10,6 +10,12 @@ import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 export interface ValueSelection {
   mode: 'only' | 'except'
   keys: ReadonlySet<FilterKey>
+  /**
+   * The list's entry of each key put in from the list (toggled or found):
+   * applying a million of them then costs no look-up in a list of ten million.
+   * Keys of an older filter are looked up.
+   */
+  entries?: ReadonlyMap<FilterKey, number>
 }
 
 export const ALL_SELECTED: ValueSelection = { mode: 'except', keys: new Set() }
@@ -34,23 +40,36 @@ export function initialSelection(activeFilter: FilterSpec | undefined): ValueSel
   return ALL_SELECTED
 }
 
-export function toggledSelection(selection: ValueSelection, key: FilterKey): ValueSelection {
+/** The selection with `key` (the list's entry `at`, when given) toggled. */
+export function toggledSelection(selection: ValueSelection, key: FilterKey, at?: number): ValueSelection {
   const keys = new Set(selection.keys)
-  if (!keys.delete(key)) keys.add(key)
-  return { mode: selection.mode, keys }
+  const entries = new Map(selection.entries)
+  if (keys.delete(key)) entries.delete(key)
+  else {
+    keys.add(key)
+    if (at !== undefined) entries.set(key, at)
+  }
+  return { mode: selection.mode, keys, entries }
 }
 
 /** Every listed key at `positions` checked (or unchecked), the others as they were. */
 export function selectionWith(selection: ValueSelection, list: ValueCounts, positions: ArrayLike<number>, checked: boolean): ValueSelection {
   const next = new Set(selection.keys)
+  const entries = new Map(selection.entries)
   // In "only" mode a key in the set is checked; in "except" mode it is unchecked.
   const add = checked === (selection.mode === 'only')
   for (let i = 0; i < positions.length; i++) {
-    const key = list.keyAt(positions[i] as number)
-    if (add) next.add(key)
-    else next.delete(key)
+    const at = positions[i] as number
+    const key = list.keyAt(at)
+    if (add) {
+      next.add(key)
+      entries.set(key, at)
+    } else {
+      next.delete(key)
+      entries.delete(key)
+    }
   }
-  return { mode: selection.mode, keys: next }
+  return { mode: selection.mode, keys: next, entries }
 }
 
 /** Positions of the values whose text contains the search, both lower-cased; from `start`, at most `limit` values looked at. */
@@ -78,7 +97,16 @@ export type FilterApply = { kind: 'none' } | { kind: 'clear' } | { kind: 'set'; 
  */
 export function applySelection(column: string, list: ValueCounts | null, selection: ValueSelection): FilterApply {
   if (list === null) return { kind: 'none' }
-  const named = list.entriesOfKeys(selection.keys)
+  const named: number[] = []
+  const sought = new Set<FilterKey>()
+  for (const key of selection.keys) {
+    const at = selection.entries?.get(key)
+    if (at === undefined) sought.add(key)
+    else named.push(at)
+  }
+  // One by one: spreading a million entries into push would overflow the stack.
+  if (sought.size > 0) for (const at of list.entriesOfKeys(sought)) named.push(at)
+  named.sort((a, b) => a - b)
   // The named entries are the checked ones in "only" mode, the unchecked ones in "except" mode.
   const others = list.size - named.length
   const unchecked = selection.mode === 'only' ? others : named.length

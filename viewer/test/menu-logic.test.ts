@@ -120,6 +120,13 @@ describe('applySelection', () => {
     expect(applySelection('c', list, selection)).toEqual(expected)
   })
 
+  it('applies values checked or unchecked in the list by their entries, and an older filter\'s keys by looking them up', () => {
+    const checked = selectionWith(NONE_SELECTED, list, Uint32Array.of(3, 1), true)
+    expect(applySelection('c', list, checked)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'one_of', value: ['x', null] } })
+    const toggled = toggledSelection(toggledSelection(initialSelection({ column: 'c', operator: 'one_of', value: ['null', 'gone'] }), 1, 0), 'x', 1)
+    expect(applySelection('c', list, toggled)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'none_of', value: [null] } })
+  })
+
   it('keeps exactly the rows of the checked values, whichever form it takes', () => {
     const rows: ParquetValue[] = [1, 'x', 'null', null, undefined, 1, 'x']
     for (const selection of [except('null'), only(null), only(1, 'x'), except(1, 'x', null), NONE_SELECTED]) {
