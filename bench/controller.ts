@@ -26,9 +26,12 @@ import { DuckDBInstance } from '@duckdb/node-api'
 import { open } from 'node:fs/promises'
 import { getHeapStatistics } from 'node:v8'
 import type { AsyncBuffer } from '../parquet/types'
+import { readWholeColumns } from '../viewer/access'
 import { createCore } from '../viewer/controller/core'
 import type { ControllerCore } from '../viewer/controller/core'
 import { storeOver } from '../viewer/controller/store'
+import { valueCountsOnClock } from '../viewer/controller/valueCounts'
+import { workClock } from '../viewer/controller/workClock'
 import type { TableDataState, TableDataStore } from '../viewer/controller'
 import type { ParquetValue } from '../parquet/types'
 import { readRowRange } from '../viewer/access'
@@ -125,6 +128,13 @@ const cities = Array.from({ length: 10 }, (_, i) => `city-${i * 9}`)
 const sort = (column: string, direction: 'asc' | 'desc' = 'asc'): SortSpec[] => [{ column, direction }]
 const inCities: FilterSpec = { column: 'city', operator: 'in', value: cities }
 const noneOfOneName: FilterSpec = { column: 'name', operator: 'none_of', value: ['name-5-0'] }
+const inOneName: FilterSpec = { column: 'name', operator: 'in', value: ['name-5-0'] }
+
+async function valueListByTable(column: string): Promise<void> {
+  const read = await readWholeColumns(newSource(), [column], undefined, true)
+  const values = read.get(column)
+  if (values !== undefined) await valueCountsOnClock(values, workClock(), () => false, Infinity)
+}
 const parquet = `read_parquet('${path}', file_row_number = true)`
 
 /** The column of each type the goals name, by its label. */
@@ -169,6 +179,11 @@ const tasks: Task[] = [
     duck: `SELECT name, count(*) FROM ${parquet} GROUP BY name ORDER BY name` },
   { name: '"none_of" filter, one name unchecked', columns: ['name'], run: (s) => s.setFilter(noneOfOneName), scroll: true,
     duck: `SELECT file_row_number FROM ${parquet} WHERE name IS DISTINCT FROM 'name-5-0'` },
+  { name: '"in" filter, one name', columns: ['name'], run: (s) => s.setFilter(inOneName),
+    duck: `SELECT file_row_number FROM ${parquet} WHERE name IN ('name-5-0')` },
+  // The other way to a value list: every distinct text counted in a table of bytes, then the distinct sorted.
+  { name: 'value list of name, table all the way', columns: [], run: () => valueListByTable('name'),
+    duck: `SELECT name, count(*) FROM ${parquet} GROUP BY name ORDER BY name` },
 ]
 
 const instance = await DuckDBInstance.create(':memory:')

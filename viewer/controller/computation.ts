@@ -10,6 +10,7 @@ import type { TableDataState, WorkProgress } from './types'
 import { allRows, filterRows } from './filterRows'
 import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
+import { isKeyFilter } from './spanKeyFilter'
 import { workClock } from './workClock'
 import { reserveScratch } from './scratch'
 
@@ -95,8 +96,8 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   try {
     if (source === null) return
     const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
-    // Columns only sorted by may keep ASCII texts as bytes; filters and groups look at values.
-    const looked = new Set([...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))
+    // Columns only sorted by, or filtered by keys, may keep ASCII texts as bytes; other filters and groups look at values.
+    const looked = new Set([...pipeline.filters.filter((spec) => !isKeyFilter(spec)), ...pipeline.groups].map((spec) => spec.column))
     const missing = needed.filter((name) => !columns.has(name))
     if (missing.length > 0) {
       // Before the read grows the heap: see reserveScratch.

@@ -1,9 +1,11 @@
 import type { ParquetValue } from '../../parquet/types'
-import { itemAt, PAGE_SIZE } from '../access'
+import { PAGE_SIZE } from '../access'
 import type { ColumnArray } from '../access'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
 import type { ColumnLookup } from './sortOrder'
+import { spanKeyTest } from './spanKeyFilter'
+import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
 
@@ -12,8 +14,8 @@ const SLICE = 1 << 15
 interface Check {
   values: ColumnArray
   passes: ValuePredicate
-  /** For a compact column: the test of a row, asking the predicate once per distinct value where it can. */
-  rowTest?: (row: number) => boolean
+  /** Set where the filter tests rows without their values (texts kept as bytes, compact columns). */
+  rowTest: RowTest | null
 }
 
 /**
@@ -32,10 +34,10 @@ export async function filterRows(
   const checks: Check[] = []
   for (const filter of filters) {
     const values = columnOf(filter.column)
-    if (values !== undefined) {
-      const passes = filterPredicate(filter)
-      checks.push({ values, passes, rowTest: compactTest(values, passes) })
-    }
+    if (values === undefined) continue
+    const passes = filterPredicate(filter)
+    const rowTest = values.spans === undefined ? (compactTest(values, passes) ?? null) : spanKeyTest(filter, values.spans)
+    checks.push({ values, passes, rowTest })
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -52,53 +54,47 @@ export async function filterRows(
 }
 
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
-  if (checks.some((check) => check.rowTest !== undefined)) return keepPassingRows(checks, rows, kept, start, end)
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
-    const { values, passes } = checks[0] as Check
+    const { values, passes, rowTest } = checks[0] as Check
+    if (rowTest !== null) {
+      for (let row = start; row < end; row++) if (rowTest(row)) rows[kept++] = row
+      return kept
+    }
     const items = values.pages[page] ?? empty
     for (let row = start; row < end; row++) if (passes(items[row - start])) rows[kept++] = row
     return kept
   }
-  const pages = checks.map((check) => check.values.pages[page] ?? empty)
+  // A span column's pages are its texts, made on first use: a test by row never asks for them.
+  const pages = checks.map((check) => (check.rowTest === null ? (check.values.pages[page] ?? empty) : empty))
   for (let row = start; row < end; row++) {
     let pass = true
-    for (let c = 0; c < checks.length && pass; c++) pass = (checks[c] as Check).passes((pages[c] as ArrayLike<ParquetValue>)[row - start])
+    for (let c = 0; c < checks.length && pass; c++) {
+      const check = checks[c] as Check
+      pass = check.rowTest === null ? check.passes((pages[c] as ArrayLike<ParquetValue>)[row - start]) : check.rowTest(row)
+    }
     if (pass) rows[kept++] = row
   }
   return kept
 }
 
-function keepPassingRows(checks: Check[], rows: Uint32Array, kept: number, start: number, end: number): number {
-  const tests = checks.map((check) => check.rowTest ?? ((row: number) => check.passes(itemAt(check.values, row))))
-  if (tests.length === 1) {
-    const test = tests[0] as (row: number) => boolean
-    for (let row = start; row < end; row++) if (test(row)) rows[kept++] = row
-    return kept
-  }
-  for (let row = start; row < end; row++) if (tests.every((test) => test(row))) rows[kept++] = row
-  return kept
-}
-
-/** A compact column's row test (see compactColumn); undefined for other columns. */
-function compactTest(values: ColumnArray, passes: ValuePredicate): ((row: number) => boolean) | undefined {
+/** A compact column's row test (see compactColumn), asking the predicate once per distinct value where it can; undefined for other columns. */
+function compactTest(values: ColumnArray, passes: ValuePredicate): RowTest | undefined {
   const { nulls, flags, codes, dictionary, packed } = values
-  if (flags !== undefined || codes !== undefined || (packed !== undefined && nulls !== undefined)) {
-    const passNull = passes(null)
-    const isNull = nulls ?? new Uint8Array(values.length)
-    if (flags !== undefined) {
-      const passFalse = passes(false)
-      const passTrue = passes(true)
-      return (row) => (isNull[row] === 1 ? passNull : flags[row] === 1 ? passTrue : passFalse)
-    }
-    if (codes !== undefined && dictionary !== undefined) {
-      const passCode = Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0))
-      return (row) => (isNull[row] === 1 ? passNull : passCode[codes[row] as number] === 1)
-    }
-    const numbers = packed as Float64Array
-    return (row) => (isNull[row] === 1 ? passNull : passes(numbers[row] as number))
+  if (flags === undefined && codes === undefined && (packed === undefined || nulls === undefined)) return undefined
+  const passNull = passes(null)
+  const isNull = nulls ?? new Uint8Array(values.length)
+  if (flags !== undefined) {
+    const passFalse = passes(false)
+    const passTrue = passes(true)
+    return (row) => (isNull[row] === 1 ? passNull : flags[row] === 1 ? passTrue : passFalse)
   }
-  return undefined
+  if (codes !== undefined && dictionary !== undefined) {
+    const passCode = Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0))
+    return (row) => (isNull[row] === 1 ? passNull : passCode[codes[row] as number] === 1)
+  }
+  const numbers = packed as Float64Array
+  return (row) => (isNull[row] === 1 ? passNull : passes(numbers[row] as number))
 }
 
 /** 0, 1, …, count−1, filled in slices. */

@@ -1,19 +1,20 @@
 import { readWholeColumns } from '../access'
-import { textsOfSpans } from '../access/spanTexts'
 import { valuesOfColumn } from '../access/compactColumn'
-import type { ValueCounts } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
+import { listedValueCounts } from '../pipeline'
+import type { ValueCounts } from '../pipeline'
 import type { ControllerCore } from './core'
 import { valueCountsOnClock } from './valueCounts'
 import { workClock } from './workClock'
 
-const NO_VALUES: ValueCounts = { values: [], keys: [], counts: [] }
+const NO_VALUES: ValueCounts = listedValueCounts({ values: [], keys: [], counts: [] })
 
 /**
  * Every distinct value of the column with its row count, in the column's sort
  * order, from the cache or from its whole column, read once per source. A
  * read that finishes after a source change still answers its caller but fills
  * only the caches it began with, which the change has already discarded.
+ * ASCII texts stay bytes (spans): the list writes a value when it is shown.
  */
 export async function getUniqueValues(core: ControllerCore, column: string): Promise<ValueCounts> {
   const distinctCache = core.distinctCache
@@ -24,12 +25,11 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   const columnCache = core.columnCache
   let values = columnCache.get(column)
   if (values === undefined) {
-    const read = await readWholeColumns(source, [column])
+    const read = await readWholeColumns(source, [column], undefined, true)
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }
-  // The list shows values, so texts kept as bytes become texts (as a filter on the column needs anyway).
-  await textsOfSpans(values, yieldToEventLoop)
+  // Compact columns (numbers with nulls, booleans, codes, lists) are counted by value: their values are made first, a page at a time.
   await valuesOfColumn(values, yieldToEventLoop)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)

@@ -1,6 +1,6 @@
-import { useEffect, useMemo, useRef, useState } from 'react'
+import { useEffect, useRef, useState } from 'react'
 import type { ValueCounts } from '../pipeline'
-import { FilterPanel, valueListView } from './FilterPanel'
+import { FilterPanel } from './FilterPanel'
 import { MenuItem } from './MenuItem'
 import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sectionLabelStyle } from './menuStyles'
 import { menuPosition } from './placement'
@@ -21,8 +21,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
   const [selection, setSelection] = useState<ValueSelection>(ALL_SELECTED)
   const [search, setSearch] = useState('')
   const [valuesError, setValuesError] = useState<string | null>(null)
-  const found = useValueSearch(values?.values ?? null, search, props.valueType)
-  const view = useMemo(() => (values === null ? null : valueListView(values)), [values])
+  const found = useValueSearch(values, search, props.valueType)
   const menuRef = useRef<HTMLDivElement>(null)
   useMenuDismissal(menuRef, onClose)
 
@@ -60,7 +59,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
   const selectFound = (checked: boolean) => {
     const matches = found.matches
     if (matches === null) setSelection(checked ? ALL_SELECTED : NONE_SELECTED)
-    else if (values !== null) setSelection((current) => selectionWith(current, values.keys, matches, checked))
+    else if (values !== null) setSelection((current) => selectionWith(current, values, matches, checked))
   }
 
   const act = (action: () => void) => () => {
@@ -108,7 +107,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
         {hasFilter && <MenuItem icon="✕" label="Clear filter" onClick={act(props.onFilterClear)} />}
         {panelOpen && (
           <FilterPanel
-            list={view}
+            list={values}
             valueType={props.valueType}
             valuesError={valuesError}
             selection={selection}
@@ -117,7 +116,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
             onSearchChange={setSearch}
             onSelectAll={() => selectFound(true)}
             onSelectNone={() => selectFound(false)}
-            onToggleValue={(key) => setSelection((current) => toggledSelection(current, key))}
+            onToggleValue={(key, at) => setSelection((current) => toggledSelection(current, key, at))}
             onApply={apply}
           />
         )}

@@ -1,6 +1,5 @@
 import type { ValueType } from '../format'
 import { colour } from '../theme'
-import type { ParquetValue } from '../../parquet/types'
 import type { FilterKey, ValueCounts } from '../pipeline'
 import { formatCount } from '../grid/formatCount'
 import {
@@ -22,30 +21,9 @@ import { isSelected, valueLabel, type ValueSelection } from './selection'
 import type { ValueSearch } from './useValueSearch'
 import { ValueList } from './ValueList'
 
-/**
- * The value list as the panel reads it: through functions, not arrays. React's
- * development build describes changed props by writing arrays of plain values
- * as JSON, which fails on 64-bit integers (bigint) and stops the page.
- */
-export interface ValueListView {
-  readonly size: number
-  valueAt(index: number): ParquetValue
-  keyAt(index: number): FilterKey
-  countAt(index: number): number
-}
-
-export function valueListView(list: ValueCounts): ValueListView {
-  return {
-    size: list.keys.length,
-    valueAt: (index) => list.values[index],
-    keyAt: (index) => list.keys[index] as FilterKey,
-    countAt: (index) => list.counts[index] as number,
-  }
-}
-
 export interface FilterPanelProps {
-  /** Null until the value list has arrived. */
-  list: ValueListView | null
+  /** Null until the value list has arrived; read entry by entry, never as arrays (see ValueCounts). */
+  list: ValueCounts | null
   /** The column's type, by which the values are written. */
   valueType?: ValueType
   /** Why the values could not be read; shown in place of the list. */
@@ -58,7 +36,8 @@ export interface FilterPanelProps {
   /** Checks (or unchecks) every value, or every value found while searching. */
   onSelectAll: () => void
   onSelectNone: () => void
-  onToggleValue: (key: FilterKey) => void
+  /** Toggles the value of the list's entry `at`, whose key is `key`. */
+  onToggleValue: (key: FilterKey, at: number) => void
   onApply: () => void
 }
 
@@ -74,7 +53,7 @@ export function FilterPanel({ list, valueType, valuesError, selection, search, f
     const isNull = value === null || value === undefined
     return (
       <label style={valueLineStyle} data-value-line="">
-        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key)} style={checkBoxStyle} />
+        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key, at)} style={checkBoxStyle} />
         <span style={isNull ? { ...valueLabelStyle, ...nullLabelStyle } : valueLabelStyle} title={isNull ? 'null (no value)' : undefined}>
           {valueLabel(value, valueType)}
         </span>

@@ -10,6 +10,12 @@ import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 export interface ValueSelection {
   mode: 'only' | 'except'
   keys: ReadonlySet<FilterKey>
+  /**
+   * The list's entry of each key put in from the list (toggled or found):
+   * applying a million of them then costs no look-up in a list of ten million.
+   * Keys of an older filter are looked up.
+   */
+  entries?: ReadonlyMap<FilterKey, number>
 }
 
 export const ALL_SELECTED: ValueSelection = { mode: 'except', keys: new Set() }
@@ -34,32 +40,45 @@ export function initialSelection(activeFilter: FilterSpec | undefined): ValueSel
   return ALL_SELECTED
 }
 
-export function toggledSelection(selection: ValueSelection, key: FilterKey): ValueSelection {
+/** The selection with `key` (the list's entry `at`, when given) toggled. */
+export function toggledSelection(selection: ValueSelection, key: FilterKey, at?: number): ValueSelection {
   const keys = new Set(selection.keys)
-  if (!keys.delete(key)) keys.add(key)
-  return { mode: selection.mode, keys }
+  const entries = new Map(selection.entries)
+  if (keys.delete(key)) entries.delete(key)
+  else {
+    keys.add(key)
+    if (at !== undefined) entries.set(key, at)
+  }
+  return { mode: selection.mode, keys, entries }
 }
 
 /** Every listed key at `positions` checked (or unchecked), the others as they were. */
-export function selectionWith(selection: ValueSelection, keys: readonly FilterKey[], positions: ArrayLike<number>, checked: boolean): ValueSelection {
+export function selectionWith(selection: ValueSelection, list: ValueCounts, positions: ArrayLike<number>, checked: boolean): ValueSelection {
   const next = new Set(selection.keys)
+  const entries = new Map(selection.entries)
   // In "only" mode a key in the set is checked; in "except" mode it is unchecked.
   const add = checked === (selection.mode === 'only')
   for (let i = 0; i < positions.length; i++) {
-    const key = keys[positions[i] as number] as FilterKey
-    if (add) next.add(key)
-    else next.delete(key)
+    const at = positions[i] as number
+    const key = list.keyAt(at)
+    if (add) {
+      next.add(key)
+      entries.set(key, at)
+    } else {
+      next.delete(key)
+      entries.delete(key)
+    }
   }
-  return { mode: selection.mode, keys: next }
+  return { mode: selection.mode, keys: next, entries }
 }
 
 /** Positions of the values whose text contains the search, both lower-cased; from `start`, at most `limit` values looked at. */
-export function matchingValueIndices(values: readonly ParquetValue[], search: string, start = 0, limit = Infinity, type?: ValueType): number[] {
+export function matchingValueIndices(list: ValueCounts, search: string, start = 0, limit = Infinity, type?: ValueType): number[] {
   const needle = search.toLowerCase()
   const indices: number[] = []
-  const end = Math.min(values.length, start + limit)
+  const end = Math.min(list.size, start + limit)
   for (let i = start; i < end; i++) {
-    if (needle === '' || valueLabel(values[i], type).toLowerCase().includes(needle)) indices.push(i)
+    if (needle === '' || valueLabel(list.valueAt(i), type).toLowerCase().includes(needle)) indices.push(i)
   }
   return indices
 }
@@ -70,16 +89,48 @@ export type FilterApply = { kind: 'none' } | { kind: 'clear' } | { kind: 'set'; 
  * What "Apply filter" does: nothing before the values arrive; with every
  * value checked, no filter on the column; otherwise a filter on the checked
  * keys ("one_of") or on the unchecked ones ("none_of"), whichever lists
- * fewer. The list holds every value of the column, so both keep exactly the
- * rows whose values are checked. Keys of an older filter that the list does
- * not hold are left out.
+ * fewer, in list order. The list holds every value of the column, so both
+ * keep exactly the rows whose values are checked. Keys of an older filter
+ * that the list does not hold are left out. The work grows with the keys the
+ * selection names, not with the list: with one value of ten million
+ * unchecked, the filter is found without looking at the others.
  */
 export function applySelection(column: string, list: ValueCounts | null, selection: ValueSelection): FilterApply {
   if (list === null) return { kind: 'none' }
-  const checked: FilterKey[] = []
-  const unchecked: FilterKey[] = []
-  for (const key of list.keys) (isSelected(selection, key) ? checked : unchecked).push(key)
-  if (unchecked.length === 0) return { kind: 'clear' }
-  if (checked.length <= unchecked.length) return { kind: 'set', filter: { column, operator: 'one_of', value: checked } }
-  return { kind: 'set', filter: { column, operator: 'none_of', value: unchecked } }
+  const named: number[] = []
+  const sought = new Set<FilterKey>()
+  for (const key of selection.keys) {
+    const at = selection.entries?.get(key)
+    if (at === undefined) sought.add(key)
+    else named.push(at)
+  }
+  // One by one: spreading a million entries into push would overflow the stack.
+  if (sought.size > 0) for (const at of list.entriesOfKeys(sought)) named.push(at)
+  named.sort((a, b) => a - b)
+  // The named entries are the checked ones in "only" mode, the unchecked ones in "except" mode.
+  const others = list.size - named.length
+  const unchecked = selection.mode === 'only' ? others : named.length
+  const checked = list.size - unchecked
+  if (unchecked === 0) return { kind: 'clear' }
+  const keysAt = (positions: number[]) => positions.map((at) => list.keyAt(at))
+  if (checked <= unchecked) {
+    const value = selection.mode === 'only' ? keysAt(named) : keysAt(entriesBesides(list.size, named))
+    return { kind: 'set', filter: { column, operator: 'one_of', value } }
+  }
+  const value = selection.mode === 'except' ? keysAt(named) : keysAt(entriesBesides(list.size, named))
+  return { kind: 'set', filter: { column, operator: 'none_of', value } }
+}
+
+/**
+ * The entries 0 … size−1 other than the ascending `named`; called only when
+ * they are at most as many as those named, so the walk stays within twice that.
+ */
+function entriesBesides(size: number, named: number[]): number[] {
+  const besides: number[] = []
+  let k = 0
+  for (let at = 0; at < size; at++) {
+    if (k < named.length && named[k] === at) k++
+    else besides.push(at)
+  }
+  return besides
 }

@@ -1,10 +1,12 @@
 import { useEffect, useState } from 'react'
-import type { ParquetValue } from '../../parquet/types'
 import type { ValueType } from '../format'
+import type { ValueCounts } from '../pipeline'
 import { matchingValueIndices } from './selection'
 
-/** Values looked at between yields: a few milliseconds of text matching. */
-const SEARCH_SLICE = 20_000
+/** Values looked at between looks at the clock: each is written from the list's compact form first. */
+const SEARCH_SLICE = 2_000
+/** Time spent matching between yields. */
+const SEARCH_STEP_MS = 20
 
 export interface ValueSearch {
   /** Positions of the matching values, or null for "every value" (no search). */
@@ -18,7 +20,7 @@ export interface ValueSearch {
  * list, looked at in slices so that typing stays responsive on millions of
  * values; a new search stops the one running.
  */
-export function useValueSearch(values: readonly ParquetValue[] | null, search: string, type?: ValueType): ValueSearch {
+export function useValueSearch(values: ValueCounts | null, search: string, type?: ValueType): ValueSearch {
   const [result, setResult] = useState<ValueSearch>({ matches: null, searched: null })
   useEffect(() => {
     if (values === null || search === '') {
@@ -28,14 +30,17 @@ export function useValueSearch(values: readonly ParquetValue[] | null, search: s
     let stopped = false
     // Filled in place and shown through views: copying the matches at every
     // slice would cost time growing with the square of their number.
-    const found = new Uint32Array(values.length)
+    const found = new Uint32Array(values.size)
     let count = 0
     let at = 0
     const step = () => {
       if (stopped) return
-      for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
-      at = Math.min(values.length, at + SEARCH_SLICE)
-      const done = at >= values.length
+      const stepStart = performance.now()
+      do {
+        for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
+        at = Math.min(values.size, at + SEARCH_SLICE)
+      } while (at < values.size && performance.now() - stepStart < SEARCH_STEP_MS)
+      const done = at >= values.size
       setResult({ matches: found.subarray(0, count), searched: done ? null : at })
       if (!done) setTimeout(step, 0)
     }

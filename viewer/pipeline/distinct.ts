@@ -4,20 +4,35 @@ import { filterKeyOf, type FilterKey } from './filterKey'
 
 /**
  * Every distinct value of a column with the number of rows holding it, in the
- * column's sort order (null last): parallel lists, so ten million entries cost
- * three arrays, not ten million records. `values` holds the first value met
- * for each key.
+ * column's sort order (null last), read entry by entry: a list of ten million
+ * values keeps its entries in compact form and writes a value only when asked
+ * for it (the lines on screen, a slice of a search). `valueAt` gives the first
+ * value met for each key. Functions, not arrays, also as props: React's
+ * development build writes changed array props as JSON, which fails on
+ * 64-bit integers (bigint) and stops the page.
  */
 export interface ValueCounts {
+  readonly size: number
+  valueAt(index: number): ParquetValue
+  keyAt(index: number): FilterKey
+  countAt(index: number): number
+  /** The entry holding the key, −1 when the list does not hold it. */
+  indexOfKey(key: FilterKey): number
+  /** The entries holding any of the keys, ascending. */
+  entriesOfKeys(keys: ReadonlySet<FilterKey>): number[]
+}
+
+/** Value counts as parallel plain lists: the pipeline's rule, small lists and tests. */
+export interface ValueCountLists {
   values: ParquetValue[]
   keys: FilterKey[]
   counts: number[]
 }
 
 /** The value counts of a whole column, plainly: the rule the controller's sliced version keeps. */
-export function valueCounts(column: ArrayLike<ParquetValue>): ValueCounts {
+export function valueCounts(column: ArrayLike<ParquetValue>): ValueCountLists {
   const indexOf = new Map<FilterKey, number>()
-  const found: ValueCounts = { values: [], keys: [], counts: [] }
+  const found: ValueCountLists = { values: [], keys: [], counts: [] }
   for (let i = 0; i < column.length; i++) {
     const value = column[i]
     const key = filterKeyOf(value)
@@ -39,3 +54,37 @@ export function valueCounts(column: ArrayLike<ParquetValue>): ValueCounts {
     counts: order.map((i) => found.counts[i] as number),
   }
 }
+
+/** Plain lists read as value counts. */
+export function listedValueCounts(lists: ValueCountLists): ValueCounts {
+  let indexOf: Map<FilterKey, number> | undefined
+  return {
+    size: lists.keys.length,
+    valueAt: (index) => lists.values[index],
+    keyAt: (index) => lists.keys[index] as FilterKey,
+    countAt: (index) => lists.counts[index] as number,
+    indexOfKey(key) {
+      if (indexOf === undefined) {
+        indexOf = new Map()
+        // The first of keys the map holds as one (SameValueZero), as a list holds them.
+        for (let i = lists.keys.length - 1; i >= 0; i--) indexOf.set(lists.keys[i] as FilterKey, i)
+      }
+      return indexOf.get(key) ?? -1
+    },
+    entriesOfKeys(keys) {
+      return [...keys].map((key) => this.indexOfKey(key)).filter((at) => at >= 0).sort((a, b) => a - b)
+    },
+  }
+}
+
+/** Every entry as plain lists (for small lists and tests: ten million entries would make ten million values). */
+export function valueCountLists(list: ValueCounts): ValueCountLists {
+  const lists: ValueCountLists = { values: [], keys: [], counts: [] }
+  for (let i = 0; i < list.size; i++) {
+    lists.values.push(list.valueAt(i))
+    lists.keys.push(list.keyAt(i))
+    lists.counts.push(list.countAt(i))
+  }
+  return lists
+}
+

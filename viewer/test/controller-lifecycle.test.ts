@@ -8,7 +8,7 @@ import { memoryByteSource } from '../../parquet/source'
 import type { AsyncBuffer } from '../../parquet/types'
 import { createTableDataStore } from '../controller'
 import type { TableDataState, TableDataStore } from '../controller'
-import { valueCounts } from '../pipeline'
+import { valueCountLists, valueCounts } from '../pipeline'
 import { computed, countingSource, duckFiles, gatedSource, ready, settle, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -285,7 +285,7 @@ describe('actions', () => {
     await waitForState(store, ready)
     const values = await store.getUniqueValues('cat')
     const reader = await duck.connection.runAndReadAll(`SELECT cat FROM read_parquet('${duck.dir}/rows.parquet') ORDER BY id`)
-    expect(values).toEqual(valueCounts(reader.getRows().map((row) => row[0] as string | null)))
+    expect(valueCountLists(values)).toEqual(valueCounts(reader.getRows().map((row) => row[0] as string | null)))
     expect(await store.getUniqueValues('cat')).toBe(values)
   })
 
@@ -301,8 +301,8 @@ describe('actions', () => {
     await waitForState(store, ready)
     source.open = true
     source.release()
-    expect((await pending).keys.length).toBe(8)
-    expect(await store.getUniqueValues('cat')).toEqual({ values: [undefined], keys: [null], counts: [expect.any(Number)] })
+    expect((await pending).size).toBe(8)
+    expect(valueCountLists(await store.getUniqueValues('cat'))).toEqual({ values: [undefined], keys: [null], counts: [expect.any(Number)] })
   })
 
   it('resetAll empties the pipeline, the order, the groups and the caches', async () => {
@@ -320,7 +320,7 @@ describe('actions', () => {
     expect(store.getState().renderTick).toBeGreaterThan(tick)
     expect(store.getRow(0)).toBeUndefined()
     const again = await store.getUniqueValues('cat')
-    expect(again).toEqual(values)
+    expect(valueCountLists(again)).toEqual(valueCountLists(values))
     expect(again).not.toBe(values)
   })
 

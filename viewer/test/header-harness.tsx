@@ -11,6 +11,7 @@ import {
   getFilter,
   getSortDirection,
   getSortPriority,
+  listedValueCounts,
   removeFilter,
   setFilter,
   setSort,
@@ -23,11 +24,11 @@ import {
 
 const KEYS = ['alpha', 'beta', 'gamma', 'a rather long column name']
 // A text "null" and a real null are two entries.
-const VALUES: ValueCounts = {
+const VALUES: ValueCounts = listedValueCounts({
   values: [7n, 42, 'apple', 'banana', 'cherry', 'null', null],
   keys: [7n, 42, 'apple', 'banana', 'cherry', 'null', null],
   counts: [1, 2, 30, 4, 1200, 3, 5],
-}
+})
 
 interface HeaderHarness {
   pipeline: PipelineState

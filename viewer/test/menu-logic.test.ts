@@ -14,7 +14,10 @@ import {
   valueLabel,
   type ValueSelection,
 } from '../menu'
-import { passesFilter, type FilterKey, type FilterSpec, type SortSpec, type ValueCounts } from '../pipeline'
+import { filterKeyOf, listedValueCounts, passesFilter, type FilterKey, type FilterSpec, type SortSpec, type ValueCounts } from '../pipeline'
+
+/** A value list of these values, one row each. */
+const listOf = (values: ParquetValue[]): ValueCounts => listedValueCounts({ values, keys: values.map(filterKeyOf), counts: values.map(() => 1) })
 
 describe('menuPosition', () => {
   it.each([
@@ -58,16 +61,16 @@ describe('value list', () => {
     ['∅', [0]],
     ['zzz', []],
   ])('search %j shows %j', (search, expected) => {
-    expect(matchingValueIndices(values, search)).toEqual(expected)
+    expect(matchingValueIndices(listOf(values), search)).toEqual(expected)
   })
 
   it('searches dates by the text they show', () => {
-    expect(matchingValueIndices([19782, 0], '2024-02', 0, Infinity, { kind: 'date' })).toEqual([0])
+    expect(matchingValueIndices(listOf([19782, 0]), '2024-02', 0, Infinity, { kind: 'date' })).toEqual([0])
   })
 
   it('searches a stretch of the list at a time', () => {
-    expect(matchingValueIndices(values, 'p', 4, 2)).toEqual([4])
-    expect(matchingValueIndices(values, '', 5)).toEqual([5, 6])
+    expect(matchingValueIndices(listOf(values), 'p', 4, 2)).toEqual([4])
+    expect(matchingValueIndices(listOf(values), '', 5)).toEqual([5, 6])
   })
 
   it.each<[string, FilterSpec | undefined, ValueSelection]>([
@@ -91,13 +94,13 @@ describe('value list', () => {
     ['unchecks found values in "except" mode', ALL_SELECTED, false, [['a', false], ['b', true], ['c', false]]],
     ['checks found values in "except" mode', { mode: 'except', keys: new Set(['a', 'b']) }, true, [['a', true], ['b', false], ['c', true]]],
   ])('selectionWith %s', (_, start, checked, expected) => {
-    const next = selectionWith(start, ['a', 'b', 'c'], Uint32Array.of(0, 2), checked)
+    const next = selectionWith(start, listOf(['a', 'b', 'c']), Uint32Array.of(0, 2), checked)
     expect(expected.map(([key]) => [key, isSelected(next, key)])).toEqual(expected)
   })
 })
 
 describe('applySelection', () => {
-  const list: ValueCounts = { values: [1, 'x', 'null', null], keys: [1, 'x', 'null', null], counts: [3, 1, 2, 5] }
+  const list = listedValueCounts({ values: [1, 'x', 'null', null], keys: [1, 'x', 'null', null], counts: [3, 1, 2, 5] })
   const only = (...keys: FilterKey[]): ValueSelection => ({ mode: 'only', keys: new Set(keys) })
   const except = (...keys: FilterKey[]): ValueSelection => ({ mode: 'except', keys: new Set(keys) })
 
@@ -115,6 +118,13 @@ describe('applySelection', () => {
     ['a stale key of an older filter is left out', except('gone', 'x'), { kind: 'set', filter: { column: 'c', operator: 'none_of', value: ['x'] } }],
   ])('%s', (_, selection, expected) => {
     expect(applySelection('c', list, selection)).toEqual(expected)
+  })
+
+  it('applies values checked or unchecked in the list by their entries, and an older filter\'s keys by looking them up', () => {
+    const checked = selectionWith(NONE_SELECTED, list, Uint32Array.of(3, 1), true)
+    expect(applySelection('c', list, checked)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'one_of', value: ['x', null] } })
+    const toggled = toggledSelection(toggledSelection(initialSelection({ column: 'c', operator: 'one_of', value: ['null', 'gone'] }), 1, 0), 'x', 1)
+    expect(applySelection('c', list, toggled)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'none_of', value: [null] } })
   })
 
   it('keeps exactly the rows of the checked values, whichever form it takes', () => {

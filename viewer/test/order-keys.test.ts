@@ -12,7 +12,7 @@ import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
-import { applyFilters, computeGroups, sortRowComparator, valueCounts } from '../pipeline'
+import { applyFilters, computeGroups, sortRowComparator, valueCountLists, valueCounts } from '../pipeline'
 import type { FilterSpec, SortSpec } from '../pipeline'
 
 const texts = ['apple', 'Apple', 'äpfel', 'Äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss',
@@ -215,8 +215,8 @@ describe('filters and groups match the pipeline', () => {
     const values = columns[column] as ArrayLike<ParquetValue>
     const column_ = held.get(column) as ColumnArray
     const expected = valueCounts(values)
-    expect(await valueCountsOnClock(column_, clock(), () => false)).toEqual(expected)
-    expect(await valueCountsOnClock(column_, clock(), () => false, 2)).toEqual(expected)
+    expect(valueCountLists(await valueCountsOnClock(column_, clock(), () => false))).toEqual(expected)
+    expect(valueCountLists(await valueCountsOnClock(column_, clock(), () => false, 2))).toEqual(expected)
   })
 })
 

@@ -1,0 +1,160 @@
+// The distinct texts of a column kept as bytes (span texts), counted in a hash
+// table of their bytes: no text is made for any row.
+
+import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
+import type { SpanTexts } from '../access/spanTexts'
+import type { WorkClock } from './workClock'
+
+/** Distinct values in first-met order: the first row holding each, and how many rows hold it. */
+export interface TableEntries {
+  size: number
+  rows: Uint32Array
+  counts: Uint32Array
+}
+
+/** Rows per look at the clock. */
+const SLICE = 1 << 14
+const FIRST_CAPACITY = 1 << 10
+
+interface SpanTable {
+  /** Entry number + 1 per slot, 0 for an empty slot; a power of two long. */
+  slots: Int32Array
+  entries: TableEntries
+  hashes: Uint32Array
+  /** Where each entry's bytes lie: its store and the offset in it. */
+  stores: Uint32Array
+  locals: Uint32Array
+  /** The entry of null rows, −1 before the first. */
+  nullEntry: number
+}
+
+/**
+ * Counts the texts of `spans` by their bytes; null as soon as more than
+ * `limit` values are distinct (null being one of them).
+ */
+export async function countSpans(spans: SpanTexts, clock: WorkClock, limit: number): Promise<TableEntries | null> {
+  const table = createTable(Math.min(FIRST_CAPACITY, Math.max(1, limit)))
+  for (let start = 0; start < spans.length; start += SLICE) {
+    if (!countSlice(table, spans, start, Math.min(spans.length, start + SLICE), limit)) return null
+    if (clock.due()) await clock.pause()
+  }
+  const { size, rows, counts } = table.entries
+  return { size, rows: rows.subarray(0, size), counts: counts.subarray(0, size) }
+}
+
+function createTable(capacity: number): SpanTable {
+  return {
+    slots: new Int32Array(capacity * 2),
+    entries: { size: 0, rows: new Uint32Array(capacity), counts: new Uint32Array(capacity) },
+    hashes: new Uint32Array(capacity),
+    stores: new Uint32Array(capacity),
+    locals: new Uint32Array(capacity),
+    nullEntry: -1,
+  }
+}
+
+/** Doubles the entry lists and the slots, placing every entry again. */
+function grow(table: SpanTable): void {
+  const capacity = table.hashes.length * 2
+  const widen = (old: Uint32Array) => {
+    const next = new Uint32Array(capacity)
+    next.set(old)
+    return next
+  }
+  table.entries.rows = widen(table.entries.rows)
+  table.entries.counts = widen(table.entries.counts)
+  table.hashes = widen(table.hashes)
+  table.stores = widen(table.stores)
+  table.locals = widen(table.locals)
+  const slots = new Int32Array(capacity * 2)
+  const mask = slots.length - 1
+  const { hashes, nullEntry } = table
+  for (let e = 0; e < table.entries.size; e++) {
+    if (e === nullEntry) continue
+    let s = (hashes[e] as number) & mask
+    while (slots[s] !== 0) s = (s + 1) & mask
+    slots[s] = e + 1
+  }
+  table.slots = slots
+}
+
+/** Counts rows from … to−1; false (the count given up) once more than `limit` values are distinct. */
+function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number, limit: number): boolean {
+  const { starts, stores, bases } = spans
+  const entries = table.entries
+  // Imported constants as locals: unbundled modules look them up on every use.
+  const none = NO_TEXT
+  let low = 1
+  let high = 0
+  let k = 0
+  let store: Uint8Array = new Uint8Array(0)
+  for (let i = from; i < to; i++) {
+    const at = starts[i] as number
+    if (at === none) {
+      if (table.nullEntry >= 0) {
+        entries.counts[table.nullEntry]!++
+        continue
+      }
+      if (entries.size >= limit) return false
+      if (entries.size === table.hashes.length) grow(table)
+      table.nullEntry = entries.size
+      entries.rows[entries.size] = i
+      entries.counts[entries.size++] = 1
+      continue
+    }
+    if (at < low || at >= high) {
+      k = storeIndexAt(spans, at)
+      store = stores[k] as Uint8Array
+      low = bases[k] as number
+      high = bases[k + 1] as number
+    }
+    const local = at - low
+    const length = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
+    // FNV-1a over the bytes, mixed so that the low bits the table takes depend on every bit.
+    let hash = 0x811c9dc5 ^ length
+    for (let q = local; q < local + length; q++) hash = Math.imul(hash ^ (store[q] as number), 0x01000193)
+    hash = Math.imul(hash ^ (hash >>> 16), 0x85ebca6b)
+    hash = Math.imul(hash ^ (hash >>> 13), 0xc2b2ae35)
+    hash = (hash ^ (hash >>> 16)) >>> 0
+    let slots = table.slots
+    let mask = slots.length - 1
+    let s = hash & mask
+    let found = -1
+    for (let slot = slots[s] as number; slot !== 0; slot = slots[s] as number) {
+      const e = slot - 1
+      if (table.hashes[e] === hash && sameBytes(stores[table.stores[e] as number] as Uint8Array, table.locals[e] as number, store, local, length)) {
+        found = e
+        break
+      }
+      s = (s + 1) & mask
+    }
+    if (found >= 0) {
+      entries.counts[found]!++
+      continue
+    }
+    if (entries.size >= limit) return false
+    if (entries.size === table.hashes.length) {
+      grow(table)
+      slots = table.slots
+      mask = slots.length - 1
+      s = hash & mask
+      while (slots[s] !== 0) s = (s + 1) & mask
+    }
+    const e = entries.size++
+    slots[s] = e + 1
+    table.hashes[e] = hash
+    table.stores[e] = k
+    table.locals[e] = local
+    entries.rows[e] = i
+    entries.counts[e] = 1
+  }
+  return true
+}
+
+/** Whether the text at `local` of `store` is the `length` bytes at `otherLocal` of `other`. */
+function sameBytes(store: Uint8Array, local: number, other: Uint8Array, otherLocal: number, length: number): boolean {
+  const stored = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
+  if (stored !== length) return false
+  for (let q = 0; q < length; q++) if (store[local + q] !== other[otherLocal + q]) return false
+  return true
+}

@@ -1,0 +1,117 @@
+// The value filters on keys ("one_of", "none_of") tested on texts kept as
+// bytes: each row's bytes are looked up in a hash table of the keys' bytes,
+// and no row's text is made.
+
+import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
+import type { SpanTexts } from '../access/spanTexts'
+import type { FilterKey, FilterSpec } from '../pipeline'
+
+/** Whether a row passes. */
+export type RowTest = (row: number) => boolean
+
+/**
+ * Filters that test a value by its key alone, which span texts can answer
+ * from their bytes. "in" compares value keys (valueKey), under which a text
+ * meets only the same text and null only null or absent: on texts that is
+ * "one_of" its texts and nulls.
+ */
+export function isKeyFilter(filter: FilterSpec): boolean {
+  return filter.operator === 'one_of' || filter.operator === 'none_of' || filter.operator === 'in'
+}
+
+/** The filter as a test of rows of the span texts; null for a filter that is not on keys. */
+export function spanKeyTest(filter: FilterSpec, spans: SpanTexts): RowTest | null {
+  if (!isKeyFilter(filter)) return null
+  const keep = filter.operator !== 'none_of'
+  const keys = Array.isArray(filter.value) ? (filter.value as (FilterKey | undefined)[]) : []
+  // Span texts are ASCII: no other key than an ASCII text, or null, holds a row.
+  let withNull = false
+  const texts: string[] = []
+  for (const key of keys) {
+    if (key === null || key === undefined) withNull = true
+    else if (typeof key === 'string' && isAscii(key)) texts.push(key)
+  }
+  const { starts, stores, bases } = spans
+  const none = NO_TEXT
+  const nullPasses = withNull === keep
+  if (texts.length === 0) return (row) => (starts[row] === none ? nullPasses : !keep)
+  const table = keyTable(texts)
+  // The store of the last row looked at: rows come in file order, store after store.
+  let low = 1
+  let high = 0
+  let store: Uint8Array = new Uint8Array(0)
+  return (row) => {
+    const at = starts[row] as number
+    if (at === none) return nullPasses
+    if (at < low || at >= high) {
+      const k = storeIndexAt(spans, at)
+      store = stores[k] as Uint8Array
+      low = bases[k] as number
+      high = bases[k + 1] as number
+    }
+    return holdsBytes(table, store, at - low) === keep
+  }
+}
+
+function isAscii(text: string): boolean {
+  for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) > 0x7f) return false
+  return true
+}
+
+/** The keys' bytes one after another, and a hash table of them (key number + 1 per slot, 0 empty). */
+interface KeyTable {
+  bytes: Uint8Array
+  offsets: Uint32Array
+  slots: Int32Array
+}
+
+function keyTable(texts: string[]): KeyTable {
+  const offsets = new Uint32Array(texts.length + 1)
+  for (let i = 0; i < texts.length; i++) offsets[i + 1] = (offsets[i] as number) + (texts[i] as string).length
+  const bytes = new Uint8Array(offsets[texts.length] as number)
+  for (let i = 0; i < texts.length; i++) {
+    const text = texts[i] as string
+    const at = offsets[i] as number
+    for (let q = 0; q < text.length; q++) bytes[at + q] = text.charCodeAt(q)
+  }
+  let size = 4
+  while (size < texts.length * 2) size *= 2
+  const slots = new Int32Array(size)
+  const mask = size - 1
+  for (let i = 0; i < texts.length; i++) {
+    const start = offsets[i] as number
+    let s = hashBytes(bytes, start, (offsets[i + 1] as number) - start) & mask
+    while (slots[s] !== 0) s = (s + 1) & mask
+    slots[s] = i + 1
+  }
+  return { bytes, offsets, slots }
+}
+
+/**
+ * FNV-1a over the bytes, seeded with their length, then mixed: the table
+ * takes the low bits, which FNV alone leaves depending on the low bits of
+ * each byte only, and texts that differ in a digit or two crowd together.
+ */
+function hashBytes(bytes: Uint8Array, start: number, length: number): number {
+  let hash = 0x811c9dc5 ^ length
+  for (let q = start; q < start + length; q++) hash = Math.imul(hash ^ (bytes[q] as number), 0x01000193)
+  hash = Math.imul(hash ^ (hash >>> 16), 0x85ebca6b)
+  hash = Math.imul(hash ^ (hash >>> 13), 0xc2b2ae35)
+  return (hash ^ (hash >>> 16)) >>> 0
+}
+
+/** Whether the text at `local` of `store` (its length in the 4 bytes before) is one of the keys. */
+function holdsBytes(table: KeyTable, store: Uint8Array, local: number): boolean {
+  const length = ((store[local - 4] as number) | ((store[local - 3] as number) << 8) | ((store[local - 2] as number) << 16) | ((store[local - 1] as number) << 24)) >>> 0
+  const { bytes, offsets, slots } = table
+  const mask = slots.length - 1
+  for (let s = hashBytes(store, local, length) & mask; slots[s] !== 0; s = (s + 1) & mask) {
+    const key = (slots[s] as number) - 1
+    const start = offsets[key] as number
+    if ((offsets[key + 1] as number) - start !== length) continue
+    let q = 0
+    while (q < length && bytes[start + q] === store[local + q]) q++
+    if (q === length) return true
+  }
+  return false
+}

@@ -1,0 +1,122 @@
+// The value list built from a column's compact forms (ASCII texts kept as
+// bytes, packed numbers), counted in a table or along the sort order, against
+// the pipeline's plain valueCounts over the same values; filters on keys
+// tested on the bytes against the pipeline's filter; and a column past the
+// table's limit against DuckDB's GROUP BY.
+
+import { readFileSync } from 'node:fs'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { memoryByteSource } from '../../parquet/source'
+import type { ParquetValue } from '../../parquet/types'
+import { pagedToArray, readWholeColumns } from '../access'
+import type { ColumnArray } from '../access'
+import { createTableDataStore, filterRows } from '../controller'
+import { MAP_LIMIT, valueCountsOnClock } from '../controller/valueCounts'
+import { workClock } from '../controller/workClock'
+import { applyFilters, compareForSort, valueCountLists, valueCounts } from '../pipeline'
+import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
+import { computed, duckFiles, ready, waitForState } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+const ROWS = 400
+
+const columns: Record<string, string> = {
+  // Kept as bytes.
+  texts: `CASE WHEN i % 7 = 0 THEN NULL WHEN i % 11 = 0 THEN 'null' WHEN i % 13 = 0 THEN '' ELSE 'v' || (i * 7 % 37) END`,
+  collationTies: `'x' || CASE WHEN i % 3 = 0 THEN chr(1) ELSE '' END || (i % 5) || CASE WHEN i % 4 = 0 THEN chr(2) ELSE '' END`,
+  // Not ASCII: texts as values.
+  accents: `CASE WHEN i % 6 = 0 THEN NULL ELSE ['äpfel', 'Äpfel', 'apfel', '東京', 'null', 'Apfel'][i * 5 % 6 + 1] END`,
+  doubles: `[0.5, '-0'::DOUBLE, 0.0, 'NaN'::DOUBLE, -3, 1e300, 'Infinity'::DOUBLE][i * 3 % 7 + 1]`,
+  bigints: `(i * 7919 % 41)::BIGINT - 20`,
+  nullableInts: `CASE WHEN i % 9 = 0 THEN NULL ELSE (i * 13 % 23)::INTEGER END`,
+}
+const names = Object.keys(columns)
+
+let duck: DuckFiles
+let compact: Map<string, ColumnArray>
+let plain: Record<string, ParquetValue[]>
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  const select = names.map((name) => `${columns[name]} AS ${name}`).join(', ')
+  // Without dictionaries, as a writer leaves texts too varied for one: plain pages of ASCII texts come as bytes.
+  const path = `${duck.dir}/small.parquet`
+  await duck.connection.run(`COPY (SELECT ${select} FROM range(${ROWS}) t(i)) TO '${path}' (FORMAT parquet, ROW_GROUP_SIZE 150, DICTIONARY_SIZE_LIMIT 1)`)
+  const bytes = new Uint8Array(readFileSync(path))
+  compact = await readWholeColumns(memoryByteSource(bytes), names, undefined, true)
+  const values = await readWholeColumns(memoryByteSource(bytes), names)
+  plain = Object.fromEntries(names.map((name) => [name, pagedToArray(values.get(name) as ColumnArray)]))
+})
+
+afterAll(() => duck.close())
+
+/** Every entry's key is found at its entry; keys the column does not hold are not. */
+function expectKeysFound(list: ValueCounts, absent: FilterKey[]): void {
+  for (let i = 0; i < list.size; i++) expect(list.indexOfKey(list.keyAt(i))).toBe(i)
+  for (const key of absent) expect(list.indexOfKey(key)).toBe(-1)
+}
+
+describe('value counts from the compact forms', () => {
+  it('reads the texts as bytes and the numbers packed, as the cases mean', () => {
+    expect(names.filter((name) => compact.get(name)?.spans !== undefined)).toEqual(['texts', 'collationTies'])
+    expect(names.filter((name) => compact.get(name)?.packed !== undefined)).toEqual(['doubles', 'bigints', 'nullableInts'])
+    expect(names.filter((name) => compact.get(name)?.nulls !== undefined)).toEqual(['nullableInts'])
+  })
+
+  // A limit of 2 sends every column through the sort; the default counts them in a table.
+  it.each(names.flatMap((name) => [[name, MAP_LIMIT], [name, 2]] as const))('%s, table limit %i', async (name, limit) => {
+    const list = await valueCountsOnClock(compact.get(name) as ColumnArray, workClock(), () => false, limit)
+    expect(valueCountLists(list)).toEqual(valueCounts(plain[name] as ParquetValue[]))
+    expectKeysFound(list, ['absent', 12345, 'v1 '])
+  })
+})
+
+describe('filters on keys over texts kept as bytes', () => {
+  const keySets: FilterKey[][] = [[null], ['null'], ['v3', '', 'äpfel', 3, 'x1'], ['x\u00011', 'x2\u0002'], []]
+  // "in" compares value keys: an absent value meets null, other kinds no text.
+  const inOperand = [undefined, new Date(0), 1.5, 'v3'] as unknown as FilterKey[]
+  const cases = [...keySets.flatMap((keys) => [['one_of', keys], ['none_of', keys], ['in', keys]] as const), ['in', inOperand] as const]
+  it.each(cases)('%s %j', async (operator, keys) => {
+    for (const column of ['texts', 'collationTies']) {
+      const filters: FilterSpec[] = [{ column, operator, value: keys }]
+      const rows = await filterRows(ROWS, filters, (name) => compact.get(name), workClock())
+      expect(Array.from(rows ?? [])).toEqual(applyFilters(ROWS, filters, plain))
+    }
+  })
+})
+
+describe('a column past the table limit', () => {
+  it('lists DuckDB’s GROUP BY counts in the column’s order, finds its keys and filters out one', async () => {
+    const rows = 150_000
+    const text = `CASE WHEN i % 17 = 0 THEN NULL WHEN i % 19 = 0 THEN 'null' ELSE 'k' || (i * 7919 % 90000) END`
+    const { path, bytes } = await duck.write('wide', `SELECT ${text} AS t FROM range(${rows}) t(i)`)
+    const store = createTableDataStore({ data: bytes })
+    await waitForState(store, ready)
+    const list = await store.getUniqueValues('t')
+    const reader = await duck.connection.runAndReadAll(`SELECT t, count(*)::INTEGER FROM read_parquet('${path}') GROUP BY t`)
+    const expected = new Map(reader.getRows().map(([key, count]) => [key as string | null, count as number]))
+    expect(list.size).toBeGreaterThan(MAP_LIMIT)
+    expect(list.size).toBe(expected.size)
+    // Gathered, then compared once: ninety thousand expectations would take seconds.
+    const wrong: string[] = []
+    for (let i = 0; i < list.size; i++) {
+      if (list.countAt(i) !== expected.get(list.keyAt(i) as string | null)) wrong.push(`count of ${String(list.keyAt(i))}`)
+      if (i > 0 && compareForSort(list.valueAt(i - 1), list.valueAt(i)) >= 0) wrong.push(`order at ${i}`)
+    }
+    expect(wrong).toEqual([])
+    expect(list.keyAt(list.size - 1)).toBeNull()
+    for (let i = 0; i < list.size; i += 997) expect(list.indexOfKey(list.keyAt(i))).toBe(i)
+    for (const key of [null, 'null', 'k0', 'k89999']) expect(list.keyAt(list.indexOfKey(key))).toBe(key)
+    for (const key of ['k90000', 'k', 7, 'null ']) expect(list.indexOfKey(key)).toBe(-1)
+    // Many keys at once are found by one walk over the entries' bytes.
+    const every50th = Array.from({ length: Math.ceil(list.size / 50) }, (_, k) => 50 * k)
+    const keys = new Set<FilterKey>([...every50th.map((i) => list.keyAt(i)), 'k90000', 7])
+    expect(list.entriesOfKeys(keys)).toEqual(every50th)
+
+    store.setFilter({ column: 't', operator: 'none_of', value: ['k5', null] })
+    const state = await waitForState(store, computed)
+    const kept = await duck.connection.runAndReadAll(`SELECT count(*)::INTEGER FROM read_parquet('${path}') WHERE t IS NOT NULL AND t <> 'k5'`)
+    expect(state.filteredRowCount).toBe(kept.getRows()[0]?.[0])
+    store.dispose()
+  })
+})
