@@ -18,9 +18,14 @@ interface CodecExports {
   brotli: Entry
   lz4: Entry
   lz4_raw: Entry
+  // The first `outputLength` bytes of a page; the input may be only the start of its body.
+  gzip_start: Entry
+  zstd_start: Entry
+  brotli_start: Entry
+  lz4_raw_start: Entry
 }
 
-export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw'
+export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw' | 'gzip_start' | 'zstd_start' | 'brotli_start' | 'lz4_raw_start'
 
 /** The module's memory limit (set at link time): a page and its compressed bytes must fit below it. */
 export const CODEC_MEMORY_LIMIT = 2 ** 30
@@ -65,9 +70,10 @@ function textAt(memory: WebAssembly.Memory, pointer: number): string {
 }
 
 /**
- * Decodes `input` with one entry point into exactly `outputLength` bytes;
- * fails with an Error naming `codec` for anything else. The caller has
- * checked `outputLength` against the codec's expansion bound.
+ * Decodes `input` with one entry point into exactly `outputLength` bytes (a
+ * whole page, or with a start entry a page's first bytes); fails with an
+ * Error naming `codec` for anything else. The caller has checked the page's
+ * length against the codec's expansion bound.
  */
 export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number): Uint8Array {
   if (input.length + outputLength > CODEC_MEMORY_LIMIT - RESERVED) {

@@ -12,7 +12,7 @@ import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
 import { assembleLevels } from './assemble'
-import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
+import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
 import type { DecodedPage, DictionaryIndices } from './pageData'
@@ -207,7 +207,7 @@ export function decodePage(
     const total = header.uncompressed_page_size
     const before = keeps ? keptPageLength(cache, bodyOffset) : 0
     const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
-    const bytes = decompressPagePrefix(body, grown, total, size)
+    const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
     if (keeps) keepPageStart(cache, bodyOffset, bytes)
     return grown === length ? bytes : bytes.subarray(0, length)
   }
@@ -253,7 +253,10 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const flat = isFlatLeafPath(context.schemaPath)
-        const pastStart = flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        // Codecs slower than Snappy (those with a start decoder of their own)
+        // decompress only the start a window near it needs, flat or not.
+        const slowStart = context.codec !== undefined && context.compressors?.[context.codec]?.start !== undefined
+        const pastStart = (flat && !slowStart) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
         // A window into a page of list entries decodes only its own rows: finding
         // them by counting repetition runs costs less than cutting them out of
         // a kept page. So does the first window into an index page of a flat
@@ -378,8 +381,9 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
- * For a Snappy version-1 page of a flat column (plain fixed-width values,
- * byte strings or dictionary indices), the decompressed start of the page
+ * For a version-1 page of a flat column (plain fixed-width values, byte
+ * strings or dictionary indices) whose codec decompresses a page's start
+ * alone (decompressesPrefix), the decompressed start of the page
  * that holds the rows up to the cut's end, when that is short of a quarter
  * of the page: the definition levels (a 4-byte length, then runs) and the
  * values of those rows.
@@ -389,7 +393,7 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   const width = fixedWidthOf(context)
   const indexed = isIndexEncoding(dph?.encoding, context)
   const plain = dph?.encoding === 'PLAIN' && (width !== undefined || context.type === 'BYTE_ARRAY')
-  if (!dph || !(plain || indexed) || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  if (!dph || !(plain || indexed) || !decompressesPrefix(context.codec, context.compressors)) return undefined
   if (!isFlatLeafPath(context.schemaPath)) return undefined
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
@@ -416,8 +420,8 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
 }
 
 /**
- * For a Snappy version-1 page of a nested column, the decompressed start that
- * holds the entries of the cut's rows and the first entry of the row after
+ * For a version-1 page of a nested column, codec as above, the decompressed
+ * start that holds the entries of the cut's rows and the first entry of the row after
  * them (so that the walk knows the window ends in this page): the repetition
  * levels whole, the definition levels whole, and the values of those entries.
  * Undefined when the page holds no row after the window, or the values are
@@ -425,7 +429,7 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
  */
 function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { entries: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
-  if (!dph || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY || cut.continues) return undefined
+  if (!dph || !decompressesPrefix(context.codec, context.compressors) || cut.continues) return undefined
   const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
   const indexed = isIndexEncoding(dph.encoding, context)
   if (!width && !indexed) return undefined
