@@ -51,6 +51,11 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       if (length > pageLength || input.length > compressedLength) {
         throw new Error(`parquet ${name} page start of ${length} bytes from ${input.length} bytes exceeds its page of ${pageLength} bytes from ${compressedLength}`)
       }
+      // LZ4's partial decoder takes a literal run that passes the end of its
+      // input as far as the input goes: right for part of a body, but for a
+      // whole one it would hide a damaged length, so a whole body is decoded
+      // whole (the fastest codec here, at several GB/s).
+      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength).subarray(0, length)
       return runCodec(name, start, input, length)
     }
   }

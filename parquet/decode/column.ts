@@ -253,10 +253,9 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const flat = isFlatLeafPath(context.schemaPath)
-        // Codecs slower than Snappy (those with a start decoder of their own)
-        // decompress only the start a window near it needs, flat or not.
-        const slowStart = context.codec !== undefined && context.compressors?.[context.codec]?.start !== undefined
-        const pastStart = (flat && !slowStart) || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        // Pages of slower codecs decompress only the start a window needs
+        // (see valuePrefix), flat or not, however far into the page it ends.
+        const pastStart = !slowCodec(context) && (flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE)
         // A window into a page of list entries decodes only its own rows: finding
         // them by counting repetition runs costs less than cutting them out of
         // a kept page. So does the first window into an index page of a flat
@@ -381,6 +380,17 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
+ * A codec with a start decoder of its own (GZIP, ZSTD, BROTLI, LZ4_RAW in the
+ * standard table): several times slower than Snappy and without its restart
+ * points, so a window decompresses only the page's start up to its rows,
+ * however far into the page they are, rather than the page whole; the start
+ * is kept, and a later window past it decompresses at least twice as much.
+ */
+function slowCodec(context: ColumnDecodeContext): boolean {
+  return context.codec !== undefined && context.compressors?.[context.codec]?.start !== undefined
+}
+
+/**
  * For a version-1 page of a flat column (plain fixed-width values, byte
  * strings or dictionary indices) whose codec decompresses a page's start
  * alone (decompressesPrefix), the decompressed start of the page
@@ -398,6 +408,8 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const slow = slowCodec(context)
+  const limit = slow ? size : size * NEARLY_WHOLE
   let levelBytes = 0
   if (maxDefinition > 0) {
     if (size < 4) return undefined
@@ -406,11 +418,14 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   }
   if (width && !indexed) {
     const length = levelBytes + rows * width
-    return length < size * NEARLY_WHOLE ? { rows, bytes: start(length, false) } : undefined
+    return length < limit ? { rows, bytes: start(length, false) } : undefined
   }
-  // Byte strings and dictionary indices: grow the start until it holds the values of those rows.
-  let length = levelBytes + rows * (indexed ? 2 : 64) + 4096
-  while (length < size * NEARLY_WHOLE) {
+  // Byte strings and dictionary indices: grow the start until it holds the
+  // values of those rows. A slow codec's every try decompresses from the
+  // page's start, so its first guess is the rows' share of the page's values.
+  const guess = slow ? (size - levelBytes) * rows / Math.max(dph.num_values, 1) * 1.1 : rows * (indexed ? 2 : 64)
+  let length = Math.ceil(levelBytes + guess + 4096)
+  while (length < limit) {
     const bytes = start(length, false)
     const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
     if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
@@ -464,7 +479,8 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
     const length = definitionEnd + values * width
     return length <= size ? { entries, bytes: start(length, false) } : undefined
   }
-  for (let length = definitionEnd + values * 2 + 4096; ; length *= 2) {
+  const guess = slowCodec(context) ? (size - definitionEnd) * entries / Math.max(count, 1) * 1.1 : values * 2
+  for (let length = Math.ceil(definitionEnd + guess + 4096); ; length *= 2) {
     const bytes = start(Math.min(length, size), length >= size)
     const end = indexRunsEndFor(bytes, definitionEnd, values)
     if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }
