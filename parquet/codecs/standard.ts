@@ -7,7 +7,7 @@
 // near the start of a page: their streams are read only as far as those bytes.
 import type { Decompressor, DecompressorTable } from '../decode/page'
 import type { CompressionCodec } from '../types'
-import { runCodec } from './codecModule'
+import { runCodec, runCodecStart } from './codecModule'
 import type { CodecEntry } from './codecModule'
 
 interface Codec {
@@ -55,8 +55,8 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       // input as far as the input goes: right for part of a body, but for a
       // whole one it would hide a damaged length, so a whole body is decoded
       // whole (the fastest codec here, at several GB/s).
-      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength).subarray(0, length)
-      return runCodec(name, start, input, length)
+      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
+      return runCodecStart(name, start, input, length, pageLength, compressedLength)
     }
   }
   return whole
