@@ -303,6 +303,16 @@ export function decodePage(
         return assembleCutPage(page, nested.entries, dph.encoding, context, dictionary, previous, cut)
       }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
+      if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
+        // A slow codec's window deep into an index page: of the start, only
+        // the window's own levels and indices are decoded.
+        const window = indexPageWindow(prefix.bytes, header, context, cut)
+        if (window) {
+          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+          return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+        }
+      }
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
         const page = decodeV1(prefix.bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } })
