@@ -1,10 +1,11 @@
 // The standard page decompressors: GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW.
 //
 // Passed as the reader's `compressors`; SNAPPY stays with the reader's own
-// path (its window shortcuts apply only there). Each checks the page's declared size against its codec's largest expansion
-// before any buffer is taken, so a forged size fails instead of allocating.
-// All but LZ4 also decode a page's first bytes alone (`start`), for windows
-// near the start of a page: their streams are read only as far as those bytes.
+// path (its restart points apply only there). Each checks the page's declared
+// size against its codec's largest expansion before any buffer is taken, so a
+// forged size fails instead of allocating. All but LZ4 also decode a page's
+// first bytes alone (`start`), for windows inside a page: their streams are
+// read only as far as those bytes.
 import type { Decompressor, DecompressorTable } from '../decode/page'
 import type { CompressionCodec } from '../types'
 import { runCodec, runCodecStart } from './codecModule'
