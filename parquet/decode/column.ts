@@ -253,8 +253,8 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const flat = isFlatLeafPath(context.schemaPath)
-        // Pages of slower codecs decompress only the start a window needs
-        // (see valuePrefix), flat or not, however far into the page it ends.
+        // Pages of slow codecs decompress only the start a window needs (see
+        // valuePrefix), flat or not, however far into the page it ends.
         const pastStart = !slowCodec(context) && (flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE)
         // A window into a page of list entries decodes only its own rows: finding
         // them by counting repetition runs costs less than cutting them out of
@@ -390,14 +390,16 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
- * A codec with a start decoder of its own (GZIP, ZSTD, BROTLI, LZ4_RAW in the
- * standard table): several times slower than Snappy and without its restart
- * points, so a window decompresses only the page's start up to its rows,
- * however far into the page they are, rather than the page whole; the start
- * is kept, and a later window past it decompresses at least twice as much.
+ * A codec that decompresses several times slower than Snappy (GZIP, BROTLI
+ * in the standard table) and has a start decoder: without Snappy's restart
+ * points, a window decompresses only the page's start up to its rows, however
+ * far into the page they are, rather than the page whole; the start is kept,
+ * and a later window past it decompresses at least twice as much. (ZSTD and
+ * LZ4_RAW measured faster the Snappy way, the page whole and kept.)
  */
 function slowCodec(context: ColumnDecodeContext): boolean {
-  return context.codec !== undefined && context.compressors?.[context.codec]?.start !== undefined
+  const decompressor = context.codec === undefined ? undefined : context.compressors?.[context.codec]
+  return decompressor?.slow === true && decompressor.start !== undefined
 }
 
 /**

@@ -60,6 +60,11 @@ export interface Decompressor {
    * it a window into the page decompresses the page whole.
    */
   start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number) => Uint8Array
+  /**
+   * Decompresses several times slower than Snappy: with `start`, windows
+   * anywhere in a page then take only the page's start up to their rows.
+   */
+  slow?: boolean
 }
 
 /** Extra page decompressors by codec name. */
