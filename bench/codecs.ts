@@ -1,7 +1,7 @@
 // Every codec on the 10-million-row benchmark file (bench/fixture.ts), written
 // once per codec by DuckDB under build/bench/, read as the viewer reads it
 // (the standard codec table, exact values, whole columns with text spans), beside DuckDB reading the same file with one thread.
-//   node bench/run.mjs bench/codecs.ts [runs] [codec,...]
+//   node bench/run.mjs bench/codecs.ts [runs] [codec,...] [measures, e.g. ab]
 //
 //   (a) open: footer, then the first 500 rows of every column, on a source just opened
 //   (b) 500 rows of every column from row 5,000,000, on a source just opened
@@ -19,14 +19,15 @@ import { open } from 'node:fs/promises'
 import { dirname, resolve } from 'node:path'
 import { readyDecompressors, standardDecompressors } from '../parquet/codecs'
 import { readFileMetadata } from '../parquet/metadata'
-import { decodePageHeader, decompressPageBytes } from '../parquet/decode/page'
+import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from '../parquet/decode/page'
 import { readParquetData } from '../parquet/decode/read'
-import type { AsyncBuffer, FileMetaData } from '../parquet/types'
+import type { AsyncBuffer, CompressionCodec, FileMetaData } from '../parquet/types'
 import { BENCH_ROWS, benchColumns, benchQuery } from './fixture'
 import { fileSource } from './fileSource'
 
 const runs = Number(process.argv[3] ?? 3)
 const codecs = (process.argv[4] ?? 'SNAPPY,UNCOMPRESSED,GZIP,ZSTD,BROTLI,LZ4_RAW').split(',')
+const measures = process.argv[5] ?? 'abcd'
 const duckWork: Record<(typeof benchColumns)[number], string> = {
   // Sums rather than max: DuckDB answers max(day) from the chunks' statistics without reading a value.
   id: 'sum(id)', value: 'sum(value)', name: 'sum(length(name))', city: 'sum(length(city))', day: "sum(day - DATE '2000-01-01')", score: 'sum(score)',
@@ -82,6 +83,52 @@ async function readColumn(file: AsyncBuffer, metadata: FileMetaData, name: strin
   if (values !== BENCH_ROWS) throw new Error(`column ${name} gave ${values} values`)
 }
 
+// The reader's shared code is warmed on the first file before anything is
+// timed: otherwise the first codec measured pays for the JIT (SNAPPY's (a)
+// measured 35 ms first in a run, 4 ms after another codec).
+{
+  const path = await fileFor(codecs[0]!)
+  const handle = await open(path, 'r')
+  const { size } = await handle.stat()
+  const metadata = await readFileMetadata(fileSource(handle, size))
+  for (let i = 0; i < 20; i++) for (const rowStart of [0, 5_000_000]) await readWindow(fileSource(handle, size), metadata, rowStart)
+  await handle.close()
+}
+
+interface WindowPage {
+  body: Uint8Array
+  codec: CompressionCodec
+  pageLength: number
+  /** The page's bytes up to the end of the 500 rows from `rowStart`, in proportion to its rows. */
+  startLength: number
+}
+
+/** Every page of the row group holding `rowStart`, with its compressed body. */
+async function windowPages(file: AsyncBuffer, metadata: FileMetaData, rowStart: number): Promise<WindowPage[]> {
+  let groupStart = 0
+  const group = metadata.row_groups.find(group => {
+    const inside = rowStart < groupStart + Number(group.num_rows)
+    if (!inside) groupStart += Number(group.num_rows)
+    return inside
+  })!
+  const share = (rowStart - groupStart + 500) / Number(group.num_rows)
+  const pages: WindowPage[] = []
+  for (const chunk of group.columns) {
+    const meta = chunk.meta_data!
+    const start = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+    const buffer = await file.slice(start, start + Number(meta.total_compressed_size))
+    const cursor = { view: new DataView(buffer), offset: 0 }
+    while (cursor.offset < buffer.byteLength) {
+      const header = decodePageHeader(cursor)
+      const body = new Uint8Array(buffer, cursor.offset, header.compressed_page_size)
+      const length = header.uncompressed_page_size
+      pages.push({ body, codec: meta.codec ?? 'UNCOMPRESSED', pageLength: length, startLength: header.type === 'DATA_PAGE' ? Math.min(length, Math.ceil(length * share) + 64) : length })
+      cursor.offset += header.compressed_page_size
+    }
+  }
+  return pages
+}
+
 type Figures = Record<string, { ours: number; duck: number }>
 const results = new Map<string, Figures>()
 for (const codec of codecs) {
@@ -101,7 +148,25 @@ for (const codec of codecs) {
     ours: await best(() => readWindow(fresh(), metadata, 5_000_000)),
     duck: await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500 OFFSET 5000000`)),
   }
-  for (const name of benchColumns) {
+  // The floor under (a) and (b): the data pages of the window's row group
+  // decompressed from bytes at hand, whole and (for codecs that can) only up
+  // to the window's share of each page (rows spread evenly over a page's bytes).
+  for (const [label, rowStart] of [['(a)', 0], ['(b)', 5_000_000]] as const) {
+    const pages = await windowPages(file, metadata, rowStart)
+    figures[`${label} floor: its pages decompressed whole`] = {
+      ours: await best(async () => { for (const page of pages) decompressPageBytes(page.body, page.pageLength, page.codec, standardDecompressors) }),
+      duck: NaN,
+    }
+    if (pages.every(page => decompressesPrefix(page.codec, standardDecompressors))) {
+      figures[`${label} floor: their starts up to the window`] = {
+        ours: await best(async () => {
+          for (const page of pages) decompressPagePrefix(page.body, page.startLength, page.pageLength, page.body.length, page.codec, standardDecompressors)
+        }),
+        duck: NaN,
+      }
+    }
+  }
+  for (const name of measures.includes('c') ? benchColumns : []) {
     figures[`(c) whole ${name}`] = {
       ours: await best(() => readColumn(file, metadata, name), 1),
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
@@ -113,7 +178,7 @@ for (const codec of codecs) {
     return file.slice(start, start + Number(meta.total_compressed_size))
   })))
   let pageBytes = 0
-  const pagesMs = await best(async () => {
+  const pagesMs = !measures.includes('d') ? NaN : await best(async () => {
     pageBytes = 0
     for (const buffer of chunks) {
       const cursor = { view: new DataView(buffer), offset: 0 }
@@ -125,10 +190,10 @@ for (const codec of codecs) {
       }
     }
   })
-  figures[`(d) pages only decompressed`] = { ours: pagesMs, duck: NaN }
+  if (measures.includes('d')) figures[`(d) pages only decompressed`] = { ours: pagesMs, duck: NaN }
   await handle.close()
   results.set(codec, figures)
-  console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
+  if (measures.includes('d')) console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
   console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c)`)
   const snappy = results.get('SNAPPY')
   console.table(Object.entries(figures).map(([work, { ours, duck }]) => {

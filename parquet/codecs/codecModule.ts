@@ -18,9 +18,14 @@ interface CodecExports {
   brotli: Entry
   lz4: Entry
   lz4_raw: Entry
+  // The first `outputLength` bytes of a page; the input may be only the start of its body.
+  gzip_start: Entry
+  zstd_start: Entry
+  brotli_start: Entry
+  lz4_raw_start: Entry
 }
 
-export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw'
+export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw' | 'gzip_start' | 'zstd_start' | 'brotli_start' | 'lz4_raw_start'
 
 /** The module's memory limit (set at link time): a page and its compressed bytes must fit below it. */
 export const CODEC_MEMORY_LIMIT = 2 ** 30
@@ -64,13 +69,18 @@ function textAt(memory: WebAssembly.Memory, pointer: number): string {
   return new TextDecoder().decode(bytes.subarray(pointer, end))
 }
 
+/** Output room beyond the wanted bytes: ZSTD's start writes whole blocks, of up to 128 KiB. */
+const OUTPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 128 * 1024 }
+
 /**
- * Decodes `input` with one entry point into exactly `outputLength` bytes;
- * fails with an Error naming `codec` for anything else. The caller has
- * checked `outputLength` against the codec's expansion bound.
+ * Decodes `input` with one entry point into exactly `outputLength` bytes (a
+ * whole page, or with a start entry a page's first bytes); fails with an
+ * Error naming `codec` for anything else. The caller has checked the page's
+ * length against the codec's expansion bound. Only the first `kept` bytes are
+ * copied out.
  */
-export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number): Uint8Array {
-  if (input.length + outputLength > CODEC_MEMORY_LIMIT - RESERVED) {
+export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, kept = outputLength): Uint8Array {
+  if (input.length + outputLength + (OUTPUT_ROOM[entry] ?? 0) > CODEC_MEMORY_LIMIT - RESERVED) {
     throw new Error(`parquet ${codec} page of ${outputLength} bytes exceeds the decoder's memory of ${CODEC_MEMORY_LIMIT - RESERVED} bytes`)
   }
   let codecs: CodecExports
@@ -80,7 +90,7 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
     throw new Error(`parquet ${codec} decoder unavailable: ${error instanceof Error ? error.message : String(error)}`)
   }
   const inputAt = codecs.allocate(Math.max(1, input.length))
-  const outputAt = codecs.allocate(Math.max(1, outputLength))
+  const outputAt = codecs.allocate(Math.max(1, outputLength + (OUTPUT_ROOM[entry] ?? 0)))
   try {
     if (inputAt === 0 || outputAt === 0) throw new Error(`parquet ${codec} page of ${outputLength} bytes does not fit in the decoder's memory`)
     new Uint8Array(codecs.memory.buffer).set(input, inputAt)
@@ -94,7 +104,11 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
     }
     if (written < 0) throw new Error(`parquet ${codec} page does not decode: ${textAt(codecs.memory, codecs.failure())}`)
     if (written !== outputLength) throw new Error(`parquet ${codec} page decodes to ${written} bytes, its header says ${outputLength}`)
-    return new Uint8Array(codecs.memory.buffer, outputAt, outputLength).slice()
+    // Copied by set into a new array: slice() of a view of the module's
+    // memory measured 3 to 10 times slower (3.5 to 11 ms a megabyte).
+    const result = new Uint8Array(Math.min(kept, outputLength))
+    result.set(new Uint8Array(codecs.memory.buffer, outputAt, result.length))
+    return result
   } finally {
     if (current === codecs) {
       if (outputAt !== 0) codecs.release(outputAt)
@@ -103,3 +117,29 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
     }
   }
 }
+
+/**
+ * A page's first `length` bytes by a start entry, copying into the module
+ * only about the share of `input` those bytes take (a window near a page's
+ * start would otherwise copy the whole body in for a few kilobytes out); when
+ * that share falls short, or fails for any reason, the whole of `input` is
+ * tried, and only that try's failure counts.
+ */
+export function runCodecStart(codec: string, entry: CodecEntry, input: Uint8Array, length: number, pageLength: number, compressedLength: number): Uint8Array {
+  const share = Math.ceil(compressedLength * (length / Math.max(pageLength, 1)) * 1.25) + (START_INPUT_ROOM[entry] ?? 16 * 1024)
+  if (share < input.length) {
+    try {
+      return runCodec(codec, entry, input.subarray(0, share), length)
+    } catch {
+      // the share was too short for these bytes, or the stream is damaged: the whole input decides
+    }
+  }
+  return runCodec(codec, entry, input, length)
+}
+
+/**
+ * Input copied beyond a start's share of the body: for headers and stretches
+ * that compress worse than the rest, and for ZSTD a whole block, which it
+ * needs before its first byte out.
+ */
+const START_INPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 132 * 1024 }

@@ -1,42 +1,71 @@
 // The standard page decompressors: GZIP, ZSTD, BROTLI, LZ4 and LZ4_RAW.
 //
 // Passed as the reader's `compressors`; SNAPPY stays with the reader's own
-// path (its window shortcuts apply only there). Each checks the page's declared size against its codec's largest expansion
-// before any buffer is taken, so a forged size fails instead of allocating.
-import type { DecompressorTable } from '../decode/page'
+// path (its restart points apply only there). Each checks the page's declared
+// size against its codec's largest expansion before any buffer is taken, so a
+// forged size fails instead of allocating. All but LZ4 also decode a page's
+// first bytes alone (`start`), for windows inside a page: their streams are
+// read only as far as those bytes.
+import type { Decompressor, DecompressorTable } from '../decode/page'
 import type { CompressionCodec } from '../types'
-import { runCodec } from './codecModule'
+import { runCodec, runCodecStart } from './codecModule'
 import type { CodecEntry } from './codecModule'
 
 interface Codec {
   entry: CodecEntry
+  /** The entry decoding a page's first bytes; LZ4 lacks one (its frames are told apart by the whole page). */
+  start?: CodecEntry
   /** Most output bytes one input byte can stand for, in a valid stream. */
   ratio: number
+  /** Several times slower than Snappy (see Decompressor.slow). */
+  slow?: boolean
 }
 
 const codecs = {
   // deflate: a 258-byte match costs at least two bits, with the block's codes
-  GZIP: { entry: 'gzip', ratio: 1032 },
+  // Measured on the benchmark's pages, 6.3 MB: GZIP 18.7 ms, ZSTD 8.4,
+  // LZ4_RAW 2.3, Snappy (the reader's own) 5.1.
+  GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true },
   // an RLE block: 4 bytes for a block of up to 128 KiB
-  ZSTD: { entry: 'zstd', ratio: 32768 },
+  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768 },
   // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
-  BROTLI: { entry: 'brotli', ratio: 2 ** 23 },
+  BROTLI: { entry: 'brotli', start: 'brotli_start', ratio: 2 ** 23, slow: true },
   // each 255 byte of a match's length adds 255 bytes
   LZ4: { entry: 'lz4', ratio: 255 },
-  LZ4_RAW: { entry: 'lz4_raw', ratio: 255 },
+  LZ4_RAW: { entry: 'lz4_raw', start: 'lz4_raw_start', ratio: 255 },
 } satisfies Partial<Record<CompressionCodec, Codec>>
 
 /** Headers and trailers a short stream may hold beyond its ratio. */
 const SLACK = 64
 
-function decompressor(name: keyof typeof codecs): (input: Uint8Array, outputLength: number) => Uint8Array {
-  const { entry, ratio } = codecs[name]
-  return (input, outputLength) => {
-    if (outputLength > input.length * ratio + SLACK) {
-      throw new Error(`parquet ${name} page of ${input.length} bytes cannot expand to ${outputLength} bytes`)
+function decompressor(name: keyof typeof codecs): Decompressor {
+  const codec: Codec = codecs[name]
+  const { entry, start, ratio, slow } = codec
+  const checkExpansion = (compressedLength: number, pageLength: number) => {
+    if (pageLength > compressedLength * ratio + SLACK) {
+      throw new Error(`parquet ${name} page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
     }
+  }
+  const whole: Decompressor = (input, outputLength) => {
+    checkExpansion(input.length, outputLength)
     return runCodec(name, entry, input, outputLength)
   }
+  if (slow) whole.slow = true
+  if (start) {
+    whole.start = (input, length, pageLength, compressedLength) => {
+      checkExpansion(compressedLength, pageLength)
+      if (length > pageLength || input.length > compressedLength) {
+        throw new Error(`parquet ${name} page start of ${length} bytes from ${input.length} bytes exceeds its page of ${pageLength} bytes from ${compressedLength}`)
+      }
+      // LZ4's partial decoder takes a literal run that passes the end of its
+      // input as far as the input goes: right for part of a body, but for a
+      // whole one it would hide a damaged length, so a whole body is decoded
+      // whole (the fastest codec here, at several GB/s).
+      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
+      return runCodecStart(name, start, input, length, pageLength, compressedLength)
+    }
+  }
+  return whole
 }
 
 /** Decompressors for every codec the reader's default lacks, except LZO. */

@@ -12,7 +12,7 @@ import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
 import { assembleLevels } from './assemble'
-import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
+import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
 import type { DecodedPage, DictionaryIndices } from './pageData'
@@ -207,7 +207,7 @@ export function decodePage(
     const total = header.uncompressed_page_size
     const before = keeps ? keptPageLength(cache, bodyOffset) : 0
     const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
-    const bytes = decompressPagePrefix(body, grown, total, size)
+    const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
     if (keeps) keepPageStart(cache, bodyOffset, bytes)
     return grown === length ? bytes : bytes.subarray(0, length)
   }
@@ -253,7 +253,9 @@ export function decodePage(
           return assembleCutPage(kept.page, dph.num_values, dph.encoding, context, dictionary, previous, cut, true, kept.marks)
         }
         const flat = isFlatLeafPath(context.schemaPath)
-        const pastStart = flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE
+        // Pages of slow codecs decompress only the start a window needs (see
+        // valuePrefix), flat or not, however far into the page it ends.
+        const pastStart = !slowCodec(context) && (flat || cut.lead + cut.rows >= dph.num_values * NEARLY_WHOLE)
         // A window into a page of list entries decodes only its own rows: finding
         // them by counting repetition runs costs less than cutting them out of
         // a kept page. So does the first window into an index page of a flat
@@ -301,6 +303,16 @@ export function decodePage(
         return assembleCutPage(page, nested.entries, dph.encoding, context, dictionary, previous, cut)
       }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
+      if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
+        // A slow codec's window deep into an index page: of the start, only
+        // the window's own levels and indices are decoded.
+        const window = indexPageWindow(prefix.bytes, header, context, cut)
+        if (window) {
+          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+          return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+        }
+      }
       if (prefix) {
         // Only the rows up to the window's end are decompressed and decoded.
         const page = decodeV1(prefix.bytes, { ...header, data_page_header: { ...dph, num_values: prefix.rows } })
@@ -378,8 +390,22 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
- * For a Snappy version-1 page of a flat column (plain fixed-width values,
- * byte strings or dictionary indices), the decompressed start of the page
+ * A codec that decompresses several times slower than Snappy (GZIP, BROTLI
+ * in the standard table) and has a start decoder: without Snappy's restart
+ * points, a window decompresses only the page's start up to its rows, however
+ * far into the page they are, rather than the page whole; the start is kept,
+ * and a later window past it decompresses at least twice as much. (ZSTD and
+ * LZ4_RAW measured faster the Snappy way, the page whole and kept.)
+ */
+function slowCodec(context: ColumnDecodeContext): boolean {
+  const decompressor = context.codec === undefined ? undefined : context.compressors?.[context.codec]
+  return decompressor?.slow === true && decompressor.start !== undefined
+}
+
+/**
+ * For a version-1 page of a flat column (plain fixed-width values, byte
+ * strings or dictionary indices) whose codec decompresses a page's start
+ * alone (decompressesPrefix), the decompressed start of the page
  * that holds the rows up to the cut's end, when that is short of a quarter
  * of the page: the definition levels (a 4-byte length, then runs) and the
  * values of those rows.
@@ -389,11 +415,13 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   const width = fixedWidthOf(context)
   const indexed = isIndexEncoding(dph?.encoding, context)
   const plain = dph?.encoding === 'PLAIN' && (width !== undefined || context.type === 'BYTE_ARRAY')
-  if (!dph || !(plain || indexed) || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY) return undefined
+  if (!dph || !(plain || indexed) || !decompressesPrefix(context.codec, context.compressors)) return undefined
   if (!isFlatLeafPath(context.schemaPath)) return undefined
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const slow = slowCodec(context)
+  const limit = slow ? size : size * NEARLY_WHOLE
   let levelBytes = 0
   if (maxDefinition > 0) {
     if (size < 4) return undefined
@@ -402,11 +430,14 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   }
   if (width && !indexed) {
     const length = levelBytes + rows * width
-    return length < size * NEARLY_WHOLE ? { rows, bytes: start(length, false) } : undefined
+    return length < limit ? { rows, bytes: start(length, false) } : undefined
   }
-  // Byte strings and dictionary indices: grow the start until it holds the values of those rows.
-  let length = levelBytes + rows * (indexed ? 2 : 64) + 4096
-  while (length < size * NEARLY_WHOLE) {
+  // Byte strings and dictionary indices: grow the start until it holds the
+  // values of those rows. A slow codec's every try decompresses from the
+  // page's start, so its first guess is the rows' share of the page's values.
+  const guess = slow ? (size - levelBytes) * rows / Math.max(dph.num_values, 1) * 1.1 : rows * (indexed ? 2 : 64)
+  let length = Math.ceil(levelBytes + guess + 4096)
+  while (length < limit) {
     const bytes = start(length, false)
     const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
     if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
@@ -416,8 +447,8 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
 }
 
 /**
- * For a Snappy version-1 page of a nested column, the decompressed start that
- * holds the entries of the cut's rows and the first entry of the row after
+ * For a version-1 page of a nested column, codec as above, the decompressed
+ * start that holds the entries of the cut's rows and the first entry of the row after
  * them (so that the walk knows the window ends in this page): the repetition
  * levels whole, the definition levels whole, and the values of those entries.
  * Undefined when the page holds no row after the window, or the values are
@@ -425,7 +456,7 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
  */
 function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { entries: number; bytes: Uint8Array } | undefined {
   const dph = header.data_page_header
-  if (!dph || context.codec !== 'SNAPPY' || context.compressors?.SNAPPY || cut.continues) return undefined
+  if (!dph || !decompressesPrefix(context.codec, context.compressors) || cut.continues) return undefined
   const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
   const indexed = isIndexEncoding(dph.encoding, context)
   if (!width && !indexed) return undefined
@@ -460,7 +491,8 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
     const length = definitionEnd + values * width
     return length <= size ? { entries, bytes: start(length, false) } : undefined
   }
-  for (let length = definitionEnd + values * 2 + 4096; ; length *= 2) {
+  const guess = slowCodec(context) ? (size - definitionEnd) * entries / Math.max(count, 1) * 1.1 : values * 2
+  for (let length = Math.ceil(definitionEnd + guess + 4096); ; length *= 2) {
     const bytes = start(Math.min(length, size), length >= size)
     const end = indexRunsEndFor(bytes, definitionEnd, values)
     if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }

@@ -51,8 +51,24 @@ export interface PageHeader {
   data_page_header_v2?: DataPageHeaderV2
 }
 
-/** Extra page decompressors by codec name: (compressed bytes, expected length) → bytes. */
-export type DecompressorTable = Partial<Record<CompressionCodec, (input: Uint8Array, outputLength: number) => Uint8Array>>
+/** A page decompressor: (compressed bytes, expected length) → bytes. */
+export interface Decompressor {
+  (input: Uint8Array, outputLength: number): Uint8Array
+  /**
+   * Only the first `length` bytes of a page of `pageLength` bytes, whose body
+   * of `compressedLength` bytes `input` may hold only the start of. Without
+   * it a window into the page decompresses the page whole.
+   */
+  start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number) => Uint8Array
+  /**
+   * Decompresses several times slower than Snappy: with `start`, windows
+   * anywhere in a page then take only the page's start up to their rows.
+   */
+  slow?: boolean
+}
+
+/** Extra page decompressors by codec name. */
+export type DecompressorTable = Partial<Record<CompressionCodec, Decompressor>>
 
 /** Reads one page header; the cursor is left at the first byte of the page body. */
 export function decodePageHeader(cursor: ByteCursor): PageHeader {
@@ -124,11 +140,32 @@ function encodingOf(value: ThriftValue | undefined): Encoding | undefined {
 // with a 2-byte offset); no valid stream expands further.
 const SNAPPY_MAX_RATIO = 64 / 3
 
+/** Whether pages of `codec` decompress their first bytes alone (`decompressPagePrefix`). */
+export function decompressesPrefix(codec: CompressionCodec | undefined, compressors?: DecompressorTable): boolean {
+  const custom = codec ? compressors?.[codec] : undefined
+  return custom ? custom.start !== undefined : codec === 'SNAPPY'
+}
+
 /**
- * The first `length` bytes of a Snappy page body whose whole is `pageLength`
- * bytes; `bytes` may be only the start of a body of `compressedLength` bytes.
+ * The first `length` bytes of a page body whose whole is `pageLength` bytes;
+ * `bytes` may be only the start of a body of `compressedLength` bytes. For
+ * codecs where `decompressesPrefix` holds.
  */
-export function decompressPagePrefix(bytes: Uint8Array, length: number, pageLength: number, compressedLength = bytes.length): Uint8Array {
+export function decompressPagePrefix(
+  bytes: Uint8Array,
+  length: number,
+  pageLength: number,
+  compressedLength = bytes.length,
+  codec: CompressionCodec | undefined = 'SNAPPY',
+  compressors?: DecompressorTable,
+): Uint8Array {
+  const start = codec ? compressors?.[codec]?.start : undefined
+  if (start) {
+    const result = start(bytes, length, pageLength, compressedLength)
+    if (result.length !== length) throw new Error(`parquet ${codec} page start of ${result.length} bytes, ${length} wanted`)
+    return result
+  }
+  if (codec !== 'SNAPPY' || compressors?.SNAPPY) throw new Error(`parquet ${codec} pages do not decompress in part`)
   if (pageLength > compressedLength * SNAPPY_MAX_RATIO + 16) {
     throw new Error(`parquet snappy page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
   }

@@ -14,6 +14,16 @@ __attribute__((export_name("lz4_raw"))) long lz4_raw(const char *input, size_t i
   return written < 0 ? fail("corrupt block or data beyond the page's size") : written;
 }
 
+/**
+ * The first `outputLength` bytes of an LZ4_RAW page: decoding stops there.
+ * `input` may be only the start of the block; what runs past its end fails.
+ */
+__attribute__((export_name("lz4_raw_start"))) long lz4_raw_start(const char *input, size_t inputLength, char *output, size_t outputLength) {
+  int written = LZ4_decompress_safe_partial(input, output, (int)inputLength, (int)outputLength, (int)outputLength);
+  if (written < 0) return fail("corrupt block");
+  return written < (int)outputLength ? fail("data ends before the wanted bytes") : written;
+}
+
 static size_t big_endian(const unsigned char *at) {
   return (size_t)at[0] << 24 | (size_t)at[1] << 16 | (size_t)at[2] << 8 | at[3];
 }
