@@ -1,7 +1,6 @@
-import { readRowRange } from '../access'
+import { readRowsOf } from '../access'
 import type { RowRecord } from '../access'
 import type { ControllerCore } from '../controller/core'
-import { coalesceRows } from './coalesce'
 import { trimRowCache } from './evict'
 import { runPool } from './runPool'
 import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
@@ -13,11 +12,12 @@ import { workClock } from '../controller/workClock'
 const readClock = workClock()
 
 /**
- * Reads the file rows not yet in the row cache by coalesced range reads, at
- * most 4 at once, into the row cache and into `found` (so the caller keeps
- * its rows even when the cache trims them for another load meanwhile). A
- * failed range leaves nothing behind, and once every range has settled the
- * first failure is thrown; results of a generation other than `generation` are dropped.
+ * Reads the file rows not yet in the row cache, one read per row group (each
+ * column chunk is then walked once for all of the group's rows), at most 4 at
+ * once, into the row cache and into `found` (so the caller keeps its rows even
+ * when the cache trims them for another load meanwhile). A failed read leaves
+ * nothing behind, and once every read has settled the first failure is thrown;
+ * results of a generation other than `generation` are dropped.
  */
 export async function loadRows(
   core: ControllerCore,
@@ -37,21 +37,18 @@ export async function loadRows(
     else missing.add(row)
   }
   if (missing.size === 0) return
-  const ranges = coalesceRows(Float64Array.from(missing).sort())
+  const groups = rowsByGroup(Float64Array.from(missing).sort(), metadata.rowGroupOffsets)
   const columns = core.inputs.columns ?? undefined
   let failure: { error: unknown } | undefined
-  await runPool(ranges, MAX_READS_IN_FLIGHT, async (range) => {
+  await runPool(groups, MAX_READS_IN_FLIGHT, async (rows) => {
     if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
-    const offset = Math.max(0, range.start)
-    const limit = Math.min(range.end, metadata.rowCount) - offset
     try {
-      const { rows } = await readRowRange(source, { columns, offset, limit })
+      const records = await readRowsOf(source, { columns, rows })
       if (!core.alive || core.generation !== generation) return
       for (let i = 0; i < rows.length; i++) {
-        const row = offset + i
-        if (!range.needed.has(row)) continue
-        const record = rows[i] as RowRecord
+        const row = rows[i] as number
+        const record = records[i] as RowRecord
         found.set(row, record)
         core.rowCache.set(row, record)
       }
@@ -62,4 +59,25 @@ export async function loadRows(
     }
   })
   if (failure !== undefined) throw failure.error
+}
+
+/** Ascending rows split at row-group starts (`offsets`: 0, then the running total after each group). */
+export function rowsByGroup(sorted: ArrayLike<number>, offsets: readonly number[]): number[][] {
+  const groups: number[][] = []
+  let group = 0
+  let current: number[] | undefined
+  for (let i = 0; i < sorted.length; i++) {
+    const row = sorted[i] as number
+    let moved = false
+    while (group + 1 < offsets.length && row >= (offsets[group + 1] as number)) {
+      group++
+      moved = true
+    }
+    if (current === undefined || moved) {
+      current = []
+      groups.push(current)
+    }
+    current.push(row)
+  }
+  return groups
 }

@@ -14,10 +14,11 @@ import type { DuckFiles } from './controllerFixtures'
 
 vi.mock('../access', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../access')>()
-  return { ...actual, readRowRange: vi.fn(actual.readRowRange) }
+  return { ...actual, readRowRange: vi.fn(actual.readRowRange), readRowsOf: vi.fn(actual.readRowsOf) }
 })
 
 const realReadRowRange = (await vi.importActual<typeof import('../access')>('../access')).readRowRange
+const realReadRowsOf = (await vi.importActual<typeof import('../access')>('../access')).readRowsOf
 
 interface ReadLog {
   ranges: [number, number][]
@@ -43,20 +44,42 @@ function logReads(fails: (offset: number) => boolean = () => false): ReadLog {
   return log
 }
 
+/** Ordered-mode reads, one per row group: the first row and the count of rows of each. */
+function logRowReads(fails: (first: number) => boolean = () => false): ReadLog {
+  const log: ReadLog = { ranges: [], inFlight: 0, maxInFlight: 0 }
+  vi.mocked(access.readRowsOf).mockImplementation(async (source, options) => {
+    log.ranges.push([options.rows[0] ?? -1, options.rows.length])
+    log.inFlight++
+    log.maxInFlight = Math.max(log.maxInFlight, log.inFlight)
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 2))
+      if (fails(options.rows[0] ?? -1)) throw new Error('read failed')
+      return await realReadRowsOf(source, options)
+    } finally {
+      log.inFlight--
+    }
+  })
+  return log
+}
+
 let duck: DuckFiles
 let file1234: Uint8Array
 let file12000: Uint8Array
+/** The same rows in row groups of 2,048 rows (DuckDB rounds smaller sizes up to that). */
+let file12000Groups: Uint8Array
 
 beforeAll(async () => {
   duck = await duckFiles()
   file1234 = (await duck.write('r1234', 'SELECT i AS id FROM range(1234) r(i)')).bytes
   file12000 = (await duck.write('r12000', 'SELECT i AS id, i % 7 AS m FROM range(12000) r(i)')).bytes
+  file12000Groups = (await duck.write('r12000g', 'SELECT i AS id, i % 7 AS m FROM range(12000) r(i)', 2048)).bytes
 })
 
 afterAll(() => duck.close())
 
 beforeEach(() => {
   vi.mocked(access.readRowRange).mockReset()
+  vi.mocked(access.readRowsOf).mockReset()
 })
 
 /** A controller record ready to serve rows, in ordered mode when an order is given. */
@@ -79,7 +102,7 @@ function watchSizes(core: ControllerCore): { chunks: number; rows: number } {
   return most
 }
 
-/** Ten clusters of 50 rows, 1,200 apart, per chunk: ten separate range reads each. */
+/** Ten clusters of 50 rows, 1,200 apart, per chunk. */
 function clusteredOrder(): Uint32Array {
   const order = new Uint32Array(12000)
   for (let p = 0; p < 12000; p++) {
@@ -201,20 +224,21 @@ describe('plain mode', () => {
 })
 
 describe('ordered mode', () => {
-  it('reads a chunk by coalesced ranges, at most 4 at once', async () => {
-    const log = logReads()
-    const core = await coreOver(file12000, clusteredOrder())
+  it('reads a chunk by one read per row group, at most 4 at once', async () => {
+    const log = logRowReads()
+    const core = await coreOver(file12000Groups, clusteredOrder())
     ensureIndices(core, [5, 17, 499])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges).toEqual(Array.from({ length: 10 }, (_, c) => [c * 1200, 50]))
+    // Clusters of 50 rows at 0, 1200, … 10800 in groups of 2048 rows.
+    expect(log.ranges).toEqual([[0, 100], [2400, 100], [4800, 100], [7200, 50], [8400, 100], [10800, 50]])
     expect(log.maxInFlight).toBe(4)
     expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
   })
 
   it('keeps at most 10 chunks and 5,000 rows while loading 24 chunks at once', async () => {
-    logReads()
+    logRowReads()
     const order = clusteredOrder()
-    const core = await coreOver(file12000, order)
+    const core = await coreOver(file12000Groups, order)
     const most = watchSizes(core)
     ensureRange(core, 0, 12000)
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0), { timeout: 30000 })
@@ -227,28 +251,29 @@ describe('ordered mode', () => {
     }
   })
 
-  it('a failed range read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
+  it('a failed read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
     let failing = true
-    const log = logReads((offset) => failing && offset === 3600)
-    const core = await coreOver(file12000, clusteredOrder())
+    const log = logRowReads((first) => failing && first === 2400)
+    const core = await coreOver(file12000Groups, clusteredOrder())
     ensureIndices(core, [0])
-    await vi.waitFor(() => expect(log.ranges.length).toBe(10))
+    await vi.waitFor(() => expect(log.ranges.length).toBe(6))
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0))
     expect(core.chunks.size).toBe(0)
+    expect(core.rowCache.has(2400)).toBe(false)
     expect(core.rowCache.has(3600)).toBe(false)
-    expect(core.rowCache.size).toBe(450)
+    expect(core.rowCache.size).toBe(400)
     expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 499, message: 'read failed' })
     failing = false
     // Read again once the rows are asked for anew; the rows read before come from the row cache.
     core.chunkFailures = new Map()
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges.slice(10)).toEqual([[3600, 50]])
+    expect(log.ranges.slice(6)).toEqual([[2400, 100]])
   })
 
   it('a load that outlives its generation stores nothing', async () => {
-    logReads()
-    const core = await coreOver(file12000, clusteredOrder())
+    logRowReads()
+    const core = await coreOver(file12000Groups, clusteredOrder())
     ensureIndices(core, [0, 600])
     core.generation++
     core.order = null
