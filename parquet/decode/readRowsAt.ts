@@ -21,6 +21,12 @@ export interface RowsAtOptions {
   compressors?: DecompressorTable
   /** Values in their stored form, as `ReadOptions.exactValues`. */
   exactValues?: boolean
+  /**
+   * Called before each column chunk is decoded; a promise it returns is
+   * awaited first. Chunks whose bytes are at hand decode without waiting, so
+   * this is where a caller that must keep drawing gives way.
+   */
+  beforeChunk?: () => Promise<void> | undefined
 }
 
 /**
@@ -45,16 +51,15 @@ export async function readRowsAt(options: RowsAtOptions): Promise<ParquetValue[]
     const inGroup: number[] = []
     while (next < rows.length && rows[next]! < groupEnd) inGroup.push(rows[next++]! - group.groupStart)
     if (!inGroup.length) continue
-    // Started together: each column waits only for its own bytes.
-    const asyncColumns: PendingColumn[] = group.chunks.map(chunk => ({
-      pathInSchema: chunk.columnMetadata.path_in_schema,
-      data: (async () => {
-        if (!chunk.range) throw new Error('parquet row picking reads whole column chunks')
-        const context = decodeContext(chunk, root, parsers, planned)
-        return { data: [await pickRows(file, chunk.range, inGroup, context)], skipped: 0 }
-      })(),
-    }))
-    for (const column of asyncColumns) column.data.catch(() => {})
+    // One chunk after another, each decoded once its bytes are in.
+    const asyncColumns: PendingColumn[] = []
+    for (const chunk of group.chunks) {
+      if (!chunk.range) throw new Error('parquet row picking reads whole column chunks')
+      await options.beforeChunk?.()
+      const context = decodeContext(chunk, root, parsers, planned)
+      const data = await pickRows(file, chunk.range, inGroup, context)
+      asyncColumns.push({ pathInSchema: chunk.columnMetadata.path_in_schema, data: Promise.resolve({ data: [data], skipped: 0 }) })
+    }
     const assembled = assembleRowGroup({ groupStart: group.groupStart, groupRows: inGroup.length, asyncColumns }, root)
     const chunks = await Promise.all(assembled.asyncColumns.map(column => column.data))
     const names = assembled.asyncColumns.map(column => column.pathInSchema[0]!)

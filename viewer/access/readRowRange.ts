@@ -40,12 +40,15 @@ export async function readRowRange(source: AsyncBuffer, options: RowRangeOptions
  * with the values `readRowRange` gives: the rows of a sorted or filtered view,
  * read a row group at a time rather than a row at a time.
  */
-export async function readRowsOf(source: AsyncBuffer, options: { columns?: readonly string[]; rows: readonly number[] }): Promise<RowRecord[]> {
+export async function readRowsOf(
+  source: AsyncBuffer,
+  options: { columns?: readonly string[]; rows: readonly number[]; beforeChunk?: () => Promise<void> | undefined },
+): Promise<RowRecord[]> {
   const file = cachedSourceFor(source)
   const fileMetadata = await metadataFor(source)
   const columns = options.columns?.slice()
   const names = columns ?? schemaTreeOf(fileMetadata).children.map((child) => child.element.name)
-  const values = await readRowsAt({ file, metadata: fileMetadata, compressors: standardDecompressors, columns, rows: options.rows, exactValues: true })
+  const values = await readRowsAt({ file, metadata: fileMetadata, compressors: standardDecompressors, columns, rows: options.rows, exactValues: true, beforeChunk: options.beforeChunk })
   return values.map((row) => recordOf(names, row))
 }
 

@@ -44,7 +44,8 @@ export async function loadRows(
     if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
     try {
-      const records = await readRowsOf(source, { columns, rows })
+      // Column chunks whose pages are kept decode without waiting: the clock is looked at before each.
+      const records = await readRowsOf(source, { columns, rows, beforeChunk: () => (readClock.due() ? readClock.pause() : undefined) })
       if (!core.alive || core.generation !== generation) return
       for (let i = 0; i < rows.length; i++) {
         const row = rows[i] as number
