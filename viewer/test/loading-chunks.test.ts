@@ -9,6 +9,7 @@ import { createCore, emptyRowCaches } from '../controller/core'
 import type { ControllerCore } from '../controller/core'
 import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getReadFailure, getRow, runPool } from '../loading'
 import type { CachedChunk } from '../loading'
+import { ORDERED_CHUNK_SIZE } from '../loading/types'
 import { duckFiles, settle } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -102,13 +103,13 @@ function watchSizes(core: ControllerCore): { chunks: number; rows: number } {
   return most
 }
 
-/** Ten clusters of 50 rows, 1,200 apart, per chunk. */
+/** Ten clusters of 5 rows, 1,200 apart, per chunk of 50 positions. */
 function clusteredOrder(): Uint32Array {
   const order = new Uint32Array(12000)
   for (let p = 0; p < 12000; p++) {
-    const chunk = Math.floor(p / 500)
-    const j = p % 500
-    order[p] = (j % 10) * 1200 + chunk * 50 + Math.floor(j / 10)
+    const chunk = Math.floor(p / ORDERED_CHUNK_SIZE)
+    const j = p % ORDERED_CHUNK_SIZE
+    order[p] = (j % 10) * 1200 + chunk * 5 + Math.floor(j / 10)
   }
   return order
 }
@@ -227,27 +228,27 @@ describe('ordered mode', () => {
   it('reads a chunk by one read per row group, at most 4 at once', async () => {
     const log = logRowReads()
     const core = await coreOver(file12000Groups, clusteredOrder())
-    ensureIndices(core, [5, 17, 499])
+    ensureIndices(core, [5, 17, 49])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    // Clusters of 50 rows at 0, 1200, … 10800 in groups of 2048 rows.
-    expect(log.ranges).toEqual([[0, 100], [2400, 100], [4800, 100], [7200, 50], [8400, 100], [10800, 50]])
+    // Clusters of 5 rows at 0, 1200, … 10800 in groups of 2048 rows.
+    expect(log.ranges).toEqual([[0, 10], [2400, 10], [4800, 10], [7200, 5], [8400, 10], [10800, 5]])
     expect(log.maxInFlight).toBe(4)
     expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
   })
 
-  it('keeps at most 10 chunks and 5,000 rows while loading 24 chunks at once', async () => {
+  it('keeps at most 10 chunks and 5,000 rows while loading 120 chunks at once', async () => {
     logRowReads()
     const order = clusteredOrder()
     const core = await coreOver(file12000Groups, order)
     const most = watchSizes(core)
-    ensureRange(core, 0, 12000)
+    ensureRange(core, 0, 6000)
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0), { timeout: 30000 })
     expect(most.chunks).toBe(10)
     expect(most.rows).toBeLessThanOrEqual(5000)
     expect(core.rowCache.size).toBe(5000)
     // Every cached chunk holds the rows of its positions.
     for (const [chunk, { rows }] of core.chunks) {
-      expect(rows.map((row) => Number(row.id))).toEqual(Array.from(order.subarray(chunk * 500, chunk * 500 + 500)))
+      expect(rows.map((row) => Number(row.id))).toEqual(Array.from(order.subarray(chunk * ORDERED_CHUNK_SIZE, (chunk + 1) * ORDERED_CHUNK_SIZE)))
     }
   })
 
@@ -261,14 +262,14 @@ describe('ordered mode', () => {
     expect(core.chunks.size).toBe(0)
     expect(core.rowCache.has(2400)).toBe(false)
     expect(core.rowCache.has(3600)).toBe(false)
-    expect(core.rowCache.size).toBe(400)
-    expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 499, message: 'read failed' })
+    expect(core.rowCache.size).toBe(40)
+    expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 49, message: 'read failed' })
     failing = false
     // Read again once the rows are asked for anew; the rows read before come from the row cache.
     core.chunkFailures = new Map()
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges.slice(6)).toEqual([[2400, 100]])
+    expect(log.ranges.slice(6)).toEqual([[2400, 10]])
   })
 
   it('a load that outlives its generation stores nothing', async () => {
