@@ -62,10 +62,11 @@ interface PickedPage {
   dictionary: DecodedArray | undefined
 }
 
+/** Rows between two kept row starts of a list page: finding a row walks at most this many rows' entries. */
 const ROW_STEP = 64
 /** Rows this close share one ranged read: the bytes between them cost less than a second decompression. */
 const RANGED_JOIN = 64
-/** Most stretches of ranged page bodies fetched for one page before its body is fetched whole. */
+/** Most stretches of a ranged page's body fetched for one read before the body is fetched whole. */
 const MOST_PIECES = 16
 
 /** Entries gathered over a chunk's pages: levels of the picked rows and their converted values. */
@@ -102,7 +103,7 @@ export async function pickRows(file: AsyncBuffer, range: ByteRange, rows: readon
   const gathered: Gathered = { definitionLevels: [], repetitionLevels: [], values: [] }
   let next = 0
   let rowAt = 0
-  // The last picked row ends the page before: entries continuing it in the next page are its own.
+  // A list row picked as its page's last may run on into the next page: that page's leading entries are its own.
   let openRow = false
   for (const page of layout.pages) {
     if (next === rows.length && !openRow) break
@@ -450,10 +451,11 @@ async function rangedWithPieces(
       return rangedWindow(page, input, cut, context)
     } catch (error) {
       const missing = missingBytesOf(error)
-      if (!missing || !input.pieces || fetched === MOST_PIECES) throw error
-      const bytes = new Uint8Array(await file.slice(at + missing.start, at + missing.end))
-      if (bytes.length !== missing.end - missing.start) throw error
-      input.pieces.push({ start: missing.start, bytes })
+      if (!missing || !input.pieces || fetched > MOST_PIECES) throw error
+      const [start, end] = fetched < MOST_PIECES ? [missing.start, missing.end] : [0, page.size]
+      const bytes = new Uint8Array(await file.slice(at + start, at + end))
+      if (bytes.length !== end - start) throw new Error(`parquet page body of ${page.size} bytes at offset ${at}: ${bytes.length} of bytes ${start} to ${end} read`)
+      input.pieces.push({ start, bytes })
     }
   }
 }

@@ -14,6 +14,7 @@ import { schemaTreeOf } from '../../schema'
 import { memoryByteSource } from '../../source'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 import type { AsyncBuffer, ParquetValue } from '../../types'
+import { pageCacheFor } from '../pageCache'
 import { readParquetData } from '../read'
 import { readRowsAt } from '../readRowsAt'
 import { compareRows, duckdb } from './conformanceCompare'
@@ -93,6 +94,14 @@ describe('rows picked from DuckDB pages', () => {
     expect(await pick(file, rows)).toEqual(expected)
     expect(await pick(file, rows)).toEqual(expected)
     expect(await pick(file, [rows[3]!, rows[9]!])).toEqual([expected[3], expected[9]])
+    // Page bodies let go: the stretches the rows need are fetched again.
+    const { bulk } = pageCacheFor(file)
+    for (const [key, entry] of [...bulk.entries]) {
+      if (!key.startsWith('body:')) continue
+      bulk.entries.delete(key)
+      bulk.bytes -= entry.bytes
+    }
+    expect(await pick(file, rows)).toEqual(expected)
   })
 })
 
