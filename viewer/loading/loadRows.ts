@@ -1,6 +1,8 @@
-import { readRowsOf } from '../access'
+import { readRowRange, readRowsOf } from '../access'
 import type { RowRecord } from '../access'
 import type { ControllerCore } from '../controller/core'
+import { coalesceRows } from './coalesce'
+import type { RowRange } from './coalesce'
 import { trimRowCache } from './evict'
 import { runPool } from './runPool'
 import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
@@ -12,10 +14,13 @@ import { workClock } from '../controller/workClock'
 const readClock = workClock()
 
 /**
- * Reads the file rows not yet in the row cache, one read per row group (each
- * column chunk is then walked once for all of the group's rows), at most 4 at
- * once, into the row cache and into `found` (so the caller keeps its rows even
- * when the cache trims them for another load meanwhile). A failed read leaves
+ * Reads the file rows not yet in the row cache, at most 4 reads at once: rows
+ * close together (a filtered order keeps file order) by coalesced range reads,
+ * which decode only their stretch of each page; rows standing alone (a sorted
+ * order's) by one read per row group, which walks each column chunk once for
+ * all of the group's rows. Rows go into the row cache and into `found` (so
+ * the caller keeps its rows even when the cache trims them for another load
+ * meanwhile). A failed read leaves
  * nothing behind, and once every read has settled the first failure is thrown;
  * results of a generation other than `generation` are dropped.
  */
@@ -37,15 +42,34 @@ export async function loadRows(
     else missing.add(row)
   }
   if (missing.size === 0) return
-  const groups = rowsByGroup(Float64Array.from(missing).sort(), metadata.rowGroupOffsets)
+  const ranges = coalesceRows(Float64Array.from(missing).sort())
+  const alone = ranges.filter((range) => range.needed.size === 1).map((range) => range.start)
+  const reads: (RowRange | number[])[] = ranges.filter((range) => range.needed.size > 1)
+  reads.push(...rowsByGroup(alone, metadata.rowGroupOffsets))
   const columns = core.inputs.columns ?? undefined
   let failure: { error: unknown } | undefined
-  await runPool(groups, MAX_READS_IN_FLIGHT, async (rows) => {
+  await runPool(reads, MAX_READS_IN_FLIGHT, async (read) => {
     if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
     try {
-      // Column chunks whose pages are kept decode without waiting: the clock is looked at before each.
-      const records = await readRowsOf(source, { columns, rows, beforeChunk: () => (readClock.due() ? readClock.pause() : undefined) })
+      let rows: number[]
+      let records: RowRecord[]
+      if (Array.isArray(read)) {
+        rows = read
+        // Column chunks whose pages are kept decode without waiting: the clock is looked at before each.
+        records = await readRowsOf(source, { columns, rows, beforeChunk: () => (readClock.due() ? readClock.pause() : undefined) })
+      } else {
+        const offset = Math.max(0, read.start)
+        const limit = Math.min(read.end, metadata.rowCount) - offset
+        const all = (await readRowRange(source, { columns, offset, limit })).rows
+        rows = []
+        records = []
+        for (let i = 0; i < all.length; i++) {
+          if (!read.needed.has(offset + i)) continue
+          rows.push(offset + i)
+          records.push(all[i] as RowRecord)
+        }
+      }
       if (!core.alive || core.generation !== generation) return
       for (let i = 0; i < rows.length; i++) {
         const row = rows[i] as number

@@ -114,6 +114,13 @@ function clusteredOrder(): Uint32Array {
   return order
 }
 
+/** Rows 240 apart, none within 200 of another, per chunk of 50 positions. */
+function scatteredOrder(): Uint32Array {
+  const order = new Uint32Array(12000)
+  for (let p = 0; p < 12000; p++) order[p] = (p % ORDERED_CHUNK_SIZE) * 240 + Math.floor(p / ORDERED_CHUNK_SIZE)
+  return order
+}
+
 describe('helpers', () => {
   it.each<[string, number[], [number, number, number[]][]]>([
     ['rows 10 and 211 share a read (211 ≤ 11 + 200)', [10, 211], [[10, 212, [10, 211]]]],
@@ -225,20 +232,34 @@ describe('plain mode', () => {
 })
 
 describe('ordered mode', () => {
-  it('reads a chunk by one read per row group, at most 4 at once', async () => {
-    const log = logRowReads()
+  it('reads rows close together by coalesced ranges, at most 4 at once', async () => {
+    const log = logReads()
+    const rowLog = logRowReads()
     const core = await coreOver(file12000Groups, clusteredOrder())
     ensureIndices(core, [5, 17, 49])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    // Clusters of 5 rows at 0, 1200, … 10800 in groups of 2048 rows.
-    expect(log.ranges).toEqual([[0, 10], [2400, 10], [4800, 10], [7200, 5], [8400, 10], [10800, 5]])
+    expect(log.ranges).toEqual(Array.from({ length: 10 }, (_, c) => [c * 1200, 5]))
     expect(log.maxInFlight).toBe(4)
+    expect(rowLog.ranges).toEqual([])
     expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
+  })
+
+  it('reads rows standing alone by one read per row group, at most 4 at once', async () => {
+    const log = logReads()
+    const rowLog = logRowReads()
+    const core = await coreOver(file12000Groups, scatteredOrder())
+    ensureIndices(core, [5, 17, 49])
+    await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
+    // Rows 0, 240, … 11760 in groups of 2048 rows: the first row and the count of each group's.
+    expect(rowLog.ranges).toEqual([[0, 9], [2160, 9], [4320, 8], [6240, 9], [8400, 8], [10320, 7]])
+    expect(rowLog.maxInFlight).toBe(4)
+    expect(log.ranges).toEqual([])
+    expect(getRow(core, 17)).toEqual({ id: 4080n, m: 4080n % 7n })
   })
 
   it('keeps at most 10 chunks and 5,000 rows while loading 120 chunks at once', async () => {
     logRowReads()
-    const order = clusteredOrder()
+    const order = scatteredOrder()
     const core = await coreOver(file12000Groups, order)
     const most = watchSizes(core)
     ensureRange(core, 0, 6000)
@@ -254,27 +275,27 @@ describe('ordered mode', () => {
 
   it('a failed read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
     let failing = true
-    const log = logRowReads((first) => failing && first === 2400)
-    const core = await coreOver(file12000Groups, clusteredOrder())
+    const log = logRowReads((first) => failing && first === 2160)
+    const core = await coreOver(file12000Groups, scatteredOrder())
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(log.ranges.length).toBe(6))
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0))
     expect(core.chunks.size).toBe(0)
-    expect(core.rowCache.has(2400)).toBe(false)
-    expect(core.rowCache.has(3600)).toBe(false)
-    expect(core.rowCache.size).toBe(40)
+    expect(core.rowCache.has(2160)).toBe(false)
+    expect(core.rowCache.has(4080)).toBe(false)
+    expect(core.rowCache.size).toBe(41)
     expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 49, message: 'read failed' })
     failing = false
     // Read again once the rows are asked for anew; the rows read before come from the row cache.
     core.chunkFailures = new Map()
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges.slice(6)).toEqual([[2400, 10]])
+    expect(log.ranges.slice(6)).toEqual([[2160, 9]])
   })
 
   it('a load that outlives its generation stores nothing', async () => {
     logRowReads()
-    const core = await coreOver(file12000Groups, clusteredOrder())
+    const core = await coreOver(file12000Groups, scatteredOrder())
     ensureIndices(core, [0, 600])
     core.generation++
     core.order = null
