@@ -74,7 +74,7 @@ export interface ReadOptions {
   exactValues?: boolean
 }
 
-export type PlannedOptions = ReadOptions & {
+type PlannedOptions = ReadOptions & {
   metadata: FileMetaData
   /** The caller's file, whose kept pages window reads share (`file` may be a per-read wrapper of it). */
   pagesOf?: AsyncBuffer
