@@ -5,7 +5,7 @@ import { coalesceRows } from './coalesce'
 import type { RowRange } from './coalesce'
 import { trimRowCache } from './evict'
 import { runPool } from './runPool'
-import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
+import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT, RANGE_READ_ROWS } from './types'
 import { workClock } from '../controller/workClock'
 
 // One clock for all row loading: reads whose bytes are at hand finish without
@@ -14,11 +14,11 @@ import { workClock } from '../controller/workClock'
 const readClock = workClock()
 
 /**
- * Reads the file rows not yet in the row cache, at most 4 reads at once: rows
- * close together (a filtered order keeps file order) by coalesced range reads,
- * which decode only their stretch of each page; rows standing alone (a sorted
- * order's) by one read per row group, which walks each column chunk once for
- * all of the group's rows. Rows go into the row cache and into `found` (so
+ * Reads the file rows not yet in the row cache, at most 4 reads at once: runs
+ * of 8 rows or more close together (a filtered order keeps file order) by
+ * coalesced range reads, which decode only their stretch of each page; the
+ * rest (a sorted order's) by one read per row group, which walks each column
+ * chunk once for all of the group's rows. Rows go into the row cache and into `found` (so
  * the caller keeps its rows even when the cache trims them for another load
  * meanwhile). A failed read leaves
  * nothing behind, and once every read has settled the first failure is thrown;
@@ -43,9 +43,11 @@ export async function loadRows(
   }
   if (missing.size === 0) return
   const ranges = coalesceRows(Float64Array.from(missing).sort())
-  const alone = ranges.filter((range) => range.needed.size === 1).map((range) => range.start)
-  const reads: (RowRange | number[])[] = ranges.filter((range) => range.needed.size > 1)
-  reads.push(...rowsByGroup(alone, metadata.rowGroupOffsets))
+  const reads: (RowRange | number[])[] = ranges.filter((range) => range.needed.size >= RANGE_READ_ROWS)
+  const apart: number[] = []
+  // Ranges ascend, and so do the rows of each.
+  for (const range of ranges) if (range.needed.size < RANGE_READ_ROWS) for (const row of range.needed) apart.push(row)
+  reads.push(...rowsByGroup(apart, metadata.rowGroupOffsets))
   const columns = core.inputs.columns ?? undefined
   let failure: { error: unknown } | undefined
   await runPool(reads, MAX_READS_IN_FLIGHT, async (read) => {

@@ -31,3 +31,9 @@ export const MAX_CACHED_ROWS = 5000
 export const MAX_READS_IN_FLIGHT = 4
 /** Largest run of unneeded rows that two needed rows still share one read across. */
 export const COALESCE_GAP = 200
+/**
+ * Fewest rows a coalesced range must hold to be read as a range: fewer go by
+ * their row group's read, which costs next to nothing a row once the group's
+ * pages are kept, where a range read costs its plan and its stretch of every page.
+ */
+export const RANGE_READ_ROWS = 8

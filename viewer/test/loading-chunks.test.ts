@@ -103,13 +103,13 @@ function watchSizes(core: ControllerCore): { chunks: number; rows: number } {
   return most
 }
 
-/** Ten clusters of 5 rows, 1,200 apart, per chunk of 50 positions. */
+/** Five clusters of 10 rows, 2,400 apart, per chunk of 50 positions. */
 function clusteredOrder(): Uint32Array {
   const order = new Uint32Array(12000)
   for (let p = 0; p < 12000; p++) {
     const chunk = Math.floor(p / ORDERED_CHUNK_SIZE)
     const j = p % ORDERED_CHUNK_SIZE
-    order[p] = (j % 10) * 1200 + chunk * 5 + Math.floor(j / 10)
+    order[p] = (j % 5) * 2400 + chunk * 10 + Math.floor(j / 5)
   }
   return order
 }
@@ -238,10 +238,10 @@ describe('ordered mode', () => {
     const core = await coreOver(file12000Groups, clusteredOrder())
     ensureIndices(core, [5, 17, 49])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges).toEqual(Array.from({ length: 10 }, (_, c) => [c * 1200, 5]))
+    expect(log.ranges).toEqual(Array.from({ length: 5 }, (_, c) => [c * 2400, 10]))
     expect(log.maxInFlight).toBe(4)
     expect(rowLog.ranges).toEqual([])
-    expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
+    expect(getRow(core, 17)).toEqual({ id: 2n * 2400n + 3n, m: (2n * 2400n + 3n) % 7n })
   })
 
   it('reads rows standing alone by one read per row group, at most 4 at once', async () => {
