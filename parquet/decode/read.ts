@@ -206,7 +206,7 @@ async function readChunk(options: PlannedOptions, chunk: ChunkPlan, groupPlan: G
   return decodeColumnChunk({ view: new DataView(buffer), offset: 0 }, groupPlan, { ...context, chunkOffset: startByte }, options.onPage)
 }
 
-function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers, options: PlannedOptions): ColumnDecodeContext {
+export function decodeContext(chunk: ChunkPlan, root: SchemaTree, parsers: ValueParsers, options: PlannedOptions): ColumnDecodeContext {
   const meta = chunk.columnMetadata
   const schemaPath = schemaPathOf(root, meta.path_in_schema)
   const leaf = schemaPath[schemaPath.length - 1]!

@@ -1,6 +1,7 @@
 import { standardDecompressors } from '../../parquet/codecs'
 import { readParquetData } from '../../parquet/decode/read'
 import type { ParquetRow } from '../../parquet/decode/read'
+import { readRowsAt } from '../../parquet/decode/readRowsAt'
 import { schemaTreeOf } from '../../parquet/schema'
 import type { AsyncBuffer, ParquetValue } from '../../parquet/types'
 import { cachedSourceFor, metadataFor } from './metadataMemo'
@@ -32,6 +33,23 @@ export async function readRowRange(source: AsyncBuffer, options: RowRangeOptions
   const rows = new Array<RowRecord>(arrays.length)
   for (let r = 0; r < arrays.length; r++) rows[r] = recordOf(names, arrays[r] as ParquetValue[])
   return { metadata, rows }
+}
+
+/**
+ * The file rows `rows` (ascending, distinct) as records keyed by column name,
+ * with the values `readRowRange` gives: the rows of a sorted or filtered view,
+ * read a row group at a time rather than a row at a time.
+ */
+export async function readRowsOf(
+  source: AsyncBuffer,
+  options: { columns?: readonly string[]; rows: readonly number[]; beforeChunk?: () => Promise<void> | undefined },
+): Promise<RowRecord[]> {
+  const file = cachedSourceFor(source)
+  const fileMetadata = await metadataFor(source)
+  const columns = options.columns?.slice()
+  const names = columns ?? schemaTreeOf(fileMetadata).children.map((child) => child.element.name)
+  const values = await readRowsAt({ file, metadata: fileMetadata, compressors: standardDecompressors, columns, rows: options.rows, exactValues: true, beforeChunk: options.beforeChunk })
+  return values.map((row) => recordOf(names, row))
 }
 
 export function recordOf(names: readonly string[], values: readonly ParquetValue[]): RowRecord {

@@ -4,33 +4,41 @@ import type { ControllerCore } from '../controller/core'
 import { advanceRenderTick } from '../controller/core'
 import { evictOldestChunks } from './evict'
 import { loadRows } from './loadRows'
-import { CHUNK_SIZE } from './types'
+import { CHUNK_SIZE, ORDERED_CHUNK_SIZE } from './types'
 import type { ReadFailure } from './types'
+
+/** Display positions per chunk: fewer in a sorted or filtered order (see ORDERED_CHUNK_SIZE). */
+export function chunkSizeOf(core: ControllerCore): number {
+  return core.order === null ? CHUNK_SIZE : ORDERED_CHUNK_SIZE
+}
 
 /** The row at a display position, from the chunk cache only. */
 export function getRow(core: ControllerCore, position: number): RowRecord | undefined {
-  const chunk = core.chunks.get(Math.floor(position / CHUNK_SIZE))
-  return chunk?.rows[position - Math.floor(position / CHUNK_SIZE) * CHUNK_SIZE]
+  const size = chunkSizeOf(core)
+  const chunk = core.chunks.get(Math.floor(position / size))
+  return chunk?.rows[position - Math.floor(position / size) * size]
 }
 
 /** The failed read covering a display position, if its chunk's read failed. */
 export function getReadFailure(core: ControllerCore, position: number): ReadFailure | undefined {
-  return core.chunkFailures.get(Math.floor(position / CHUNK_SIZE))
+  return core.chunkFailures.get(Math.floor(position / chunkSizeOf(core)))
 }
 
 /** Loads every chunk covering display positions start … end−1 that is neither cached nor in flight. */
 export function ensureRange(core: ControllerCore, start: number, end: number): void {
   if (core.state.computing) return
-  const first = Math.floor(Math.max(0, start) / CHUNK_SIZE)
-  const last = Math.floor(Math.max(0, end - 1) / CHUNK_SIZE)
+  const size = chunkSizeOf(core)
+  const first = Math.floor(Math.max(0, start) / size)
+  const last = Math.floor(Math.max(0, end - 1) / size)
   for (let chunk = first; chunk <= last; chunk++) void loadChunk(core, chunk)
 }
 
 /** Loads the chunks holding the given display positions. */
 export function ensureIndices(core: ControllerCore, positions: ArrayLike<number>): void {
   if (core.state.computing) return
+  const size = chunkSizeOf(core)
   const chunks = new Set<number>()
-  for (let i = 0; i < positions.length; i++) chunks.add(Math.floor((positions[i] as number) / CHUNK_SIZE))
+  for (let i = 0; i < positions.length; i++) chunks.add(Math.floor((positions[i] as number) / size))
   for (const chunk of chunks) void loadChunk(core, chunk)
 }
 
@@ -49,10 +57,11 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
   const generation = core.generation
   const source = core.source
   const order = core.order
+  const size = chunkSizeOf(core)
   try {
     let rows: RowRecord[]
     if (order !== null) {
-      const fileRows = order.subarray(chunk * CHUNK_SIZE, Math.min(chunk * CHUNK_SIZE + CHUNK_SIZE, order.length))
+      const fileRows = order.subarray(chunk * size, Math.min(chunk * size + size, order.length))
       const found = new Map<number, RowRecord>()
       await loadRows(core, fileRows, generation, found)
       if (!core.alive || core.generation !== generation) return
@@ -72,10 +81,10 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
     advanceRenderTick(core)
   } catch (error) {
     if (!core.alive || core.generation !== generation) return
-    const first = chunk * CHUNK_SIZE
-    const count = order?.length ?? core.metadata?.rowCount ?? first + CHUNK_SIZE
+    const first = chunk * size
+    const count = order?.length ?? core.metadata?.rowCount ?? first + size
     const message = error instanceof Error ? error.message : String(error)
-    core.chunkFailures.set(chunk, { first, last: Math.min(first + CHUNK_SIZE, count) - 1, message })
+    core.chunkFailures.set(chunk, { first, last: Math.min(first + size, count) - 1, message })
     advanceRenderTick(core)
   } finally {
     inFlight.delete(chunk)

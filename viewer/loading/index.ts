@@ -1,5 +1,5 @@
 export * from './types'
-export { getRow, getReadFailure, ensureRange, ensureIndices, loadChunk } from './chunks'
+export { chunkSizeOf, getRow, getReadFailure, ensureRange, ensureIndices, loadChunk } from './chunks'
 export { loadRows } from './loadRows'
 export { readDisplayRows, type RowProgress } from './readDisplayRows'
 export { runPool } from './runPool'

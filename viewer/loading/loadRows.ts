@@ -1,10 +1,11 @@
-import { readRowRange } from '../access'
+import { readRowRange, readRowsOf } from '../access'
 import type { RowRecord } from '../access'
 import type { ControllerCore } from '../controller/core'
 import { coalesceRows } from './coalesce'
+import type { RowRange } from './coalesce'
 import { trimRowCache } from './evict'
 import { runPool } from './runPool'
-import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
+import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT, RANGE_READ_ROWS } from './types'
 import { workClock } from '../controller/workClock'
 
 // One clock for all row loading: reads whose bytes are at hand finish without
@@ -13,11 +14,15 @@ import { workClock } from '../controller/workClock'
 const readClock = workClock()
 
 /**
- * Reads the file rows not yet in the row cache by coalesced range reads, at
- * most 4 at once, into the row cache and into `found` (so the caller keeps
- * its rows even when the cache trims them for another load meanwhile). A
- * failed range leaves nothing behind, and once every range has settled the
- * first failure is thrown; results of a generation other than `generation` are dropped.
+ * Reads the file rows not yet in the row cache, at most 4 reads at once: runs
+ * of 8 rows or more close together (a filtered order keeps file order) by
+ * coalesced range reads, which decode only their stretch of each page; the
+ * rest (a sorted order's) by one read per row group, which walks each column
+ * chunk once for all of the group's rows. Rows go into the row cache and into `found` (so
+ * the caller keeps its rows even when the cache trims them for another load
+ * meanwhile). A failed read leaves
+ * nothing behind, and once every read has settled the first failure is thrown;
+ * results of a generation other than `generation` are dropped.
  */
 export async function loadRows(
   core: ControllerCore,
@@ -38,20 +43,39 @@ export async function loadRows(
   }
   if (missing.size === 0) return
   const ranges = coalesceRows(Float64Array.from(missing).sort())
+  const reads: (RowRange | number[])[] = ranges.filter((range) => range.needed.size >= RANGE_READ_ROWS)
+  const apart: number[] = []
+  // Ranges ascend, and so do the rows of each.
+  for (const range of ranges) if (range.needed.size < RANGE_READ_ROWS) for (const row of range.needed) apart.push(row)
+  reads.push(...rowsByGroup(apart, metadata.rowGroupOffsets))
   const columns = core.inputs.columns ?? undefined
   let failure: { error: unknown } | undefined
-  await runPool(ranges, MAX_READS_IN_FLIGHT, async (range) => {
+  await runPool(reads, MAX_READS_IN_FLIGHT, async (read) => {
     if (readClock.due()) await readClock.pause()
     if (core.generation !== generation) return
-    const offset = Math.max(0, range.start)
-    const limit = Math.min(range.end, metadata.rowCount) - offset
     try {
-      const { rows } = await readRowRange(source, { columns, offset, limit })
+      let rows: number[]
+      let records: RowRecord[]
+      if (Array.isArray(read)) {
+        rows = read
+        // Column chunks whose pages are kept decode without waiting: the clock is looked at before each.
+        records = await readRowsOf(source, { columns, rows, beforeChunk: () => (readClock.due() ? readClock.pause() : undefined) })
+      } else {
+        const offset = Math.max(0, read.start)
+        const limit = Math.min(read.end, metadata.rowCount) - offset
+        const all = (await readRowRange(source, { columns, offset, limit })).rows
+        rows = []
+        records = []
+        for (let i = 0; i < all.length; i++) {
+          if (!read.needed.has(offset + i)) continue
+          rows.push(offset + i)
+          records.push(all[i] as RowRecord)
+        }
+      }
       if (!core.alive || core.generation !== generation) return
       for (let i = 0; i < rows.length; i++) {
-        const row = offset + i
-        if (!range.needed.has(row)) continue
-        const record = rows[i] as RowRecord
+        const row = rows[i] as number
+        const record = records[i] as RowRecord
         found.set(row, record)
         core.rowCache.set(row, record)
       }
@@ -62,4 +86,25 @@ export async function loadRows(
     }
   })
   if (failure !== undefined) throw failure.error
+}
+
+/** Ascending rows split at row-group starts (`offsets`: 0, then the running total after each group). */
+export function rowsByGroup(sorted: ArrayLike<number>, offsets: readonly number[]): number[][] {
+  const groups: number[][] = []
+  let group = 0
+  let current: number[] | undefined
+  for (let i = 0; i < sorted.length; i++) {
+    const row = sorted[i] as number
+    let moved = false
+    while (group + 1 < offsets.length && row >= (offsets[group + 1] as number)) {
+      group++
+      moved = true
+    }
+    if (current === undefined || moved) {
+      current = []
+      groups.push(current)
+    }
+    current.push(row)
+  }
+  return groups
 }

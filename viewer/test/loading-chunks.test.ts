@@ -9,15 +9,17 @@ import { createCore, emptyRowCaches } from '../controller/core'
 import type { ControllerCore } from '../controller/core'
 import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getReadFailure, getRow, runPool } from '../loading'
 import type { CachedChunk } from '../loading'
+import { ORDERED_CHUNK_SIZE } from '../loading/types'
 import { duckFiles, settle } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
 vi.mock('../access', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../access')>()
-  return { ...actual, readRowRange: vi.fn(actual.readRowRange) }
+  return { ...actual, readRowRange: vi.fn(actual.readRowRange), readRowsOf: vi.fn(actual.readRowsOf) }
 })
 
 const realReadRowRange = (await vi.importActual<typeof import('../access')>('../access')).readRowRange
+const realReadRowsOf = (await vi.importActual<typeof import('../access')>('../access')).readRowsOf
 
 interface ReadLog {
   ranges: [number, number][]
@@ -43,20 +45,42 @@ function logReads(fails: (offset: number) => boolean = () => false): ReadLog {
   return log
 }
 
+/** Ordered-mode reads, one per row group: the first row and the count of rows of each. */
+function logRowReads(fails: (first: number) => boolean = () => false): ReadLog {
+  const log: ReadLog = { ranges: [], inFlight: 0, maxInFlight: 0 }
+  vi.mocked(access.readRowsOf).mockImplementation(async (source, options) => {
+    log.ranges.push([options.rows[0] ?? -1, options.rows.length])
+    log.inFlight++
+    log.maxInFlight = Math.max(log.maxInFlight, log.inFlight)
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 2))
+      if (fails(options.rows[0] ?? -1)) throw new Error('read failed')
+      return await realReadRowsOf(source, options)
+    } finally {
+      log.inFlight--
+    }
+  })
+  return log
+}
+
 let duck: DuckFiles
 let file1234: Uint8Array
 let file12000: Uint8Array
+/** The same rows in row groups of 2,048 rows (DuckDB rounds smaller sizes up to that). */
+let file12000Groups: Uint8Array
 
 beforeAll(async () => {
   duck = await duckFiles()
   file1234 = (await duck.write('r1234', 'SELECT i AS id FROM range(1234) r(i)')).bytes
   file12000 = (await duck.write('r12000', 'SELECT i AS id, i % 7 AS m FROM range(12000) r(i)')).bytes
+  file12000Groups = (await duck.write('r12000g', 'SELECT i AS id, i % 7 AS m FROM range(12000) r(i)', 2048)).bytes
 })
 
 afterAll(() => duck.close())
 
 beforeEach(() => {
   vi.mocked(access.readRowRange).mockReset()
+  vi.mocked(access.readRowsOf).mockReset()
 })
 
 /** A controller record ready to serve rows, in ordered mode when an order is given. */
@@ -79,14 +103,21 @@ function watchSizes(core: ControllerCore): { chunks: number; rows: number } {
   return most
 }
 
-/** Ten clusters of 50 rows, 1,200 apart, per chunk: ten separate range reads each. */
+/** Five clusters of 10 rows, 2,400 apart, per chunk of 50 positions. */
 function clusteredOrder(): Uint32Array {
   const order = new Uint32Array(12000)
   for (let p = 0; p < 12000; p++) {
-    const chunk = Math.floor(p / 500)
-    const j = p % 500
-    order[p] = (j % 10) * 1200 + chunk * 50 + Math.floor(j / 10)
+    const chunk = Math.floor(p / ORDERED_CHUNK_SIZE)
+    const j = p % ORDERED_CHUNK_SIZE
+    order[p] = (j % 5) * 2400 + chunk * 10 + Math.floor(j / 5)
   }
+  return order
+}
+
+/** Rows 240 apart, none within 200 of another, per chunk of 50 positions. */
+function scatteredOrder(): Uint32Array {
+  const order = new Uint32Array(12000)
+  for (let p = 0; p < 12000; p++) order[p] = (p % ORDERED_CHUNK_SIZE) * 240 + Math.floor(p / ORDERED_CHUNK_SIZE)
   return order
 }
 
@@ -201,54 +232,70 @@ describe('plain mode', () => {
 })
 
 describe('ordered mode', () => {
-  it('reads a chunk by coalesced ranges, at most 4 at once', async () => {
+  it('reads rows close together by coalesced ranges, at most 4 at once', async () => {
     const log = logReads()
-    const core = await coreOver(file12000, clusteredOrder())
-    ensureIndices(core, [5, 17, 499])
+    const rowLog = logRowReads()
+    const core = await coreOver(file12000Groups, clusteredOrder())
+    ensureIndices(core, [5, 17, 49])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges).toEqual(Array.from({ length: 10 }, (_, c) => [c * 1200, 50]))
+    expect(log.ranges).toEqual(Array.from({ length: 5 }, (_, c) => [c * 2400, 10]))
     expect(log.maxInFlight).toBe(4)
-    expect(getRow(core, 17)).toEqual({ id: 7n * 1200n + 1n, m: (7n * 1200n + 1n) % 7n })
+    expect(rowLog.ranges).toEqual([])
+    expect(getRow(core, 17)).toEqual({ id: 2n * 2400n + 3n, m: (2n * 2400n + 3n) % 7n })
   })
 
-  it('keeps at most 10 chunks and 5,000 rows while loading 24 chunks at once', async () => {
-    logReads()
-    const order = clusteredOrder()
-    const core = await coreOver(file12000, order)
+  it('reads rows standing alone by one read per row group, at most 4 at once', async () => {
+    const log = logReads()
+    const rowLog = logRowReads()
+    const core = await coreOver(file12000Groups, scatteredOrder())
+    ensureIndices(core, [5, 17, 49])
+    await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
+    // Rows 0, 240, … 11760 in groups of 2048 rows: the first row and the count of each group's.
+    expect(rowLog.ranges).toEqual([[0, 9], [2160, 9], [4320, 8], [6240, 9], [8400, 8], [10320, 7]])
+    expect(rowLog.maxInFlight).toBe(4)
+    expect(log.ranges).toEqual([])
+    expect(getRow(core, 17)).toEqual({ id: 4080n, m: 4080n % 7n })
+  })
+
+  it('keeps at most 10 chunks and 5,000 rows while loading 120 chunks at once', async () => {
+    logRowReads()
+    const order = scatteredOrder()
+    const core = await coreOver(file12000Groups, order)
     const most = watchSizes(core)
-    ensureRange(core, 0, 12000)
+    ensureRange(core, 0, 6000)
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0), { timeout: 30000 })
     expect(most.chunks).toBe(10)
     expect(most.rows).toBeLessThanOrEqual(5000)
     expect(core.rowCache.size).toBe(5000)
     // Every cached chunk holds the rows of its positions.
     for (const [chunk, { rows }] of core.chunks) {
-      expect(rows.map((row) => Number(row.id))).toEqual(Array.from(order.subarray(chunk * 500, chunk * 500 + 500)))
+      expect(rows.map((row) => Number(row.id))).toEqual(Array.from(order.subarray(chunk * ORDERED_CHUNK_SIZE, (chunk + 1) * ORDERED_CHUNK_SIZE)))
     }
   })
 
-  it('a failed range read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
+  it('a failed read stores no chunk and no rows of its own, and fails its chunk with its message', async () => {
     let failing = true
-    const log = logReads((offset) => failing && offset === 3600)
-    const core = await coreOver(file12000, clusteredOrder())
+    const log = logRowReads((first) => failing && first === 2160)
+    const core = await coreOver(file12000Groups, scatteredOrder())
     ensureIndices(core, [0])
-    await vi.waitFor(() => expect(log.ranges.length).toBe(10))
+    await vi.waitFor(() => expect(log.ranges.length).toBe(6))
     await vi.waitFor(() => expect(core.chunksInFlight.size).toBe(0))
     expect(core.chunks.size).toBe(0)
-    expect(core.rowCache.has(3600)).toBe(false)
-    expect(core.rowCache.size).toBe(450)
-    expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 499, message: 'read failed' })
+    expect(core.rowCache.has(2160)).toBe(false)
+    expect(core.rowCache.has(4080)).toBe(false)
+    expect(core.rowCache.size).toBe(41)
+    expect(getReadFailure(core, 0)).toEqual({ first: 0, last: 49, message: 'read failed' })
     failing = false
     // Read again once the rows are asked for anew; the rows read before come from the row cache.
     core.chunkFailures = new Map()
     ensureIndices(core, [0])
     await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
-    expect(log.ranges.slice(10)).toEqual([[3600, 50]])
+    expect(log.ranges.slice(6)).toEqual([[2160, 9]])
   })
 
   it('a load that outlives its generation stores nothing', async () => {
-    logReads()
-    const core = await coreOver(file12000, clusteredOrder())
+    logRowReads()
+    const core = await coreOver(file12000Groups, scatteredOrder())
     ensureIndices(core, [0, 600])
     core.generation++
     core.order = null
