@@ -1,5 +1,6 @@
 import { readyDecompressors } from '../../parquet/codecs'
 import { readFileMetadata } from '../../parquet/metadata'
+import { budgetOf } from '../../parquet/memoryBudget'
 import { cachedSourceFor } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 
@@ -11,7 +12,9 @@ const pendingMetadata = new WeakMap<AsyncBuffer, Promise<FileMetaData>>()
  * with the codec module compiled by then, so that no page read waits for it
  * (where it cannot compile, a compressed page's read fails with the reason).
  * The pending read is stored at once, so concurrent requests share it; a
- * failed read stays remembered and fails every later request alike.
+ * failed read stays remembered and fails every later request alike. When
+ * the source's memory budget closes (the file is closed), the footer is
+ * forgotten; a late request then reads it again without keeping it.
  */
 export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
   let pending = pendingMetadata.get(source)
@@ -23,7 +26,10 @@ export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
     })
     // Nobody may be waiting when it fails; whoever asks later still sees the error.
     pending.catch(() => {})
+    const budget = budgetOf(source)
+    if (budget?.closed) return pending
     pendingMetadata.set(source, pending)
+    budget?.onClose.push(() => pendingMetadata.delete(source))
   }
   return pending
 }

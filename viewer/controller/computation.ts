@@ -91,11 +91,14 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   const columns = core.columnCache
   let published = false
   let failure: string | null = null
+  let needed: string[] = []
   try {
     if (source === null) return
-    const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
+    needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
     // Columns only sorted by may keep ASCII texts as bytes; filters and groups look at values.
     const looked = new Set([...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))
+    // Held while this computation uses them: the budget lets other entries go first.
+    for (const name of needed) columns.hold(name)
     const missing = needed.filter((name) => !columns.has(name))
     if (missing.length > 0) {
       // Before the read grows the heap: see reserveScratch.
@@ -108,7 +111,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
         report(task, 0, rowCount)
         const read = await readWholeColumns(source, names, isStale, spans, (done) => report(task, done, rowCount))
         if (isStale()) return
-        for (const [name, values] of read) columns.set(name, values)
+        for (const [name, values] of read) columns.setHeld(name, values)
       }
     }
     if (isStale()) return
@@ -118,6 +121,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       report(`Preparing the texts of “${name}”`, 0, 0)
       const values = columns.get(name)
       if (values !== undefined) await textsOfSpans(values, yieldToEventLoop)
+      columns.recount(name)
       if (isStale()) return
     }
 
@@ -144,6 +148,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   } catch (error) {
     failure = error instanceof Error ? error.message : String(error)
   } finally {
+    for (const name of needed) columns.unhold(name)
     // Rows asked for while computing were refused: a new tick asks again.
     if (!published && !isStale()) advanceRenderTick(core, { computing: false, progress: null, computeError: failure })
   }

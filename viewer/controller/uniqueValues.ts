@@ -29,6 +29,7 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   }
   // The list shows values, so texts kept as bytes become texts (as a filter on the column needs anyway).
   await textsOfSpans(values, yieldToEventLoop)
+  columnCache.recount(column)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)
   return counts

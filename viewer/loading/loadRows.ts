@@ -6,6 +6,7 @@ import { trimRowCache } from './evict'
 import { runPool } from './runPool'
 import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT } from './types'
 import { workClock } from '../controller/workClock'
+import { copySmallViews } from '../memory/sizes'
 
 // One clock for all row loading: reads whose bytes are at hand finish without
 // waiting, and a chunk's hundreds of them in a row would hold the page for
@@ -51,7 +52,7 @@ export async function loadRows(
       for (let i = 0; i < rows.length; i++) {
         const row = offset + i
         if (!range.needed.has(row)) continue
-        const record = rows[i] as RowRecord
+        const record = copySmallViews(rows[i] as RowRecord)
         found.set(row, record)
         core.rowCache.set(row, record)
       }
