@@ -11,6 +11,7 @@ import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
 import { workClock } from './workClock'
 import { reserveScratch } from './scratch'
+import { releaseMemorySoon } from '../memory/release'
 
 /** Index arrays a sort has in use at once at most (a text column's ranking). */
 const SORT_SCRATCH = 7
@@ -112,6 +113,8 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
         const read = await readWholeColumns(source, names, isStale, spans, (done) => report(task, done, rowCount))
         if (isStale()) return
         for (const [name, values] of read) columns.setHeld(name, values)
+        // Reading whole columns leaves hundreds of megabytes of decoded pages behind.
+        releaseMemorySoon()
       }
     }
     if (isStale()) return

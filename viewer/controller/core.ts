@@ -4,6 +4,7 @@ import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk, ReadFailure } from '../loading/types'
 import { CountedMap } from '../memory/countedMap'
 import { closeFileMemory } from '../memory/fileMemory'
+import { releaseMemorySoon } from '../memory/release'
 import { columnArrayBytes, rowBytes, valueCountsBytes } from '../memory/sizes'
 import { createEmptyPipeline } from '../pipeline'
 import type { PipelineState, ValueCounts } from '../pipeline'
@@ -137,5 +138,7 @@ export function releaseFile(core: ControllerCore): void {
   core.source = null
   core.metadata = null
   core.order = null
-  if (budget !== null) closeFileMemory(budget)
+  if (budget === null) return
+  closeFileMemory(budget)
+  releaseMemorySoon()
 }

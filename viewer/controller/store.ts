@@ -51,6 +51,10 @@ export function storeOver(core: ControllerCore): TableDataStore {
       core.generation++
       core.sourceInputs = undefined
       releaseFile(core)
+      // Whoever still holds the store holds no source, order or rows through it.
+      core.inputs = {}
+      core.state = { ...core.state, source: null, metadata: null, displayOrder: null, groups: [] }
+      core.shownPipeline = transitions.createEmptyPipeline()
     },
 
     getRow: (position) => getRow(core, position),

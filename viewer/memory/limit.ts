@@ -9,16 +9,16 @@ export const MIN_FILE_MEMORY = 128 * MiB
 export const MAX_FILE_MEMORY = 1 * GiB
 
 /**
- * The rule: 1/64 of the machine's physical memory, at least 128 MiB and at
- * most 1 GiB (384 MiB on a 24 GiB machine; 128 MiB assumed for an unknown
- * one, counted as 8 GiB). The budget counts what is kept between actions;
+ * The rule: 1/128 of the machine's physical memory, at least 128 MiB and at
+ * most 1 GiB (192 MiB on a 24 GiB machine; 128 MiB for one whose memory the
+ * host does not report, counted as 8 GiB). The budget counts what is kept between actions;
  * what a computation uses while it runs (the columns it reads, its scratch
  * arrays, the display order it makes) comes on top, and the engine's own
  * heap and the page's code on top of that: a 24 GiB machine's web process
  * stays near 600 MB after a sort, a filter and a grouping over ten million rows.
  */
 export function fileMemoryLimitFor(machineBytes: number): number {
-  return Math.min(MAX_FILE_MEMORY, Math.max(MIN_FILE_MEMORY, Math.floor(machineBytes / 64)))
+  return Math.min(MAX_FILE_MEMORY, Math.max(MIN_FILE_MEMORY, Math.floor(machineBytes / 128)))
 }
 
 let machineBytes: number | undefined
