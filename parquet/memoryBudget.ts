@@ -104,9 +104,44 @@ export function closeBudget(budget: MemoryBudget): void {
 // The budget a byte source's caches count against, set by whoever opened it.
 const budgets = new WeakMap<object, MemoryBudget>()
 
-/** Makes `budget` the one that every cache of `source` counts against. */
+// What caches made for a source before it had a budget asked to be told.
+const waiting = new WeakMap<object, { attached: (() => void)[]; closed: (() => void)[] }>()
+
+function waitingFor(source: object): { attached: (() => void)[]; closed: (() => void)[] } {
+  let hooks = waiting.get(source)
+  if (hooks === undefined) {
+    hooks = { attached: [], closed: [] }
+    waiting.set(source, hooks)
+  }
+  return hooks
+}
+
+/**
+ * Makes `budget` the one that every cache of `source` counts against. Caches
+ * made before (the footer read while the window opens) are let go now when
+ * they keep bytes, so that the next use makes them counted, and are told when
+ * the budget closes when they keep less.
+ */
 export function attachBudget(source: object, budget: MemoryBudget): void {
   budgets.set(source, budget)
+  const hooks = waiting.get(source)
+  if (hooks === undefined) return
+  waiting.delete(source)
+  budget.onClose.push(...hooks.closed)
+  for (const drop of hooks.attached) drop()
+}
+
+/** Runs `drop` when `source` gets a budget: for a cache made without one, which counts against nothing. */
+export function dropOnBudget(source: object, drop: () => void): void {
+  waitingFor(source).attached.push(drop)
+}
+
+/** Runs `forget` when the budget `source` has, or will get, closes. */
+export function forgetOnClose(source: object, forget: () => void): void {
+  const budget = budgets.get(source)
+  if (budget === undefined) waitingFor(source).closed.push(forget)
+  else if (budget.closed) forget()
+  else budget.onClose.push(forget)
 }
 
 /** The budget of `source`; undefined for a source nobody gave one (each cache then keeps to its own limit). */

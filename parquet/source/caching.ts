@@ -7,7 +7,7 @@
 // memory budget, finished ranges count against it instead, beside the file's
 // other caches, and go when it lets them go.
 
-import { attachBudget, budgetOf, charge, touch } from '../memoryBudget'
+import { attachBudget, budgetOf, charge, dropOnBudget, touch } from '../memoryBudget'
 import type { BudgetEntry, MemoryBudget } from '../memoryBudget'
 import type { AsyncBuffer } from '../types'
 
@@ -127,10 +127,16 @@ export function cachedSourceFor(source: AsyncBuffer): AsyncBuffer {
     if (budget?.closed) return source
     wrapper = cachingByteSource(source, { budget })
     sharedWrappers.set(source, wrapper)
+    const made = wrapper
+    const forget = () => {
+      if (sharedWrappers.get(source) === made) sharedWrappers.delete(source)
+    }
     if (budget !== undefined) {
       // The caches keyed by the wrapper (decompressed pages) count against the same budget.
       attachBudget(wrapper, budget)
-      budget.onClose.push(() => sharedWrappers.delete(source))
+      budget.onClose.push(forget)
+    } else {
+      dropOnBudget(source, forget)
     }
   }
   return wrapper

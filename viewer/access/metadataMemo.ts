@@ -1,6 +1,6 @@
 import { readyDecompressors } from '../../parquet/codecs'
 import { readFileMetadata } from '../../parquet/metadata'
-import { budgetOf } from '../../parquet/memoryBudget'
+import { budgetOf, forgetOnClose } from '../../parquet/memoryBudget'
 import { cachedSourceFor } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 
@@ -26,10 +26,12 @@ export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
     })
     // Nobody may be waiting when it fails; whoever asks later still sees the error.
     pending.catch(() => {})
-    const budget = budgetOf(source)
-    if (budget?.closed) return pending
+    if (budgetOf(source)?.closed) return pending
     pendingMetadata.set(source, pending)
-    budget?.onClose.push(() => pendingMetadata.delete(source))
+    const kept = pending
+    forgetOnClose(source, () => {
+      if (pendingMetadata.get(source) === kept) pendingMetadata.delete(source)
+    })
   }
   return pending
 }
