@@ -93,6 +93,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   let published = false
   let failure: string | null = null
   let needed: string[] = []
+  let readColumns = false
   try {
     if (source === null) return
     needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
@@ -115,6 +116,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
         for (const [name, values] of read) columns.setHeld(name, values)
         // Reading whole columns leaves hundreds of megabytes of decoded pages behind.
         releaseMemorySoon()
+        readColumns = true
       }
     }
     if (isStale()) return
@@ -152,6 +154,8 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     failure = error instanceof Error ? error.message : String(error)
   } finally {
     for (const name of needed) columns.unhold(name)
+    // And sorting and grouping them leaves their scratch behind.
+    if (readColumns) releaseMemorySoon()
     // Rows asked for while computing were refused: a new tick asks again.
     if (!published && !isStale()) advanceRenderTick(core, { computing: false, progress: null, computeError: failure })
   }

@@ -116,8 +116,12 @@ export function reserveScratch(length: number, count: number): void {
   for (let i = fitting; i < Math.min(count, MAX_POOLED); i++) {
     const array = new Uint32Array(length)
     unwritten.add(array.buffer)
-    giveBack(array)
+    // Made for the computation about to run, which uses memory on top of the
+    // budget: counted once it gives them back. Counted now, each would push
+    // the one made before it out of the pool.
+    pool.push(array)
   }
+  trimPool()
 }
 
 function pooled(length: number): Uint32Array | undefined {
@@ -143,12 +147,15 @@ export function giveBack(...arrays: (Uint32Array | undefined)[]): void {
     const whole = new Uint32Array(array.buffer, 0, array.buffer.byteLength / 4)
     if (pool.some((kept) => kept.buffer === whole.buffer)) continue
     keep(whole)
-    if (pool.length > MAX_POOLED) {
-      // Keep the largest: they serve every smaller request too.
-      pool.sort((a, b) => b.length - a.length)
-      for (const dropped of pool.splice(MAX_POOLED)) uncount(dropped)
-    }
+    trimPool()
   }
+}
+
+function trimPool(): void {
+  if (pool.length <= MAX_POOLED) return
+  // Keep the largest: they serve every smaller request too.
+  pool.sort((a, b) => b.length - a.length)
+  for (const dropped of pool.splice(MAX_POOLED)) uncount(dropped)
 }
 
 /**

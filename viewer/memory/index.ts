@@ -1,5 +1,5 @@
 export { columnArrayBytes, copySmallViews, rowBytes, valueBytes, valueCountsBytes } from './sizes'
 export { CountedMap } from './countedMap'
 export { closeFileMemory, openFileMemory } from './fileMemory'
-export { ASSUMED_MACHINE_BYTES, fileMemoryLimit, fileMemoryLimitFor, setMachineMemory } from './limit'
+export { DEFAULT_FILE_MEMORY, fileMemoryLimit, fileMemoryLimitFor, setMachineMemory } from './limit'
 export { releaseMemorySoon, setMemoryReleaser } from './release'
