@@ -24,12 +24,27 @@ const BRIDGE_PATH = '/__bridge/'
 
 interface NativeChannel {
   call(command: string, jsonArgs: string, done: (error: string | null, result: unknown) => void, target?: Uint8Array): void
+  /** The machine's physical memory in bytes. */
+  machineMemory?: number
+  /** Has the web process collect garbage in full and give freed allocator pages back, once the page's script has returned. */
+  releaseMemory?: () => void
 }
 
 // Looked up on every call: a property read, and the page never holds on to a
 // channel its document no longer has.
 function nativeChannel(): NativeChannel | undefined {
   return (globalThis as { tabrixHost?: NativeChannel }).tabrixHost
+}
+
+/** The machine's physical memory in bytes, as the extension reports it; undefined without the extension. */
+export function machineMemory(): number | undefined {
+  const bytes = nativeChannel()?.machineMemory
+  return typeof bytes === 'number' && bytes > 0 ? bytes : undefined
+}
+
+/** Asks the web process to collect garbage now and give the memory back (see the extension); nothing without it. */
+export function releaseEngineMemory(): void {
+  nativeChannel()?.releaseMemory?.()
 }
 
 function callNative(channel: NativeChannel, command: string, args: unknown, target?: Uint8Array): Promise<unknown> {

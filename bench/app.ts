@@ -6,8 +6,12 @@
 // action counts as done at the first animation frame whose DOM shows its
 // rows loaded. Figures are printed as they are measured. Last, the page is
 // replaced by a bare scrolling box: the smoothest scrolling this display gives.
+// The web process's memory (resident set) is printed for an empty window (a
+// run of its own, started without a file), after the file is shown, after
+// each of sort, filter and group, and 10 s and 25 s after Close.
 //
-//   node bench/run.mjs bench/app.ts [--no-sort]
+//   node bench/run.mjs bench/app.ts [--no-sort] [--memory]
+// --memory skips the jumps and scrolling: only the steps that memory is measured after.
 // PROGRAM=path runs another build of the automation program, e.g. to compare.
 import { DuckDBInstance } from '@duckdb/node-api'
 import { readFileSync } from 'node:fs'
@@ -141,6 +145,98 @@ async function framesWithCpu(program: Program, seconds: number, perFrame: string
   return { ...stats, cpu: `${per(after.main - before.main)} / ${per(after.all - before.all)} ms` }
 }
 
+/** The resident memory of the program's web process, in MB (10^6 bytes). */
+function webMemory(program: Program): number {
+  const pid = webProcessOf(program)?.pid
+  if (pid === undefined) return NaN
+  try {
+    const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'))
+    return (Number(line?.split(/\s+/)[1]) * 1024) / 1e6
+  } catch {
+    return NaN
+  }
+}
+
+const memoryFigures: [string, number][] = []
+function reportMemory(program: Program, when: string, goal = ''): number {
+  const mb = webMemory(program)
+  memoryFigures.push([when, mb])
+  report(`web process memory ${when}`, `${mb.toFixed(0)} MB`, goal)
+  return mb
+}
+
+/** The web process's memory with nothing open: a program started without a file, after its page settles. */
+async function emptyStateMemory(): Promise<number> {
+  const empty = await startProgram([], { timeout: 60_000, program: process.env.PROGRAM })
+  try {
+    await waitFor(async () => (await execute<boolean>(empty.session, `return document.querySelector('[data-file-stats]') === null && document.body.textContent !== ''`)) || undefined, 60_000, 'the empty window did not show')
+    await new Promise((r) => setTimeout(r, 5000))
+    return reportMemory(empty, 'in an empty window (its own run), 5 s after start')
+  } finally {
+    await empty.stop()
+  }
+}
+
+/** Opens the column menu of `column` as a right click on its header does. */
+async function openColumnMenu(session: Session, column: string): Promise<void> {
+  await execute(
+    session,
+    `const header = document.querySelector('[data-column-key="${column}"]')
+     const box = header.getBoundingClientRect()
+     header.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 10 }))`,
+  )
+  await waitFor(async () => (await execute<boolean>(session, `return document.querySelector('[data-column-menu="${column}"]') !== null`)) || undefined, 10_000, `no menu for ${column}`)
+}
+
+/** Clicks the button of the open menu whose text is `text`. */
+async function clickButton(session: Session, text: string): Promise<void> {
+  const clicked = await execute<boolean>(
+    session,
+    `const button = [...document.querySelectorAll('[role="menu"] button')].find((b) => b.textContent.trim().endsWith(${JSON.stringify(text)}))
+     if (!button) return false
+     button.click()
+     return true`,
+  )
+  if (!clicked) throw new Error(`no button "${text}"`)
+}
+
+/** Waits until `test` (a page expression) holds and no computation shows its progress; then 2 s more for the rows to be drawn. */
+async function settled(session: Session, test: string, what: string): Promise<number> {
+  const start = performance.now()
+  await waitFor(async () => (await execute<boolean>(session, `return (${test}) && document.querySelector('[data-work-progress]') === null`)) || undefined, 3_600_000, what)
+  const took = performance.now() - start
+  await new Promise((r) => setTimeout(r, 2000))
+  return took
+}
+
+/**
+ * Filter on "city" (one of its 100 values kept) and group by "flag", after
+ * the sort; then Close, and the memory after 10 s and 25 s.
+ */
+async function filterGroupClose(program: Program, empty: number): Promise<void> {
+  const { session } = program
+  await openColumnMenu(session, 'city')
+  await clickButton(session, 'Filter by values...')
+  await waitFor(async () => (await execute<boolean>(session, `return document.querySelector('[data-value-summary]') !== null`)) || undefined, 600_000, 'the value list of city')
+  await clickButton(session, 'Select none')
+  await execute(session, `document.querySelector('[data-value-line] input').click()`)
+  await clickButton(session, 'Apply filter')
+  // The toolbar shows "N of M rows" once the filter's order is published.
+  const filtered = `(document.querySelector('[data-file-stats]')?.textContent ?? '').includes(' of ')`
+  report('filter on "city" (one value of 100) until its rows are counted', ms(await settled(session, filtered, 'filter')))
+  reportMemory(program, 'after sort + filter')
+  await openColumnMenu(session, 'flag')
+  await clickButton(session, 'Group by this column')
+  report('group by "flag" until its groups are drawn', ms(await settled(session, `document.querySelector('[data-group-index]') !== null`, 'group')))
+  reportMemory(program, 'after sort + filter + group', '≤ 600 MB')
+  await execute(session, `document.querySelector('[aria-label="Close file"]').click()`)
+  await new Promise((r) => setTimeout(r, 10_000))
+  const after10 = reportMemory(program, '10 s after Close', `≤ empty + 100 MB (${(empty + 100).toFixed(0)} MB)`)
+  await new Promise((r) => setTimeout(r, 15_000))
+  reportMemory(program, '25 s after Close')
+  report('  10 s after Close minus the empty window', `${(after10 - empty).toFixed(0)} MB`, '≤ 100 MB')
+}
+
 async function measure(program: Program, spawned: number): Promise<void> {
   const { session } = program
 
@@ -165,6 +261,9 @@ async function measure(program: Program, spawned: number): Promise<void> {
   report('web process paints on the CPU; page asked for reduced motion', `${cpuPainting}; ${await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")}`)
   report('page ready to first rows drawn', ms(start.firstRows - start.domReady), '≤ 300 ms')
   await execute(session, HELPERS)
+  await new Promise((r) => setTimeout(r, 2000))
+  reportMemory(program, '2 s after the first rows are drawn')
+  if (process.argv.includes('--memory')) return
 
   const idle = await frames(session, 2)
   report('animation frames while idle (the display rate)', `${idle.fps.toFixed(1)} fps, max ${ms(idle.max)}`)
@@ -222,8 +321,10 @@ async function measure(program: Program, spawned: number): Promise<void> {
     report('  web process CPU per frame: main thread / all threads', stats.cpu)
   }
 
-  if (process.argv.includes('--no-sort')) return
+}
 
+async function sortStep(program: Program): Promise<void> {
+  const { session } = program
   // Header click sort: the whole column is read and sorted first.
   await execute(session, `window.benchScroll().scrollTop = 0`)
   await new Promise((r) => setTimeout(r, 1000))
@@ -246,6 +347,8 @@ async function measure(program: Program, spawned: number): Promise<void> {
      window.benchTimeUntil(() => window.benchLoaded(window.benchRowsInView()), 3600000)`,
   )
   report('jump to the middle in sorted order, rows drawn', ms(await result(session, 3_600_000, 'sorted jump')))
+  await new Promise((r) => setTimeout(r, 2000))
+  reportMemory(program, 'after sort')
 }
 
 /**
@@ -270,12 +373,20 @@ async function scrollingFloor(program: Program): Promise<void> {
 }
 
 console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
+const empty = await emptyStateMemory()
 const spawned = Date.now()
 const program = await startProgram([file], { timeout: 60_000, program: process.env.PROGRAM })
+const memoryOnly = process.argv.includes('--memory')
 try {
   await measure(program, spawned)
-  await scrollingFloor(program)
+  if (!process.argv.includes('--no-sort')) {
+    await sortStep(program)
+    await filterGroupClose(program, empty)
+  }
+  if (!memoryOnly) await scrollingFloor(program)
   report('exit status when the window is closed', String(await program.close()), '0')
+  console.log('\nweb process memory, MB')
+  for (const [when, mb] of memoryFigures) console.log(`  ${when.padEnd(60)} ${mb.toFixed(0).padStart(6)}`)
 } finally {
   await program.stop()
 }

@@ -3,7 +3,7 @@
 import { spawnSync } from 'node:child_process'
 import { createHash, randomBytes } from 'node:crypto'
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { tmpdir, totalmem } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
 import { pageUrl, programPath, releasedProgramPath, repoRoot, startProgram, waitFor, webProcessOf, type Program } from './harness'
@@ -108,8 +108,9 @@ describe('tabrix-desktop', () => {
       window.nativeCalls = 0
       const call = host?.call
       if (call) host.call = (...args) => (window.nativeCalls++, call(...args))
-      return [typeof call === 'function', inFrame]`)
-    expect(present).toEqual([true, false])
+      return [typeof call === 'function', inFrame, host?.machineMemory, typeof host?.releaseMemory]`)
+    // Beside it, what the page's memory budget asks of the web process: the machine's memory and a release.
+    expect(present).toEqual([true, false, totalmem(), 'function'])
 
     await injectPageModules(session)
     const result = await executeAsync<Record<string, unknown> & { error?: string }>(session, readThroughBridge, [

@@ -6,11 +6,16 @@
 // Entries are keyed by the file offset of the page body: its decompressed
 // bytes (possibly only the start of the page) and forms decoded further
 // (index pages, converted dictionaries). The least recently used entries go
-// first past the byte limit.
+// first past the byte limit. Given a memory budget (the source's, see
+// attachBudget), entries also count against it beside the file's other caches
+// and go when it lets them go.
+
+import { budgetOf, charge, release, touch } from '../memoryBudget'
+import type { BudgetEntry, MemoryBudget } from '../memoryBudget'
 
 /** Entries of one kind of bulk, least recently used first, within a byte limit. */
 export interface PagePool {
-  entries: Map<string, { value: unknown; bytes: number }>
+  entries: Map<string, { value: unknown; bytes: number; counted?: BudgetEntry }>
   bytes: number
   limit: number
 }
@@ -28,6 +33,7 @@ export interface PageCache {
   worked: PagePool
   /** Chunk start offsets whose pages have been kept: their reads may begin with the headers alone. */
   chunks: Set<number>
+  budget?: MemoryBudget
 }
 
 // Compressed bodies are mostly the very buffers the viewer's caching source
@@ -38,18 +44,31 @@ export const WORKED_CACHE_BYTES = 128 * 1024 * 1024
 
 const caches = new WeakMap<object, PageCache>()
 
-/** The cache of one byte source, made on first use and dropped with the source. */
+/**
+ * The cache of one byte source, made on first use and dropped with the
+ * source, or when the source's budget closes (a read still under way then
+ * gets a cache of its own that keeps nothing).
+ */
 export function pageCacheFor(file: object): PageCache {
   let cache = caches.get(file)
   if (!cache) {
+    const budget = budgetOf(file)
     cache = {
       bulk: { entries: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES },
       worked: { entries: new Map(), bytes: 0, limit: WORKED_CACHE_BYTES },
       chunks: new Set(),
+      budget,
     }
+    if (budget?.closed) return cache
     caches.set(file, cache)
+    budget?.onClose.push(() => caches.delete(file))
   }
   return cache
+}
+
+/** Bytes kept by the cache, both pools together. */
+export function pageCacheBytes(cache: PageCache): number {
+  return cache.bulk.bytes + cache.worked.bytes
 }
 
 const BYTES = 'bytes'
@@ -72,10 +91,13 @@ export function keptPageLength(cache: PageCache, offset: number): number {
   return entry ? (entry.value as Uint8Array).length : 0
 }
 
-/** Keeps `bytes` as the start of the page at `offset`, unless a start as long is kept. */
+/**
+ * Keeps `bytes` as the start of the page at `offset`, unless a start as long
+ * is kept. Counted as the buffer it lies in, which it keeps alive whole.
+ */
 export function keepPageStart(cache: PageCache, offset: number, bytes: Uint8Array): void {
   if (keptPageLength(cache, offset) >= bytes.length) return
-  keepDecoded(cache, BYTES, offset, bytes, bytes.length)
+  keepDecoded(cache, BYTES, offset, bytes, Math.max(bytes.length, bytes.buffer.byteLength))
 }
 
 /** A form of `kind` of the page at `offset`, when kept. */
@@ -86,22 +108,36 @@ export function keptDecoded<T>(cache: PageCache, kind: string, offset: number): 
   if (!entry) return undefined
   entries.delete(key)
   entries.set(key, entry)
+  if (cache.budget !== undefined && entry.counted !== undefined) touch(cache.budget, entry.counted)
   return entry.value as T
 }
 
 /** Keeps a form of `kind` of the page at `offset`, counted as `bytes`. */
 export function keepDecoded(cache: PageCache, kind: string, offset: number, value: unknown, bytes: number): void {
   const pool = poolOf(cache, kind)
-  if (bytes > pool.limit) return
+  const { budget } = cache
+  if (bytes > pool.limit || budget?.closed) return
   const key = `${kind}:${offset}`
   const previous = pool.entries.get(key)
-  if (previous) pool.bytes -= previous.bytes
-  pool.entries.delete(key)
-  pool.entries.set(key, { value, bytes })
+  if (previous) forget(cache, pool, key, previous)
+  const kept: { value: unknown; bytes: number; counted?: BudgetEntry } = { value, bytes }
+  pool.entries.set(key, kept)
   pool.bytes += bytes
   for (const [oldest, entry] of pool.entries) {
-    if (pool.bytes <= pool.limit) return
-    pool.entries.delete(oldest)
-    pool.bytes -= entry.bytes
+    if (pool.bytes <= pool.limit) break
+    forget(cache, pool, oldest, entry)
   }
+  if (budget !== undefined && pool.entries.get(key) === kept) {
+    kept.counted = charge(budget, bytes, () => {
+      if (pool.entries.get(key) !== kept) return
+      pool.entries.delete(key)
+      pool.bytes -= kept.bytes
+    })
+  }
+}
+
+function forget(cache: PageCache, pool: PagePool, key: string, entry: { bytes: number; counted?: BudgetEntry }): void {
+  pool.entries.delete(key)
+  pool.bytes -= entry.bytes
+  if (cache.budget !== undefined && entry.counted !== undefined) release(cache.budget, entry.counted)
 }

@@ -3,8 +3,12 @@
 // requests for one range share one fetch. Finished ranges beyond `maxBytes`
 // are let go, least recently asked for first: remembering every range of a
 // multi-gigabyte file that is scrolled or sorted through would end up holding
-// the whole file. Failures and pending fetches are never let go.
+// the whole file. Failures and pending fetches are never let go. Given a
+// memory budget, finished ranges count against it instead, beside the file's
+// other caches, and go when it lets them go.
 
+import { attachBudget, budgetOf, charge, dropOnBudget, touch } from '../memoryBudget'
+import type { BudgetEntry, MemoryBudget } from '../memoryBudget'
 import type { AsyncBuffer } from '../types'
 
 /** Also the default first footer read of the metadata reader: 2^19 bytes. */
@@ -14,6 +18,8 @@ export interface CachingOptions {
   minSize?: number
   /** Bytes of finished ranges kept at most; 256 MiB when absent. */
   maxBytes?: number
+  /** Counts finished ranges against this budget (and its limit) instead of `maxBytes`. */
+  budget?: MemoryBudget
 }
 
 export const CACHE_MAX_BYTES = 256 * 1024 * 1024
@@ -33,12 +39,23 @@ export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions)
   }
 
   const maxBytes = options?.maxBytes ?? CACHE_MAX_BYTES
+  const budget = options?.budget
   // Map order is the order of last use.
   const cache = new Map<string, SliceResult>()
   const sizes = new Map<string, number>()
+  const counted = new Map<string, BudgetEntry>()
   let total = 0
   const finished = (key: string, result: SliceResult, buffer: ArrayBuffer): void => {
     if (cache.get(key) !== result) return
+    if (budget !== undefined) {
+      const entry = charge(budget, buffer.byteLength, () => {
+        counted.delete(key)
+        cache.delete(key)
+      })
+      if (entry === undefined) cache.delete(key)
+      else counted.set(key, entry)
+      return
+    }
     sizes.set(key, buffer.byteLength)
     total += buffer.byteLength
     for (const [oldest] of cache) {
@@ -58,6 +75,8 @@ export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions)
       if (cached !== undefined) {
         cache.delete(key)
         cache.set(key, cached)
+        const entry = counted.get(key)
+        if (budget !== undefined && entry !== undefined) touch(budget, entry)
         return cached
       }
       let result: SliceResult
@@ -95,12 +114,30 @@ export function rangeCacheKey(start: number, end: number | undefined, size: numb
 
 const sharedWrappers = new WeakMap<AsyncBuffer, AsyncBuffer>()
 
-/** The one caching wrapper of a source, made on first use; held weakly by the source. */
+/**
+ * The one caching wrapper of a source, made on first use; held weakly by the
+ * source. With a budget attached to the source (see attachBudget), the
+ * wrapper counts against it and is forgotten when the budget closes; after
+ * that the source is read through as it is, keeping nothing.
+ */
 export function cachedSourceFor(source: AsyncBuffer): AsyncBuffer {
   let wrapper = sharedWrappers.get(source)
   if (!wrapper) {
-    wrapper = cachingByteSource(source)
+    const budget = budgetOf(source)
+    if (budget?.closed) return source
+    wrapper = cachingByteSource(source, { budget })
     sharedWrappers.set(source, wrapper)
+    const made = wrapper
+    const forget = () => {
+      if (sharedWrappers.get(source) === made) sharedWrappers.delete(source)
+    }
+    if (budget !== undefined) {
+      // The caches keyed by the wrapper (decompressed pages) count against the same budget.
+      attachBudget(wrapper, budget)
+      budget.onClose.push(forget)
+    } else {
+      dropOnBudget(source, forget)
+    }
   }
   return wrapper
 }

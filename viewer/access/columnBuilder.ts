@@ -300,7 +300,13 @@ function unspan(builder: ColumnBuilder): void {
 }
 
 /** A column of lists kept compactly; its pages of lists are made when first asked for. */
-function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: ColumnArray['sortTexts'], length: number): ColumnArray {
+function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: NonNullable<ColumnArray['sortTexts']>, length: number): ColumnArray {
+  const arrays: ArrayBufferView[] = [sortTexts.starts, ...sortTexts.stores]
+  for (const { chunk } of lists) {
+    arrays.push(chunk.offsets, chunk.elements.values)
+    if (chunk.nulls !== undefined) arrays.push(chunk.nulls)
+    if (chunk.elements.nulls !== undefined) arrays.push(chunk.elements.nulls)
+  }
   return lazyColumn(length, { sortTexts }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (const { chunk, at } of lists) {
@@ -310,5 +316,5 @@ function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: Column
       for (let row = from; row < to; row++) page[row - start] = listValueAt(chunk, row - at)
     }
     return page
-  })
+  }, arrays)
 }

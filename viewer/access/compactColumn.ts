@@ -21,15 +21,28 @@ export function compactValueAt(parts: CompactParts, row: number): ParquetValue {
 }
 
 /** Columns whose pages of values are made on first use: the pages once made, and how to make one. */
-const lazyPages = new WeakMap<ColumnArray, { pages?: ParquetValue[][]; page: (start: number, end: number) => ParquetValue[] }>()
+const lazyPages = new WeakMap<ColumnArray, { pages?: ParquetValue[][]; page: (start: number, end: number) => ParquetValue[]; parts: ArrayBufferView[] }>()
+
+/**
+ * A lazy column's own arrays (the buffers behind its fields, each counted
+ * once) and its pages of values once made; undefined for other columns.
+ */
+export function lazyColumnParts(column: ColumnArray): { parts: readonly ArrayBufferView[]; pages?: readonly ParquetValue[][] } | undefined {
+  return lazyPages.get(column)
+}
 
 /**
  * A column with the given fields whose pages of values are made by `page`
  * when first asked for, in one step; callers that can wait make them first
  * with `valuesOfColumn`, and code that goes over every row reads the fields.
  */
-export function lazyColumn(length: number, fields: Partial<ColumnArray>, page: (start: number, end: number) => ParquetValue[]): ColumnArray {
-  const made: { pages?: ParquetValue[][]; page: typeof page } = { page }
+export function lazyColumn(
+  length: number,
+  fields: Partial<ColumnArray>,
+  page: (start: number, end: number) => ParquetValue[],
+  parts: ArrayBufferView[] = [],
+): ColumnArray {
+  const made: { pages?: ParquetValue[][]; page: typeof page; parts: ArrayBufferView[] } = { page, parts }
   const column = { length } as ColumnArray
   Object.defineProperty(column, 'pages', {
     get: () => (made.pages ??= pagesNow(length, page)),
@@ -63,11 +76,12 @@ export async function valuesOfColumn(column: ColumnArray, pause: () => Promise<v
 /** A column over compact parts (see CompactParts). */
 export function compactColumn(parts: CompactParts): ColumnArray {
   const { packed, flags, codes, dictionary, nulls } = parts
+  const arrays = [packed, flags, codes, nulls].filter((array): array is NonNullable<typeof array> => array !== undefined)
   return lazyColumn(parts.length, { packed, flags, codes, dictionary, nulls }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (let row = start; row < end; row++) page[row - start] = compactValueAt(parts, row)
     return page
-  })
+  }, arrays)
 }
 
 /** True when any row is marked null. */

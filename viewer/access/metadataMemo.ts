@@ -1,5 +1,6 @@
 import { readyDecompressors } from '../../parquet/codecs'
 import { readFileMetadata } from '../../parquet/metadata'
+import { budgetOf, forgetOnClose } from '../../parquet/memoryBudget'
 import { cachedSourceFor } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 
@@ -11,7 +12,9 @@ const pendingMetadata = new WeakMap<AsyncBuffer, Promise<FileMetaData>>()
  * with the codec module compiled by then, so that no page read waits for it
  * (where it cannot compile, a compressed page's read fails with the reason).
  * The pending read is stored at once, so concurrent requests share it; a
- * failed read stays remembered and fails every later request alike.
+ * failed read stays remembered and fails every later request alike. When
+ * the source's memory budget closes (the file is closed), the footer is
+ * forgotten; a late request then reads it again without keeping it.
  */
 export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
   let pending = pendingMetadata.get(source)
@@ -23,7 +26,12 @@ export function metadataFor(source: AsyncBuffer): Promise<FileMetaData> {
     })
     // Nobody may be waiting when it fails; whoever asks later still sees the error.
     pending.catch(() => {})
+    if (budgetOf(source)?.closed) return pending
     pendingMetadata.set(source, pending)
+    const kept = pending
+    forgetOnClose(source, () => {
+      if (pendingMetadata.get(source) === kept) pendingMetadata.delete(source)
+    })
   }
   return pending
 }

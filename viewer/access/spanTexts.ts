@@ -190,6 +190,11 @@ export function spanColumn(texts: SpanTexts): ColumnArray {
   return column
 }
 
+/** A span column's pages of texts when they have been made (their memory counts with the column's). */
+export function madeTextPages(column: ColumnArray): ParquetValue[][] | undefined {
+  return madeTexts.get(column)?.pages
+}
+
 /** Makes a span column's pages of texts, yielding through `pause`; nothing to do for other columns. */
 export async function textsOfSpans(column: ColumnArray, pause: () => Promise<void>): Promise<void> {
   const made = madeTexts.get(column)

@@ -13,6 +13,7 @@ import { sortDisplayOrder } from './sortOrder'
 import { isKeyFilter } from './spanKeyFilter'
 import { workClock } from './workClock'
 import { reserveScratch } from './scratch'
+import { releaseMemorySoon } from '../memory/release'
 
 /** Index arrays a sort has in use at once at most (a text column's ranking). */
 const SORT_SCRATCH = 7
@@ -93,11 +94,15 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   const columns = core.columnCache
   let published = false
   let failure: string | null = null
+  let needed: string[] = []
+  let readColumns = false
   try {
     if (source === null) return
-    const needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
+    needed = [...new Set([...pipeline.sorts, ...pipeline.filters, ...pipeline.groups].map((spec) => spec.column))]
     // Columns only sorted by, or filtered by keys, may keep ASCII texts as bytes; other filters and groups look at values.
     const looked = new Set([...pipeline.filters.filter((spec) => !isKeyFilter(spec)), ...pipeline.groups].map((spec) => spec.column))
+    // Held while this computation uses them: the budget lets other entries go first.
+    for (const name of needed) columns.hold(name)
     const missing = needed.filter((name) => !columns.has(name))
     if (missing.length > 0) {
       // Before the read grows the heap: see reserveScratch.
@@ -110,7 +115,10 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
         report(task, 0, rowCount)
         const read = await readWholeColumns(source, names, isStale, spans, (done) => report(task, done, rowCount))
         if (isStale()) return
-        for (const [name, values] of read) columns.set(name, values)
+        for (const [name, values] of read) columns.setHeld(name, values)
+        // Reading whole columns leaves hundreds of megabytes of decoded pages behind.
+        releaseMemorySoon()
+        readColumns = true
       }
     }
     if (isStale()) return
@@ -120,6 +128,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       report(`Preparing the texts of “${name}”`, 0, 0)
       const values = columns.get(name)
       if (values !== undefined) await textsOfSpans(values, yieldToEventLoop)
+      columns.recount(name)
       if (isStale()) return
     }
     // Grouping reads values one by one: a compact column's are made first, a page at a time.
@@ -152,6 +161,9 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
   } catch (error) {
     failure = error instanceof Error ? error.message : String(error)
   } finally {
+    for (const name of needed) columns.unhold(name)
+    // And sorting and grouping them leaves their scratch behind.
+    if (readColumns) releaseMemorySoon()
     // Rows asked for while computing were refused: a new tick asks again.
     if (!published && !isStale()) advanceRenderTick(core, { computing: false, progress: null, computeError: failure })
   }

@@ -1,6 +1,11 @@
+import type { MemoryBudget } from '../../parquet/memoryBudget'
 import type { AsyncBuffer } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk, ReadFailure } from '../loading/types'
+import { CountedMap } from '../memory/countedMap'
+import { closeFileMemory } from '../memory/fileMemory'
+import { releaseMemorySoon } from '../memory/release'
+import { columnArrayBytes, rowBytes, valueCountsBytes } from '../memory/sizes'
 import { createEmptyPipeline } from '../pipeline'
 import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
@@ -24,14 +29,21 @@ export interface ControllerCore {
   order: Uint32Array | null
   generation: number
   alive: boolean
-  chunks: Map<number, CachedChunk>
+  chunks: CountedMap<number, CachedChunk>
   /** Replaced (not cleared) when emptied, so a late load can only remove its own mark. */
   chunksInFlight: Set<number>
   /** Chunks whose read failed, shown with the message instead of their rows and not asked for again. */
   chunkFailures: Map<number, ReadFailure>
-  rowCache: Map<number, RowRecord>
-  columnCache: Map<string, ColumnArray>
-  distinctCache: Map<string, ValueCounts>
+  /**
+   * The open file's memory budget: the row cache, whole columns and value
+   * lists count against it with the reader's caches of the same source.
+   * Null while no source is loaded.
+   */
+  budget: MemoryBudget | null
+  rowCache: CountedMap<number, RowRecord>
+  /** Whole columns read for sort, filter and group; a computation holds those it uses while it runs. */
+  columnCache: CountedMap<string, ColumnArray>
+  distinctCache: CountedMap<string, ValueCounts>
   /** The pipeline whose order is shown; a cancelled computation goes back to it. */
   shownPipeline: PipelineState
 }
@@ -66,12 +78,13 @@ export function createCore(): ControllerCore {
     order: null,
     generation: 0,
     alive: false,
-    chunks: new Map(),
+    chunks: new CountedMap(null, chunkBytes),
     chunksInFlight: new Set(),
     chunkFailures: new Map(),
-    rowCache: new Map(),
-    columnCache: new Map(),
-    distinctCache: new Map(),
+    budget: null,
+    rowCache: new CountedMap(null, rowBytes),
+    columnCache: new CountedMap(null, columnArrayBytes),
+    distinctCache: new CountedMap(null, valueCountsBytes),
     shownPipeline: createEmptyPipeline(),
   }
 }
@@ -90,8 +103,42 @@ export function advanceRenderTick(core: ControllerCore, changes: Partial<TableDa
 
 /** Empties the chunk cache, the chunks in flight, their failures and the row cache. */
 export function emptyRowCaches(core: ControllerCore): void {
-  core.chunks = new Map()
+  core.chunks.clear()
+  core.chunks = new CountedMap(core.budget, chunkBytes)
   core.chunksInFlight = new Set()
   core.chunkFailures = new Map()
-  core.rowCache = new Map()
+  core.rowCache.clear()
+  core.rowCache = new CountedMap(core.budget, rowBytes)
+}
+
+// A sorted view's chunk rows are also in the row cache: counted twice, an over-estimate of a few thousand rows at most.
+function chunkBytes(chunk: CachedChunk): number {
+  let bytes = 0
+  for (const row of chunk.rows) bytes += rowBytes(row)
+  return bytes
+}
+
+/** Empties the whole columns and value lists (their bytes leave the budget). */
+export function emptyColumnCaches(core: ControllerCore): void {
+  core.columnCache.clear()
+  core.distinctCache.clear()
+  core.columnCache = new CountedMap(core.budget, columnArrayBytes)
+  core.distinctCache = new CountedMap(core.budget, valueCountsBytes)
+}
+
+/**
+ * Lets the current file go: every cache of it is emptied now, the reader's
+ * included, and the controller keeps no reference to its source.
+ */
+export function releaseFile(core: ControllerCore): void {
+  const budget = core.budget
+  core.budget = null
+  emptyRowCaches(core)
+  emptyColumnCaches(core)
+  core.source = null
+  core.metadata = null
+  core.order = null
+  if (budget === null) return
+  closeFileMemory(budget)
+  releaseMemorySoon()
 }

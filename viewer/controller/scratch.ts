@@ -2,9 +2,14 @@
  * Reused index buffers. A sort over ten million rows needs several 40 MB
  * arrays; a fresh one costs its first write to every memory page, which on
  * some systems takes longer than the sort pass itself. Buffers handed back
- * here are given out again (not zeroed) to the next computation.
+ * here are given out again (not zeroed) to the next computation. The
+ * arrays waiting in the pool count against the open file's memory budget
+ * (see scratchBudget) and leave the pool when it lets them go; the pool is
+ * emptied when the file closes.
  */
 
+import { charge, release } from '../../parquet/memoryBudget'
+import type { BudgetEntry, MemoryBudget } from '../../parquet/memoryBudget'
 import type { WorkClock } from './workClock'
 
 /** Smaller arrays are cheap to make and not kept. */
@@ -12,6 +17,48 @@ const MIN_POOLED = 1 << 16
 const MAX_POOLED = 8
 
 const pool: Uint32Array[] = []
+
+// The budget the pooled arrays count against: undefined until a file is
+// opened (then the pool keeps to its own size), and once that file closes
+// the pool keeps nothing until the next one opens.
+let budget: MemoryBudget | undefined
+const counted = new Map<Uint32Array, BudgetEntry>()
+
+/** Counts the pool against `next` (the budget of the file just opened) from now on. */
+export function scratchBudget(next: MemoryBudget): void {
+  if (next === budget) return
+  const kept = pool.splice(0)
+  for (const array of kept) uncount(array)
+  budget = next
+  for (const array of kept) keep(array)
+  next.onClose.push(() => {
+    if (budget !== next) return
+    for (const array of pool.splice(0)) uncount(array)
+  })
+}
+
+/** Bytes of the arrays waiting in the pool. */
+export function scratchPoolBytes(): number {
+  return pool.reduce((sum, array) => sum + array.byteLength, 0)
+}
+
+function keep(array: Uint32Array): void {
+  if (budget?.closed) return
+  pool.push(array)
+  if (budget === undefined) return
+  const entry = charge(budget, array.byteLength, () => {
+    counted.delete(array)
+    const at = pool.indexOf(array)
+    if (at >= 0) pool.splice(at, 1)
+  })
+  if (entry !== undefined) counted.set(array, entry)
+}
+
+function uncount(array: Uint32Array): void {
+  const entry = counted.get(array)
+  counted.delete(array)
+  if (entry !== undefined && budget !== undefined) release(budget, entry)
+}
 
 /** An array of `length` items with arbitrary contents. */
 export function takeScratch(length: number): Uint32Array {
@@ -69,8 +116,12 @@ export function reserveScratch(length: number, count: number): void {
   for (let i = fitting; i < Math.min(count, MAX_POOLED); i++) {
     const array = new Uint32Array(length)
     unwritten.add(array.buffer)
-    giveBack(array)
+    // Made for the computation about to run, which uses memory on top of the
+    // budget: counted once it gives them back. Counted now, each would push
+    // the one made before it out of the pool.
+    pool.push(array)
   }
+  trimPool()
 }
 
 function pooled(length: number): Uint32Array | undefined {
@@ -81,8 +132,9 @@ function pooled(length: number): Uint32Array | undefined {
       if (candidate.length >= length && (best < 0 || candidate.length < (pool[best] as Uint32Array).length)) best = i
     }
     if (best >= 0) {
-      const [buffer] = pool.splice(best, 1)
-      return (buffer as Uint32Array).subarray(0, length)
+      const [buffer] = pool.splice(best, 1) as [Uint32Array]
+      uncount(buffer)
+      return buffer.subarray(0, length)
     }
   }
   return undefined
@@ -94,13 +146,16 @@ export function giveBack(...arrays: (Uint32Array | undefined)[]): void {
     if (array === undefined || array.length < MIN_POOLED) continue
     const whole = new Uint32Array(array.buffer, 0, array.buffer.byteLength / 4)
     if (pool.some((kept) => kept.buffer === whole.buffer)) continue
-    pool.push(whole)
-    if (pool.length > MAX_POOLED) {
-      // Keep the largest: they serve every smaller request too.
-      pool.sort((a, b) => b.length - a.length)
-      pool.length = MAX_POOLED
-    }
+    keep(whole)
+    trimPool()
   }
+}
+
+function trimPool(): void {
+  if (pool.length <= MAX_POOLED) return
+  // Keep the largest: they serve every smaller request too.
+  pool.sort((a, b) => b.length - a.length)
+  for (const dropped of pool.splice(MAX_POOLED)) uncount(dropped)
 }
 
 /**
@@ -109,7 +164,8 @@ export function giveBack(...arrays: (Uint32Array | undefined)[]): void {
  * same size reuses them.
  */
 export function fitScratchPool(rowCount: number): void {
-  const kept = rowCount < MIN_POOLED ? [] : pool.filter((array) => array.length <= 2 * rowCount)
-  pool.length = 0
-  pool.push(...kept)
+  for (const array of pool.filter((kept) => rowCount < MIN_POOLED || kept.length > 2 * rowCount)) {
+    pool.splice(pool.indexOf(array), 1)
+    uncount(array)
+  }
 }

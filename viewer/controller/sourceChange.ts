@@ -2,10 +2,11 @@ import { blobByteSource, memoryByteSource, urlByteSource } from '../../parquet/s
 import type { AsyncBuffer } from '../../parquet/types'
 import { loadTableMetadata } from '../access'
 import { createEmptyPipeline } from '../pipeline'
-import { publish, emptyRowCaches } from './core'
+import { openFileMemory } from '../memory/fileMemory'
+import { emptyColumnCaches, emptyRowCaches, publish, releaseFile } from './core'
 import type { ControllerCore } from './core'
 import { runPipeline } from './computation'
-import { fitScratchPool } from './scratch'
+import { fitScratchPool, scratchBudget } from './scratch'
 
 /** The fallback message of a failed load that carries none of its own. */
 export const LOAD_FAILED_MESSAGE = 'Failed to load file'
@@ -23,12 +24,7 @@ export function chooseSource(core: ControllerCore): AsyncBuffer | Promise<AsyncB
 /** Resets everything for a new source and starts reading its metadata. */
 export function changeSource(core: ControllerCore): void {
   core.alive = true
-  emptyRowCaches(core)
-  core.source = null
-  core.metadata = null
-  core.order = null
-  core.columnCache = new Map()
-  core.distinctCache = new Map()
+  releaseFile(core)
   core.generation++
   const epoch = ++core.loadEpoch
   publish(core, {
@@ -62,6 +58,11 @@ async function loadSource(core: ControllerCore, epoch: number, chosen: AsyncBuff
     const source = await chosen
     if (epoch !== core.loadEpoch) return
     core.source = source
+    // Before the first read, so that every cache of the source counts against it.
+    core.budget = openFileMemory(source)
+    emptyRowCaches(core)
+    emptyColumnCaches(core)
+    scratchBudget(core.budget)
     const metadata = await loadTableMetadata(source)
     if (epoch !== core.loadEpoch) return
     core.metadata = metadata

@@ -2,7 +2,7 @@ import * as transitions from '../pipeline'
 import type { FilterSpec, GroupSpec, PipelineState, SortSpec } from '../pipeline'
 import { ensureIndices, ensureRange, getReadFailure, getRow, readDisplayRows } from '../loading'
 import { cancelComputation, runPipeline } from './computation'
-import { createCore, emptyRowCaches, publish } from './core'
+import { createCore, emptyColumnCaches, emptyRowCaches, publish, releaseFile } from './core'
 import type { ControllerCore } from './core'
 import { changeSource } from './sourceChange'
 import type { TableDataInputs, TableDataStore } from './types'
@@ -50,6 +50,11 @@ export function storeOver(core: ControllerCore): TableDataStore {
       core.loadEpoch++
       core.generation++
       core.sourceInputs = undefined
+      releaseFile(core)
+      // Whoever still holds the store holds no source, order or rows through it.
+      core.inputs = {}
+      core.state = { ...core.state, source: null, metadata: null, displayOrder: null, groups: [] }
+      core.shownPipeline = transitions.createEmptyPipeline()
     },
 
     getRow: (position) => getRow(core, position),
@@ -86,8 +91,7 @@ export function storeOver(core: ControllerCore): TableDataStore {
       core.order = null
       core.generation++
       emptyRowCaches(core)
-      core.columnCache = new Map()
-      core.distinctCache = new Map()
+      emptyColumnCaches(core)
       runPipeline(core, { pipeline: transitions.createEmptyPipeline(), renderTick: core.state.renderTick + 1 })
     },
   }

@@ -31,6 +31,7 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
   }
   // Compact columns (numbers with nulls, booleans, codes, lists) are counted by value: their values are made first, a page at a time.
   await valuesOfColumn(values, yieldToEventLoop)
+  columnCache.recount(column)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)
   return counts

@@ -3,6 +3,7 @@ import type { RowRecord } from '../access'
 import type { ControllerCore } from '../controller/core'
 import { advanceRenderTick } from '../controller/core'
 import { evictOldestChunks } from './evict'
+import { copySmallViews } from '../memory/sizes'
 import { loadRows } from './loadRows'
 import { CHUNK_SIZE, ORDERED_CHUNK_SIZE } from './types'
 import type { ReadFailure } from './types'
@@ -74,6 +75,8 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
     } else {
       const columns = core.inputs.columns ?? undefined
       rows = (await readRowRange(source, { columns, offset: chunk * CHUNK_SIZE, limit: CHUNK_SIZE })).rows
+      // Kept rows keep their own bytes alive, not the pages they were read from.
+      for (const row of rows) copySmallViews(row)
     }
     if (!core.alive || core.generation !== generation) return
     core.chunks.set(chunk, { rows, loadedAt: Date.now() })

@@ -7,6 +7,7 @@ import { trimRowCache } from './evict'
 import { runPool } from './runPool'
 import { MAX_CACHED_ROWS, MAX_READS_IN_FLIGHT, RANGE_READ_ROWS } from './types'
 import { workClock } from '../controller/workClock'
+import { copySmallViews } from '../memory/sizes'
 
 // One clock for all row loading: reads whose bytes are at hand finish without
 // waiting, and a chunk's hundreds of them in a row would hold the page for
@@ -75,7 +76,7 @@ export async function loadRows(
       if (!core.alive || core.generation !== generation) return
       for (let i = 0; i < rows.length; i++) {
         const row = rows[i] as number
-        const record = records[i] as RowRecord
+        const record = copySmallViews(records[i] as RowRecord)
         found.set(row, record)
         core.rowCache.set(row, record)
       }

@@ -9,13 +9,22 @@
 //
 // Only the main frame showing the page's own origin gets the global; other
 // frames and other origins see nothing. The host checks the sender again.
+//
+// Two more members serve the page's memory budget: `machineMemory`, the
+// machine's physical memory in bytes, and `releaseMemory()`, which the page
+// calls when it has let a file go: the engine collects garbage on its own
+// schedule (seen: a closed 10-million-row file's 1.2 GB stayed for minutes
+// with nothing allocated), so the web process collects now, in full, and
+// gives freed allocator pages back to the system.
 // Requests for anything outside the program's scheme are cancelled here.
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <JavaScriptCore/JSBase.h>
 #include <gio/gunixfdlist.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +32,14 @@
 
 #include "bridge/message.hpp"
 #include "origin.hpp"
+
+// Exported by JavaScriptCore without a public header: a full collection now
+// (JSGarbageCollect, the public one, only hints that one may be due), and the
+// allocator's return of free pages (what WebKit itself does under memory pressure).
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+namespace WTF {
+void releaseFastMallocFreeMemory();
+}
 
 namespace tabrix {
 namespace {
@@ -246,6 +263,41 @@ void call(const char* command, const char* arguments, JSCValue* done, JSCValue* 
   g_object_unref(page);
 }
 
+gboolean release_memory_now(gpointer data) {
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+  if (!page) return G_SOURCE_REMOVE;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context) JSSynchronousGarbageCollectForDebugging(context);
+  WTF::releaseFastMallocFreeMemory();
+  malloc_trim(0);
+  g_object_unref(page);
+  return G_SOURCE_REMOVE;
+}
+
+void free_weak_page(gpointer data) {
+  auto* ref = static_cast<GWeakRef*>(data);
+  g_weak_ref_clear(ref);
+  delete ref;
+}
+
+// Runs once the page's script has returned to the main loop: nothing of it on the stack.
+void release_memory(gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  auto* ref = new GWeakRef;
+  GObject* page = static_cast<GObject*>(g_weak_ref_get(&channel->page));
+  g_weak_ref_init(ref, page);
+  if (page) g_object_unref(page);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, release_memory_now, ref, free_weak_page);
+}
+
+double machine_memory() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   guint document = current_document(page) + 1;
@@ -260,7 +312,16 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                                               4, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* host = jsc_value_new_object(context, nullptr, nullptr);
   jsc_value_object_set_property(host, "call", function);
+  auto* release_channel = new Channel{{}, document};
+  g_weak_ref_init(&release_channel->page, page);
+  JSCValue* release = jsc_value_new_function(context, "releaseMemory", G_CALLBACK(release_memory), release_channel,
+                                             free_channel, G_TYPE_NONE, 0);
+  jsc_value_object_set_property(host, "releaseMemory", release);
+  JSCValue* memory = jsc_value_new_number(context, machine_memory());
+  jsc_value_object_set_property(host, "machineMemory", memory);
   jsc_context_set_value(context, kGlobalName, host);
+  g_object_unref(memory);
+  g_object_unref(release);
   g_object_unref(host);
   g_object_unref(function);
   g_object_unref(context);

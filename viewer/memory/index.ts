@@ -1,0 +1,5 @@
+export { columnArrayBytes, copySmallViews, rowBytes, valueBytes, valueCountsBytes } from './sizes'
+export { CountedMap } from './countedMap'
+export { closeFileMemory, openFileMemory } from './fileMemory'
+export { DEFAULT_FILE_MEMORY, fileMemoryLimit, fileMemoryLimitFor, setMachineMemory } from './limit'
+export { releaseMemorySoon, setMemoryReleaser } from './release'

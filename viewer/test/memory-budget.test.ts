@@ -1,0 +1,124 @@
+// The memory budget of an open file: one least-recently-used order across the
+// byte ranges, decompressed pages and whole columns, with columns in use
+// held; and closing the file empties every cache of it, lets its source and
+// columns be collected and keeps nothing from reads still under way.
+
+import { listedValueCounts } from '../pipeline'
+import { setFlagsFromString } from 'node:v8'
+import { runInNewContext } from 'node:vm'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { keepDecoded, keptDecoded, pageCacheFor } from '../../parquet/decode/pageCache'
+import { attachBudget, createBudget } from '../../parquet/memoryBudget'
+import { cachedSourceFor, memoryByteSource } from '../../parquet/source'
+import { packedColumn } from '../access/paged'
+import type { ColumnArray } from '../access'
+import { createCore } from '../controller/core'
+import { scratchPoolBytes } from '../controller/scratch'
+import { storeOver } from '../controller/store'
+import { columnArrayBytes, CountedMap } from '../memory'
+import { computed, countingSource, duckFiles } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+import { waitForState } from './controllerFixtures'
+
+let duck: DuckFiles
+let rowsFile: Uint8Array<ArrayBuffer>
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  // Larger than the 512 KiB a caching source reads whole (its ranges are kept
+  // one by one), and long enough for a sort's scratch arrays to be pooled.
+  rowsFile = (await duck.write('rows', `SELECT i AS id, 'c' || (i % 7) AS cat, md5(i::VARCHAR) AS pad
+    FROM range(70000) r(i)`, 20000)).bytes
+})
+
+afterAll(() => duck.close())
+
+describe('one budget across caches', () => {
+  it('lets the least recently used entry go, whichever cache holds it, and never a held one', async () => {
+    const source = countingSource(rowsFile)
+    const budget = createBudget(1000)
+    attachBudget(source, budget)
+    const bytes = cachedSourceFor(source)
+    const pages = pageCacheFor(bytes)
+    const columns = new CountedMap<string, ColumnArray>(budget, columnArrayBytes)
+
+    await bytes.slice(0, 400) // a range: 400
+    keepDecoded(pages, 'indices', 1, 'page form', 300) // 700
+    columns.setHeld('a', packedColumn(new Float64Array(40))) // 320, held: 1020, the range goes
+    expect(budget.used).toBe(620)
+    await bytes.slice(0, 400)
+    expect(source.slices).toBe(2) // read again: it was let go
+    // That read came back as the newest entry; the page form is now the oldest not held.
+    expect(budget.used).toBe(1020 - 300)
+    expect(keptDecoded(pages, 'indices', 1)).toBeUndefined()
+
+    columns.set('b', packedColumn(new Float64Array(40))) // 1040: the oldest not held goes, the range read again
+    expect([columns.has('a'), columns.has('b'), budget.used]).toEqual([true, true, 640])
+
+    // No longer held and not used since, 'a' is the first to go for the next range.
+    columns.unhold('a')
+    columns.get('b')
+    await bytes.slice(400, 800) // 1040
+    expect([columns.has('a'), columns.has('b'), budget.used]).toEqual([false, true, 720])
+  })
+})
+
+// A full collection on demand; undefined where the engine does not allow it.
+function collector(): (() => void) | undefined {
+  try {
+    setFlagsFromString('--expose-gc')
+    return runInNewContext('gc') as () => void
+  } catch {
+    return undefined
+  }
+}
+
+describe('closing a file', () => {
+  it('empties every cache of it now and lets its source and whole columns be collected, the store still held', async () => {
+    const core = createCore()
+    const store = storeOver(core)
+    const collected = new Set<string>()
+    const registry = new FinalizationRegistry<string>((name) => collected.add(name))
+    await (async () => {
+      const source = memoryByteSource(rowsFile)
+      registry.register(source, 'source')
+      store.setInputs({ source })
+      await waitForState(store, computed)
+      store.setSort([{ column: 'pad', direction: 'asc' }])
+      await waitForState(store, (state) => computed(state) && state.displayOrder !== null)
+      await store.getUniqueValues('cat')
+      store.ensureRange(0, 100)
+      await waitForState(store, () => core.rowCache.size > 0)
+      const column = core.columnCache.get('pad')
+      expect(column).toBeDefined()
+      registry.register(column as object, 'column')
+      const budget = core.budget!
+      // Ranges, pages, columns, value lists and rows all count against the one budget.
+      expect(core.distinctCache.size).toBe(1)
+      expect(budget.used).toBeGreaterThan(columnArrayBytes(column!))
+      expect(scratchPoolBytes()).toBeGreaterThan(0)
+      const wrapper = cachedSourceFor(source)
+      const listsBefore = core.distinctCache
+
+      store.dispose()
+      expect([budget.closed, budget.used, budget.entries.size]).toEqual([true, 0, 0])
+      expect([core.columnCache.size, core.distinctCache.size, core.rowCache.size, core.chunks.size]).toEqual([0, 0, 0, 0])
+      expect(scratchPoolBytes()).toBe(0)
+      // The shared caching wrapper and its page cache are forgotten: later reads keep nothing.
+      expect(cachedSourceFor(source)).toBe(source)
+      expect(pageCacheFor(wrapper)).not.toBe(pageCacheFor(wrapper))
+      // A value list still under way when the file closed finds nowhere to go.
+      listsBefore.set('late', listedValueCounts({ values: [], keys: [], counts: [] }))
+      expect(listsBefore.size).toBe(0)
+    })()
+
+    const gc = collector()
+    if (gc === undefined) return
+    for (let i = 0; i < 10 && collected.size < 2; i++) {
+      gc()
+      await new Promise((resolve) => setTimeout(resolve, 10))
+    }
+    expect([...collected].sort()).toEqual(['column', 'source'])
+    expect(store.getState().source).toBeNull()
+  })
+})
