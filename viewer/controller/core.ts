@@ -48,6 +48,7 @@ export function initialState(): TableDataState {
     progress: null,
     displayOrder: null,
     groups: [],
+    groupedFrom: null,
     renderTick: 0,
     filteredRowCount: 0,
     computeError: null,

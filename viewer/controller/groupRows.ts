@@ -2,118 +2,288 @@ import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
 import { valueKey } from '../pipeline'
-import type { GroupInfo, GroupSpec } from '../pipeline'
+import type { GroupInfo, Grouping, GroupSpec } from '../pipeline'
+import { columnProfile } from './columnProfile'
+import type { ColumnProfile } from './columnProfile'
 import { allRows } from './filterRows'
+import { radixSortWithWords } from './radixSort'
+import { sameGroupValue } from './sameGroupValue'
+import type { SameValue } from './sameGroupValue'
 import { giveBack, takeScratch } from './scratch'
+import { keyWords } from './sortKeys'
 import { sortDisplayOrder } from './sortOrder'
 import type { ColumnLookup } from './sortOrder'
+import { textColumnOrder, textRanksFor } from './textRanks'
 import type { WorkClock } from './workClock'
 
-const SLICE = 1 << 14
+/** Items per slice between looks at the clock. */
+const SLICE = 1 << 16
+
+/** A grouping as the controller publishes it: also the grouped file rows, which become the display order. */
+export interface RowGrouping extends Grouping {
+  /** File rows in grouped order: `order[positions[i]]`. */
+  rows: Uint32Array
+}
 
 /**
  * Groups the ordered rows by the first group spec's column, as the pipeline's
- * computeGroups does: one group per value key, first value met as its key,
- * positions in `order` as its rows, groups ordered by key with ties in
- * first-met order, all collapsed. Cut into slices; the groups are ordered by
- * the same key sort as the rows, so thousands of groups cost no more than rows.
+ * computeGroups does. The rows are sorted by the column's value with the
+ * sort's own keys (radix-sorted words, or a text column's kept ranking),
+ * stably, so each group is a run of the sorted order with its rows in the
+ * order they had; the runs are found by comparing neighbours. Equal sort keys
+ * may still hold values of different keys (0 and −0, texts the collation
+ * calls equal): such a run is split by key, in first-met order. A column of
+ * mixed kinds, which has no sort key, is grouped by key texts. Null when
+ * there is nothing to group by.
  */
 export async function groupRows(
-  order: ArrayLike<number>,
+  order: Uint32Array,
   groupSpecs: readonly GroupSpec[],
   columnOf: ColumnLookup,
   clock: WorkClock,
   isStale: () => boolean,
-): Promise<GroupInfo[]> {
+): Promise<RowGrouping | null> {
   const spec = groupSpecs[0]
-  if (spec === undefined) return []
+  if (spec === undefined) return null
   const values = columnOf(spec.column)
-  if (values === undefined) return []
-  // First the group of every position (one key lookup each), then lists of
-  // exactly the right length filled in order: appending to growing lists
-  // would copy them over and over. The group numbers start in bytes and
-  // widen as groups appear: a new 40 MB array, made while the heap holds a
-  // file's columns, had the engine collect the whole heap in one pause of
-  // over 100 ms, and most columns grouped by have few distinct values.
-  const numbering: Numbering = { indexOf: new Map(), groups: [], counts: [] }
-  let groupOf: GroupNumbers = new Uint8Array(order.length)
-  for (let start = 0; start < order.length; ) {
-    const end = Math.min(order.length, start + SLICE)
-    const stopped = assign(order, values, numbering, groupOf, start, end)
-    if (stopped < end) groupOf = widened(groupOf)
-    start = stopped
+  if (values === undefined) return null
+  const profile = await columnProfile(values, clock)
+  if (profile.kind === 'mixed') return groupByKeys(order, values, clock, isStale)
+  const sorted = await sortedByValue(order, values, profile, clock)
+  const { rows, positions } = sorted
+  const walk: RunWalk = { rows, words: sorted.words, byRow: sorted.byRow, exact: sorted.exact, same: sameGroupValue(values), at: 1, split: false, starts: [], splits: [] }
+  if (rows.length > 0) walk.starts.push(0)
+  while (walk.at < rows.length) {
+    findRuns(walk, walk.at + SLICE)
     if (clock.due()) await clock.pause()
   }
-  const { groups } = numbering
-  for (const [g, group] of groups.entries()) {
-    group.rowIndices = new Array<number>(numbering.counts[g] as number)
+  if (walk.split) walk.splits.push(walk.starts.length - 1)
+  if (!sorted.byRow) giveBack(...sorted.words)
+  const groups: GroupInfo[] = []
+  const { starts, splits } = walk
+  let next = 0
+  for (let run = 0; run < starts.length; ) {
+    const to = splits[next] ?? starts.length
+    if (run < to) {
+      addGroups(groups, values, rows, starts, run, Math.min(to, run + SLICE))
+      run = Math.min(to, run + SLICE)
+    } else {
+      const end = starts[run + 1] ?? rows.length
+      await splitRun(groups, values, rows, positions, starts[run] as number, end, clock)
+      next++
+      run++
+    }
     if (clock.due()) await clock.pause()
   }
-  const filled = new Uint32Array(groups.length)
-  for (let start = 0; start < order.length; start += SLICE) {
-    place(groupOf, groups, filled, start, Math.min(order.length, start + SLICE))
-    if (clock.due()) await clock.pause()
-  }
-  if (groupOf instanceof Uint32Array) giveBack(groupOf)
-  const keys = pagedOf(groups.map((group) => group.key))
-  const sorted = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: spec.column, direction: 'asc' }], () => keys, clock, isStale)
-  for (const group of groups) group.count = group.rowIndices.length
-  return Array.from(sorted, (index) => groups[index] as GroupInfo)
+  return { groups, positions, rows }
 }
 
-interface Numbering {
-  indexOf: Map<string, number>
-  groups: GroupInfo[]
-  counts: number[]
+/** The rows sorted by the column, and the sort key words aligned with them. */
+interface SortedRows {
+  /** File rows by value. */
+  rows: Uint32Array
+  /** Their places in the order grouped (the same array when that order is every row in file order). */
+  positions: Uint32Array
+  /** Words of the sort key: rows tie where every word is equal. */
+  words: Uint32Array[]
+  /** The one word is indexed by file row and kept with the column, not aligned with `rows`. */
+  byRow: boolean
+  /** Tied rows hold values of one key. */
+  exact: boolean
 }
 
-/** Group numbers by position, in the narrowest array that holds them so far. */
-type GroupNumbers = Uint8Array | Uint16Array | Uint32Array
+async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: ColumnProfile, clock: WorkClock): Promise<SortedRows> {
+  const n = order.length
+  const everyRow = n === values.length && (await isAscending(order, clock))
+  // 0 and −0 tie; texts tie when the collation calls them equal; lists and records when their texts are.
+  const exact = profile.kind !== 'float' && profile.kind !== 'text'
+  if (everyRow && profile.allStrings) {
+    // Every row by one text column: the ranking's own order serves, read only.
+    const textOrder = await textColumnOrder(values, profile, false, clock, await allRows(n, clock))
+    if (textOrder !== null) {
+      const { ranks } = await textRanksFor(values, profile, order, clock)
+      return { rows: textOrder, positions: textOrder, words: [ranks], byRow: true, exact }
+    }
+  }
+  const keys = await keyWords(values, profile, order, false, clock)
+  // Every word travels along: neighbours are then told apart by their words alone.
+  const sorted = await radixSortWithWords(everyRow ? order : await allRows(n, clock), keys, clock, true)
+  const positions = sorted.order
+  let rows = positions
+  if (!everyRow) {
+    rows = takeScratch(n)
+    for (let start = 0; start < n; start += SLICE) {
+      gather(order, positions, rows, start, Math.min(n, start + SLICE))
+      if (clock.due()) await clock.pause()
+    }
+  }
+  return { rows, positions, words: sorted.words, byRow: false, exact }
+}
 
-/** The numbers in the next wider array. */
-function widened(groupOf: GroupNumbers): GroupNumbers {
-  const wider = groupOf instanceof Uint8Array ? new Uint16Array(groupOf.length) : takeScratch(groupOf.length)
-  wider.set(groupOf)
-  return wider
+async function isAscending(order: Uint32Array, clock: WorkClock): Promise<boolean> {
+  for (let start = 1; start < order.length; start += SLICE) {
+    if (!ascendingIn(order, start, Math.min(order.length, start + SLICE))) return false
+    if (clock.due()) await clock.pause()
+  }
+  return true
+}
+
+function ascendingIn(order: Uint32Array, start: number, end: number): boolean {
+  for (let i = start; i < end; i++) if ((order[i] as number) <= (order[i - 1] as number)) return false
+  return true
+}
+
+function gather(order: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) rows[i] = order[positions[i] as number] as number
+}
+
+/** The walk along the sorted rows: where each run of tied rows starts, and which runs hold several keys. */
+interface RunWalk {
+  rows: Uint32Array
+  words: Uint32Array[]
+  byRow: boolean
+  exact: boolean
+  same: SameValue
+  /** The next row to compare with the one before it. */
+  at: number
+  /** The current run holds values of several keys. */
+  split: boolean
+  starts: number[]
+  /** Indices into `starts` of the runs to split. */
+  splits: number[]
+}
+
+function findRuns(walk: RunWalk, stop: number): void {
+  const { rows, words, byRow, exact, same, starts, splits } = walk
+  const end = Math.min(stop, rows.length)
+  let { at, split } = walk
+  const word = words[0]
+  for (; at < end; at++) {
+    let tied: boolean
+    if (word === undefined) tied = true
+    else if (byRow) tied = word[rows[at - 1] as number] === word[rows[at] as number]
+    else if (words.length === 1) tied = word[at - 1] === word[at]
+    else tied = wordsTied(words, at)
+    if (!tied) {
+      if (split) splits.push(starts.length - 1)
+      starts.push(at)
+      split = false
+    } else if (!exact && !split && !same(rows[at - 1] as number, rows[at] as number)) {
+      split = true
+    }
+  }
+  walk.at = at
+  walk.split = split
+}
+
+function wordsTied(words: Uint32Array[], at: number): boolean {
+  for (const word of words) if (word[at - 1] !== word[at]) return false
+  return true
+}
+
+function valueAt(values: ColumnArray, row: number): ParquetValue {
+  return (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+}
+
+/** One group for each of runs from … to−1, none of which is split. */
+function addGroups(groups: GroupInfo[], values: ColumnArray, rows: Uint32Array, starts: number[], from: number, to: number): void {
+  for (let run = from; run < to; run++) {
+    const start = starts[run] as number
+    const end = starts[run + 1] ?? rows.length
+    const key = valueAt(values, rows[start] as number)
+    groups.push({ key, label: valueKey(key), count: end - start, start, expanded: false })
+  }
 }
 
 /**
- * Numbers the groups of positions start … end−1; stops at the first
- * position whose group number `groupOf` can't hold, and gives where it
- * stopped (`end` when done).
+ * Splits the tied rows start … end−1 into groups by key, in first-met order,
+ * each keeping its rows' order; moves their places in `positions` along.
  */
-function assign(
-  order: ArrayLike<number>,
+async function splitRun(
+  groups: GroupInfo[],
   values: ColumnArray,
-  numbering: Numbering,
-  groupOf: GroupNumbers,
+  rows: Uint32Array,
+  positions: Uint32Array,
   start: number,
   end: number,
-): number {
-  const { indexOf, groups, counts } = numbering
-  const limit = groupOf instanceof Uint8Array ? 0x100 : groupOf instanceof Uint16Array ? 0x10000 : Infinity
-  for (let position = start; position < end; position++) {
-    const row = order[position] as number
-    const value: ParquetValue = (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+  clock: WorkClock,
+): Promise<void> {
+  const n = end - start
+  const ids = new Uint32Array(n)
+  const idOf = new Map<string, number>()
+  const counts: number[] = []
+  const firsts: ParquetValue[] = []
+  for (let i = 0; i < n; i++) {
+    const value = valueAt(values, rows[start + i] as number)
     const label = valueKey(value)
-    let g = indexOf.get(label)
-    if (g === undefined) {
-      g = groups.length
-      indexOf.set(label, g)
-      groups.push({ key: value, label, count: 0, rowIndices: [], expanded: false })
+    let id = idOf.get(label)
+    if (id === undefined) {
+      id = counts.length
+      idOf.set(label, id)
       counts.push(0)
+      firsts.push(value)
     }
-    if (g >= limit) return position
-    groupOf[position] = g
-    counts[g] = (counts[g] as number) + 1
+    ids[i] = id
+    counts[id] = (counts[id] as number) + 1
+    if ((i & 0xfff) === 0 && clock.due()) await clock.pause()
   }
-  return end
+  const next = new Uint32Array(counts.length)
+  let at = 0
+  for (const [id, count] of counts.entries()) {
+    next[id] = at
+    groups.push({ key: firsts[id], label: valueKey(firsts[id]), count, start: start + at, expanded: false })
+    at += count
+  }
+  const movedRows = new Uint32Array(n)
+  const movedPositions = positions === rows ? movedRows : new Uint32Array(n)
+  for (let i = 0; i < n; i++) {
+    const to = next[ids[i] as number]!++
+    movedRows[to] = rows[start + i] as number
+    movedPositions[to] = positions[start + i] as number
+  }
+  rows.set(movedRows, start)
+  if (positions !== rows) positions.set(movedPositions, start)
 }
 
-function place(groupOf: GroupNumbers, groups: GroupInfo[], filled: Uint32Array, start: number, end: number): void {
-  for (let position = start; position < end; position++) {
-    const g = groupOf[position] as number
-    const group = groups[g] as GroupInfo
-    group.rowIndices[filled[g]!++] = position
+/**
+ * Groups a column of mixed kinds: a key text per row, groups ordered by
+ * comparing their keys (ties in first-met order), then every place moved to
+ * its group's range.
+ */
+async function groupByKeys(order: Uint32Array, values: ColumnArray, clock: WorkClock, isStale: () => boolean): Promise<RowGrouping> {
+  const n = order.length
+  const ids = new Uint32Array(n)
+  const idOf = new Map<string, number>()
+  const groups: GroupInfo[] = []
+  for (let i = 0; i < n; i++) {
+    const value = valueAt(values, order[i] as number)
+    const label = valueKey(value)
+    let id = idOf.get(label)
+    if (id === undefined) {
+      id = groups.length
+      idOf.set(label, id)
+      groups.push({ key: value, label, count: 0, start: 0, expanded: false })
+    }
+    ids[i] = id
+    ;(groups[id] as GroupInfo).count++
+    if ((i & 0xfff) === 0 && clock.due()) await clock.pause()
   }
+  const keys = pagedOf(groups.map((group) => group.key))
+  const byKey = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: '', direction: 'asc' }], () => keys, clock, isStale)
+  const sorted = Array.from(byKey, (id) => groups[id] as GroupInfo)
+  let at = 0
+  for (const group of sorted) {
+    group.start = at
+    at += group.count
+  }
+  const next = Uint32Array.from(groups, (group) => group.start)
+  const positions = new Uint32Array(n)
+  const rows = new Uint32Array(n)
+  for (let i = 0; i < n; i++) {
+    const to = next[ids[i] as number]!++
+    positions[to] = i
+    rows[to] = order[i] as number
+    if ((i & 0xfff) === 0 && clock.due()) await clock.pause()
+  }
+  return { groups: sorted, positions, rows }
 }

@@ -40,6 +40,7 @@ export function changeSource(core: ControllerCore): void {
     pipeline: createEmptyPipeline(),
     displayOrder: null,
     groups: [],
+    groupedFrom: null,
     computing: false,
     computeError: null,
   })

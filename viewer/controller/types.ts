@@ -35,7 +35,13 @@ export interface TableDataState {
   progress: WorkProgress | null
   /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
   displayOrder: Uint32Array | null
+  /** Groups over the display order, each a range of it; empty when not grouped. */
   groups: GroupInfo[]
+  /**
+   * While grouped: each display position's place in the order before grouping,
+   * which numbers its row; null otherwise.
+   */
+  groupedFrom: Uint32Array | null
   /** Advanced whenever rows arrive or leave, so the viewer draws and asks for rows again. */
   renderTick: number
   /** Length of the display order when there is one, else `totalRows`. */

@@ -52,9 +52,19 @@ export interface GroupInfo {
   /** `valueKey` of the group's values. */
   label: string
   count: number
-  /** Positions in the ordered row list, ascending. */
-  rowIndices: number[]
+  /** Its first place in the grouped order: its rows are places start … start+count−1 there. */
+  start: number
   expanded: boolean
+}
+
+/**
+ * Rows grouped: the groups in key order, and the grouped order they cover,
+ * one group after another, each group's rows in the order they had.
+ */
+export interface Grouping {
+  groups: GroupInfo[]
+  /** Places in the order that was grouped, in grouped order. */
+  positions: Uint32Array
 }
 
 /** Whole columns by name: every row's value, in file order. */
