@@ -121,12 +121,19 @@ describe('source choice and metadata', () => {
 })
 
 describe('pipeline computation', () => {
-  it('only groups: all rows in file order, groups collapsed and counted', async () => {
+  it('only groups: all rows group after group, each in file order, groups collapsed and counted', async () => {
     const store = storeWith({ data: rowsFile })
     await waitForState(store, ready)
     store.toggleGroup('cat')
     const state = await waitForState(store, computed)
-    expect(Array.from(state.displayOrder ?? [])).toEqual(Array.from({ length: 3000 }, (_, i) => i))
+    const order = Array.from(state.displayOrder ?? [])
+    expect([...order].sort((a, b) => a - b)).toEqual(Array.from({ length: 3000 }, (_, i) => i))
+    // Rows are numbered by their places in file order: their file rows.
+    expect(Array.from(state.groupedFrom ?? [])).toEqual(order)
+    for (const group of state.groups) {
+      const rows = order.slice(group.start, group.start + group.count)
+      expect(rows).toEqual([...rows].sort((a, b) => a - b))
+    }
     expect(state.groups.map((g) => g.key)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', null])
     expect(state.groups.reduce((sum, g) => sum + g.count, 0)).toBe(3000)
     expect(state.groups.every((g) => !g.expanded)).toBe(true)
