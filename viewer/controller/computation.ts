@@ -1,6 +1,6 @@
 import { readWholeColumns } from '../access'
 import { textsOfSpans } from '../access/spanTexts'
-import { isEmptyPipeline } from '../pipeline'
+import { isEmptyPipeline, NO_GROUPS } from '../pipeline'
 import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { advanceRenderTick, emptyRowCaches, publish } from './core'
@@ -36,7 +36,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.order = null
     core.generation++
     core.shownPipeline = pipeline
-    publish(core, { ...changes, displayOrder: null, groups: [], groupedFrom: null, computing: false, progress: null, computeError: null })
+    publish(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
   if (isEmptyPipeline(pipeline)) {
@@ -45,7 +45,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.generation++
     if (hadOrder) emptyRowCaches(core)
     core.shownPipeline = pipeline
-    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], groupedFrom: null, computing: false, progress: null, computeError: null })
+    advanceRenderTick(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
   const generation = ++core.generation
@@ -142,7 +142,7 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     core.order = order
     core.shownPipeline = pipeline
     published = true
-    advanceRenderTick(core, { displayOrder: order, groups: grouping?.groups ?? [], groupedFrom: grouping?.positions ?? null, computing: false, progress: null })
+    advanceRenderTick(core, { displayOrder: order, groups: grouping?.groups ?? NO_GROUPS, groupedFrom: grouping?.positions ?? null, computing: false, progress: null })
   } catch (error) {
     failure = error instanceof Error ? error.message : String(error)
   } finally {

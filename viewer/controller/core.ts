@@ -1,7 +1,7 @@
 import type { AsyncBuffer } from '../../parquet/types'
 import type { ColumnArray, RowRecord, TableMetadata } from '../access'
 import type { CachedChunk, ReadFailure } from '../loading/types'
-import { createEmptyPipeline } from '../pipeline'
+import { createEmptyPipeline, NO_GROUPS } from '../pipeline'
 import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
@@ -47,7 +47,7 @@ export function initialState(): TableDataState {
     computing: false,
     progress: null,
     displayOrder: null,
-    groups: [],
+    groups: NO_GROUPS,
     groupedFrom: null,
     renderTick: 0,
     filteredRowCount: 0,

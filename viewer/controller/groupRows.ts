@@ -2,7 +2,7 @@ import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
 import { valueKey } from '../pipeline'
-import type { GroupInfo, Grouping, GroupSpec } from '../pipeline'
+import type { GroupInfo, GroupList, Grouping, GroupSpec } from '../pipeline'
 import { columnProfile } from './columnProfile'
 import type { ColumnProfile } from './columnProfile'
 import { allRows } from './filterRows'
@@ -51,30 +51,41 @@ export async function groupRows(
   if (profile.kind === 'mixed') return groupByKeys(order, values, clock, isStale)
   const sorted = await sortedByValue(order, values, profile, clock)
   const { rows, positions } = sorted
-  const walk: RunWalk = { rows, words: sorted.words, byRow: sorted.byRow, exact: sorted.exact, same: sameGroupValue(values), at: 1, split: false, starts: [], splits: [] }
-  if (rows.length > 0) walk.starts.push(0)
-  while (walk.at < rows.length) {
+  const n = rows.length
+  const walk: RunWalk = {
+    rows, words: sorted.words, byRow: sorted.byRow, exact: sorted.exact, same: sameGroupValue(values),
+    at: 1, split: false, starts: takeScratch(n + 1), count: n > 0 ? 1 : 0, splits: [],
+  }
+  walk.starts[0] = 0
+  while (walk.at < n) {
     findRuns(walk, walk.at + SLICE)
     if (clock.due()) await clock.pause()
   }
-  if (walk.split) walk.splits.push(walk.starts.length - 1)
+  if (walk.split) walk.splits.push(walk.count - 1)
   if (!sorted.byRow) giveBack(...sorted.words)
-  const groups: GroupInfo[] = []
-  const { starts, splits } = walk
-  let next = 0
-  for (let run = 0; run < starts.length; ) {
-    const to = splits[next] ?? starts.length
-    if (run < to) {
-      addGroups(groups, values, rows, starts, run, Math.min(to, run + SLICE))
-      run = Math.min(to, run + SLICE)
-    } else {
-      const end = starts[run + 1] ?? rows.length
-      await splitRun(groups, values, rows, positions, starts[run] as number, end, clock)
-      next++
-      run++
-    }
-    if (clock.due()) await clock.pause()
+  const runStarts = walk.starts
+  runStarts[walk.count] = n
+  // Runs of several keys become several groups.
+  const parts = new Map<number, number[]>()
+  let count = walk.count
+  for (const run of walk.splits) {
+    const part = await splitRun(values, rows, positions, runStarts[run] as number, runStarts[run + 1] as number, clock)
+    parts.set(run, part)
+    count += part.length - 1
   }
+  const starts = new Uint32Array(count + 1)
+  let at = 0
+  let from = 0
+  for (const [run, part] of parts) {
+    starts.set(runStarts.subarray(from, run), at)
+    at += run - from
+    starts.set(part, at)
+    at += part.length
+    from = run + 1
+  }
+  starts.set(runStarts.subarray(from, walk.count + 1), at)
+  giveBack(runStarts)
+  const groups: GroupList = { length: count, starts, keyAt: (g) => valueAt(values, rows[starts[g] as number] as number), expanded: [] }
   return { groups, positions, rows }
 }
 
@@ -148,15 +159,17 @@ interface RunWalk {
   at: number
   /** The current run holds values of several keys. */
   split: boolean
-  starts: number[]
-  /** Indices into `starts` of the runs to split. */
+  /** Where each run starts, `count` of them so far. */
+  starts: Uint32Array
+  count: number
+  /** The runs to split, by index. */
   splits: number[]
 }
 
 function findRuns(walk: RunWalk, stop: number): void {
   const { rows, words, byRow, exact, same, starts, splits } = walk
   const end = Math.min(stop, rows.length)
-  let { at, split } = walk
+  let { at, split, count } = walk
   const word = words[0]
   for (; at < end; at++) {
     let tied: boolean
@@ -165,8 +178,8 @@ function findRuns(walk: RunWalk, stop: number): void {
     else if (words.length === 1) tied = word[at - 1] === word[at]
     else tied = wordsTied(words, at)
     if (!tied) {
-      if (split) splits.push(starts.length - 1)
-      starts.push(at)
+      if (split) splits.push(count - 1)
+      starts[count++] = at
       split = false
     } else if (!exact && !split && !same(rows[at - 1] as number, rows[at] as number)) {
       split = true
@@ -174,6 +187,7 @@ function findRuns(walk: RunWalk, stop: number): void {
   }
   walk.at = at
   walk.split = split
+  walk.count = count
 }
 
 function wordsTied(words: Uint32Array[], at: number): boolean {
@@ -185,34 +199,23 @@ function valueAt(values: ColumnArray, row: number): ParquetValue {
   return (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
 }
 
-/** One group for each of runs from … to−1, none of which is split. */
-function addGroups(groups: GroupInfo[], values: ColumnArray, rows: Uint32Array, starts: number[], from: number, to: number): void {
-  for (let run = from; run < to; run++) {
-    const start = starts[run] as number
-    const end = starts[run + 1] ?? rows.length
-    const key = valueAt(values, rows[start] as number)
-    groups.push({ key, label: valueKey(key), count: end - start, start, expanded: false })
-  }
-}
-
 /**
  * Splits the tied rows start … end−1 into groups by key, in first-met order,
  * each keeping its rows' order; moves their places in `positions` along.
+ * Gives where each of those groups starts.
  */
 async function splitRun(
-  groups: GroupInfo[],
   values: ColumnArray,
   rows: Uint32Array,
   positions: Uint32Array,
   start: number,
   end: number,
   clock: WorkClock,
-): Promise<void> {
+): Promise<number[]> {
   const n = end - start
   const ids = new Uint32Array(n)
   const idOf = new Map<string, number>()
   const counts: number[] = []
-  const firsts: ParquetValue[] = []
   for (let i = 0; i < n; i++) {
     const value = valueAt(values, rows[start + i] as number)
     const label = valueKey(value)
@@ -221,17 +224,17 @@ async function splitRun(
       id = counts.length
       idOf.set(label, id)
       counts.push(0)
-      firsts.push(value)
     }
     ids[i] = id
     counts[id] = (counts[id] as number) + 1
     if ((i & 0xfff) === 0 && clock.due()) await clock.pause()
   }
   const next = new Uint32Array(counts.length)
+  const starts: number[] = []
   let at = 0
   for (const [id, count] of counts.entries()) {
     next[id] = at
-    groups.push({ key: firsts[id], label: valueKey(firsts[id]), count, start: start + at, expanded: false })
+    starts.push(start + at)
     at += count
   }
   const movedRows = new Uint32Array(n)
@@ -243,6 +246,7 @@ async function splitRun(
   }
   rows.set(movedRows, start)
   if (positions !== rows) positions.set(movedPositions, start)
+  return starts
 }
 
 /**
@@ -271,11 +275,11 @@ async function groupByKeys(order: Uint32Array, values: ColumnArray, clock: WorkC
   const keys = pagedOf(groups.map((group) => group.key))
   const byKey = await sortDisplayOrder(await allRows(groups.length, clock), [{ column: '', direction: 'asc' }], () => keys, clock, isStale)
   const sorted = Array.from(byKey, (id) => groups[id] as GroupInfo)
-  let at = 0
-  for (const group of sorted) {
-    group.start = at
-    at += group.count
-  }
+  const starts = new Uint32Array(sorted.length + 1)
+  sorted.forEach((group, g) => {
+    group.start = starts[g] as number
+    starts[g + 1] = group.start + group.count
+  })
   const next = Uint32Array.from(groups, (group) => group.start)
   const positions = new Uint32Array(n)
   const rows = new Uint32Array(n)
@@ -285,5 +289,5 @@ async function groupByKeys(order: Uint32Array, values: ColumnArray, clock: WorkC
     rows[to] = order[i] as number
     if ((i & 0xfff) === 0 && clock.due()) await clock.pause()
   }
-  return { groups: sorted, positions, rows }
+  return { groups: { length: sorted.length, starts, keyAt: (g) => sorted[g]?.key, expanded: [] }, positions, rows }
 }

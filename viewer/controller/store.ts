@@ -73,11 +73,8 @@ export function storeOver(core: ControllerCore): TableDataStore {
     clearGroups: () => edit(transitions.clearGroups),
 
     toggleGroupExpanded(groupIndex) {
-      const group = core.state.groups[groupIndex]
-      if (group === undefined) return
-      const groups = core.state.groups.slice()
-      groups[groupIndex] = { ...group, expanded: !group.expanded }
-      publish(core, { groups })
+      const groups = transitions.toggledGroup(core.state.groups, groupIndex)
+      if (groups !== core.state.groups) publish(core, { groups })
     },
 
     cancelComputation: () => cancelComputation(core),

@@ -16,6 +16,7 @@ import type { TableMetadata } from '../access'
 import type { ValueType } from '../format'
 import { HeaderCell, HeaderEndZone, useColumnLayout, useResizeTracking, visibleColumnsOf } from '../columns'
 import { useTableDataController } from '../controller'
+import { groupAt } from '../pipeline'
 import { ColumnMenu, sortsWithColumnLast, type ColumnMenuAnchor } from '../menu'
 import { scrollColumnIntoView, useCellNavigation } from '../navigation'
 import { HEADER_HEIGHT, useVirtualScroller } from '../scroller'
@@ -320,7 +321,7 @@ export function TableViewer({
       const item = displayItemAt(displayList, i)
       if (item === undefined) break
       if (item.type === 'header') {
-        const group = groups[item.groupIndex]
+        const group = groupAt(groups, item.groupIndex)
         if (group !== undefined) {
           rows.push(
             <GroupHeaderRow

@@ -1,4 +1,5 @@
-import type { GroupInfo } from '../pipeline'
+import { groupCount } from '../pipeline'
+import type { GroupList } from '../pipeline'
 
 /** One drawn line in grouped mode: a group's header, or a data row by display position. */
 export type DisplayItem = { type: 'header'; groupIndex: number } | { type: 'row'; displayIndex: number }
@@ -6,32 +7,35 @@ export type DisplayItem = { type: 'header'; groupIndex: number } | { type: 'row'
 /**
  * The drawn lines in grouped mode: each group's header, followed by its rows
  * when it is expanded. Each group's rows are a range of the display order, so
- * the list holds where each header is drawn and nothing per row: expanding a
- * group of millions of rows costs no more than one of ten.
+ * the list holds only where each open group's header is drawn: expanding a
+ * group of millions of rows costs no more than one of ten, and ten million
+ * groups cost nothing per group.
  */
 export interface DisplayList {
-  readonly groups: readonly GroupInfo[]
-  /** The line of each group's header, ascending. */
-  readonly headers: Uint32Array
+  readonly groups: GroupList
+  /** The line of each open group's header, in the order of `groups.expanded`. */
+  readonly openLines: Float64Array
   /** Lines in all. */
   readonly length: number
 }
 
-export function buildDisplayList(groups: readonly GroupInfo[]): DisplayList {
-  const headers = new Uint32Array(groups.length)
-  let line = 0
-  for (let g = 0; g < groups.length; g++) {
-    headers[g] = line
-    const group = groups[g] as GroupInfo
-    line += group.expanded ? group.count + 1 : 1
+export function buildDisplayList(groups: GroupList): DisplayList {
+  const { expanded } = groups
+  const openLines = new Float64Array(expanded.length)
+  // Before open group e: one header per group before it, and the rows of the open ones.
+  let rowsBefore = 0
+  for (let k = 0; k < expanded.length; k++) {
+    const e = expanded[k] as number
+    openLines[k] = e + rowsBefore
+    rowsBefore += groupCount(groups, e)
   }
-  return { groups, headers, length: line }
+  return { groups, openLines, length: groups.length + rowsBefore }
 }
 
 /** The last index whose item is at most `target` in an ascending list (−1 when none is). */
-function lastAtMost(items: ArrayLike<number>, count: number, target: number): number {
+function lastAtMost(items: ArrayLike<number>, target: number): number {
   let low = 0
-  let high = count - 1
+  let high = items.length - 1
   while (low <= high) {
     const mid = (low + high) >>> 1
     if ((items[mid] as number) <= target) low = mid + 1
@@ -43,10 +47,17 @@ function lastAtMost(items: ArrayLike<number>, count: number, target: number): nu
 /** The line at `index`; undefined past the end. */
 export function displayItemAt(list: DisplayList, index: number): DisplayItem | undefined {
   if (index < 0 || index >= list.length) return undefined
-  const groupIndex = lastAtMost(list.headers, list.headers.length, index)
-  const header = list.headers[groupIndex] as number
-  if (index === header) return { type: 'header', groupIndex }
-  return { type: 'row', displayIndex: (list.groups[groupIndex] as GroupInfo).start + index - header - 1 }
+  const { groups, openLines } = list
+  const k = lastAtMost(openLines, index)
+  // Before the first open group, every line is a header.
+  if (k < 0) return { type: 'header', groupIndex: index }
+  const e = groups.expanded[k] as number
+  const header = openLines[k] as number
+  const count = groupCount(groups, e)
+  if (index === header) return { type: 'header', groupIndex: e }
+  if (index <= header + count) return { type: 'row', displayIndex: (groups.starts[e] as number) + index - header - 1 }
+  // Past its rows: headers of the closed groups that follow it.
+  return { type: 'header', groupIndex: e + index - header - count }
 }
 
 /** The display position drawn at `index`, or null when that line is a header (or past the end). */
@@ -68,18 +79,13 @@ export function rowPositionsIn(list: DisplayList, start: number, end: number): n
 
 /** The line that draws display position `position`; −1 when its group is collapsed. */
 export function lineOfPosition(list: DisplayList, position: number): number {
-  // Groups are ranges of the display order, in order: the last starting at or before it holds it.
   const { groups } = list
-  let low = 0
-  let high = groups.length - 1
-  while (low <= high) {
-    const mid = (low + high) >>> 1
-    if ((groups[mid] as GroupInfo).start <= position) low = mid + 1
-    else high = mid - 1
-  }
-  const group = groups[high]
-  if (group === undefined || !group.expanded || position >= group.start + group.count) return -1
-  return (list.headers[high] as number) + 1 + position - group.start
+  // Groups are ranges of the display order, in order: the last starting at or before it holds it.
+  const g = lastAtMost(groups.starts.subarray(0, groups.length), position)
+  if (g < 0 || position >= (groups.starts[g + 1] as number)) return -1
+  const k = groups.expanded.indexOf(g)
+  if (k < 0) return -1
+  return (list.openLines[k] as number) + 1 + position - (groups.starts[g] as number)
 }
 
 /** Width of the row-number column: room for the digits of the row count, at least 50 pixels. */

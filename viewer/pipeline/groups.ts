@@ -1,7 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import { columnValuesOf } from './columns'
 import { compareForSort } from './compare'
-import type { ColumnValues, GroupInfo, Grouping, GroupSpec } from './types'
+import type { ColumnValues, Grouping, GroupSpec } from './types'
 import { valueKey } from './valueKey'
 
 /**
@@ -20,26 +20,25 @@ export function computeGroups(
   if (spec === undefined) return null
   const values = columnValuesOf(columns, spec.column)
   if (values === undefined) return null
-  const byKey = new Map<string, { group: GroupInfo; places: number[] }>()
+  const byKey = new Map<string, { key: ParquetValue; places: number[] }>()
   for (let position = 0; position < order.length; position++) {
     const value: ParquetValue = values[order[position] as number]
     const label = valueKey(value)
     let entry = byKey.get(label)
     if (entry === undefined) {
-      entry = { group: { key: value, label, count: 0, start: 0, expanded: false }, places: [] }
+      entry = { key: value, places: [] }
       byKey.set(label, entry)
     }
     entry.places.push(position)
-    entry.group.count++
   }
   // Array sort is stable: groups with equal keys keep first-met order.
-  const entries = [...byKey.values()].sort((a, b) => compareForSort(a.group.key, b.group.key))
+  const entries = [...byKey.values()].sort((a, b) => compareForSort(a.key, b.key))
   const positions = new Uint32Array(order.length)
-  let at = 0
-  for (const { group, places } of entries) {
-    group.start = at
-    positions.set(places, at)
-    at += places.length
-  }
-  return { groups: entries.map((entry) => entry.group), positions }
+  const starts = new Uint32Array(entries.length + 1)
+  entries.forEach(({ places }, g) => {
+    positions.set(places, starts[g])
+    starts[g + 1] = (starts[g] as number) + places.length
+  })
+  const keys = entries.map((entry) => entry.key)
+  return { groups: { length: entries.length, starts, keyAt: (g) => keys[g], expanded: [] }, positions }
 }

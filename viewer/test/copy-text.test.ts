@@ -121,8 +121,7 @@ describe('JSON values of types a double would change', () => {
 describe('copy plans', () => {
   it('takes the data rows of a range, skipping group header lines', () => {
     // Lines: header, rows 2 and 3, header of a collapsed group (rows 4 … 6), header, row 7.
-    const group = (start: number, count: number, expanded: boolean) => ({ key: start, label: String(start), count, start, expanded })
-    const list = buildDisplayList([group(2, 2, true), group(4, 3, false), group(7, 1, true)])
+    const list = buildDisplayList({ length: 3, starts: Uint32Array.from([2, 4, 7, 8]), keyAt: (g) => g, expanded: [0, 2] })
     expect(copyPositions(0, 5, list)).toEqual([2, 3, 7])
     expect(copyPositions(2, 4, list)).toEqual([3])
     expect(copyPositions(2, 3, null)).toEqual([2, 3])

@@ -12,7 +12,7 @@ import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
-import { applyFilters, computeGroups, sortRowComparator, valueCounts } from '../pipeline'
+import { applyFilters, computeGroups, groupInfos, sortRowComparator, valueCounts } from '../pipeline'
 import type { FilterSpec, Grouping, SortSpec } from '../pipeline'
 import type { ColumnLookup } from '../controller/sortOrder'
 
@@ -185,7 +185,7 @@ async function expectGrouping(order: Uint32Array, lookup: ColumnLookup, column: 
   // Taken before grouping, which may take over an order of every row.
   const rows = Array.from(order)
   const grouping = await groupRows(order, [{ column }], lookup, clock(), () => false)
-  expect(grouping?.groups).toEqual(expected?.groups)
+  expect(grouping && groupInfos(grouping.groups)).toEqual(expected && groupInfos(expected.groups))
   expect(Array.from(grouping?.positions ?? [])).toEqual(Array.from(expected?.positions ?? []))
   expect(Array.from(grouping?.rows ?? [])).toEqual(Array.from(expected?.positions ?? [], (place) => rows[place]))
 }
@@ -241,7 +241,7 @@ describe('filters and groups match the pipeline', () => {
     const column = asColumn(values)
     const order = Uint32Array.from({ length: count }, (_, i) => count - 1 - i)
     const expected = computeGroups(order, [{ column: 'v' }], { v: values })
-    expect(expected?.groups).toHaveLength(distinct)
+    expect(expected?.groups.length).toBe(distinct)
     await expectGrouping(order, () => column, 'v', expected)
   })
 
