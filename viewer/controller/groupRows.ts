@@ -9,7 +9,7 @@ import { allRows } from './filterRows'
 import { radixSortWithWords } from './radixSort'
 import { sameGroupValue } from './sameGroupValue'
 import type { SameValue } from './sameGroupValue'
-import { giveBack, takeScratch } from './scratch'
+import { giveBack, takeScratch, takeScratchWritten } from './scratch'
 import { keyWords } from './sortKeys'
 import { sortDisplayOrder } from './sortOrder'
 import type { ColumnLookup } from './sortOrder'
@@ -54,14 +54,26 @@ export async function groupRows(
   const n = rows.length
   const walk: RunWalk = {
     rows, words: sorted.words, byRow: sorted.byRow, exact: sorted.exact, same: sameGroupValue(values),
-    at: 1, split: false, starts: takeScratch(n + 1), count: n > 0 ? 1 : 0, splits: [],
+    at: 1, split: false, starts: sorted.runs ?? takeScratch(n + 1), count: n > 0 ? 1 : 0, splits: [],
   }
-  walk.starts[0] = 0
-  while (walk.at < n) {
-    findRuns(walk, walk.at + SLICE)
-    if (clock.due()) await clock.pause()
+  if (sorted.runs !== undefined) {
+    // Counted: the runs are known, and only a run of tied values of several keys is to be found.
+    walk.count = sorted.runs.length - 1
+    if (!walk.exact) {
+      const scan = { run: 0, at: 1 }
+      while (scan.run < walk.count) {
+        findSplits(walk, scan, scan.at + SLICE)
+        if (clock.due()) await clock.pause()
+      }
+    }
+  } else {
+    walk.starts[0] = 0
+    while (walk.at < n) {
+      findRuns(walk, walk.at + SLICE)
+      if (clock.due()) await clock.pause()
+    }
+    if (walk.split) walk.splits.push(walk.count - 1)
   }
-  if (walk.split) walk.splits.push(walk.count - 1)
   if (!sorted.byRow) giveBack(...sorted.words)
   const runStarts = walk.starts
   runStarts[walk.count] = n
@@ -84,7 +96,7 @@ export async function groupRows(
     from = run + 1
   }
   starts.set(runStarts.subarray(from, walk.count + 1), at)
-  giveBack(runStarts)
+  if (sorted.runs === undefined) giveBack(runStarts)
   const groups: GroupList = { length: count, starts, keyAt: (g) => valueAt(values, rows[starts[g] as number] as number), expanded: [] }
   return { groups, positions, rows }
 }
@@ -101,6 +113,8 @@ interface SortedRows {
   byRow: boolean
   /** Tied rows hold values of one key. */
   exact: boolean
+  /** Where each run of tied rows starts, and then the end, when the rows were counted into their places. */
+  runs?: Uint32Array
 }
 
 async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: ColumnProfile, clock: WorkClock): Promise<SortedRows> {
@@ -117,6 +131,11 @@ async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: C
     }
   }
   const keys = await keyWords(values, profile, order, false, clock)
+  const only = keys.length === 1 ? (keys[0] as Uint32Array) : undefined
+  if (only !== undefined) {
+    const counted = await countedByKey(order, everyRow, only, clock)
+    if (counted !== null) return { ...counted, words: [], byRow: false, exact }
+  }
   // Every word travels along: neighbours are then told apart by their words alone.
   const sorted = await radixSortWithWords(everyRow ? order : await allRows(n, clock), keys, clock, true)
   const positions = sorted.order
@@ -129,6 +148,91 @@ async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: C
     }
   }
   return { rows, positions, words: sorted.words, byRow: false, exact }
+}
+
+/** Keys within this range are counted into place, in two passes, rather than radix-sorted. */
+const COUNTING_LIMIT = 1 << 16
+
+/**
+ * Stable counting sort of the order by a key word of few values (booleans,
+ * text ranks of a few hundred texts, days of a few years): each value's
+ * rows are a run, placed in one pass. Null when the key spans too wide a
+ * range. Takes over the key word.
+ */
+async function countedByKey(
+  order: Uint32Array,
+  everyRow: boolean,
+  key: Uint32Array,
+  clock: WorkClock,
+): Promise<{ rows: Uint32Array; positions: Uint32Array; runs: Uint32Array } | null> {
+  const n = order.length
+  const bounds = new Uint32Array([0xffffffff, 0])
+  for (let start = 0; start < n; start += SLICE) {
+    widenBounds(key, bounds, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  const low = bounds[0] as number
+  if (n === 0 || (bounds[1] as number) - low >= COUNTING_LIMIT) return null
+  const next = new Uint32Array((bounds[1] as number) - low + 1)
+  for (let start = 0; start < n; start += SLICE) {
+    countKeys(key, low, next, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  let runCount = 0
+  for (let v = 0, at = 0; v < next.length; v++) {
+    const count = next[v] as number
+    next[v] = at
+    at += count
+    if (count > 0) runCount++
+  }
+  const runs = new Uint32Array(runCount + 1)
+  for (let v = 0, r = 0; v < next.length; v++) if (v === next.length - 1 ? (next[v] as number) < n : next[v + 1] !== next[v]) runs[r++] = next[v] as number
+  runs[runCount] = n
+  const positions = await takeScratchWritten(n, clock)
+  const rows = everyRow ? positions : await takeScratchWritten(n, clock)
+  for (let start = 0; start < n; start += SLICE) {
+    placeByKey(order, key, low, next, positions, rows, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  giveBack(key)
+  return { rows, positions, runs }
+}
+
+function widenBounds(key: Uint32Array, bounds: Uint32Array, start: number, end: number): void {
+  let low = bounds[0] as number
+  let high = bounds[1] as number
+  for (let i = start; i < end; i++) {
+    const k = key[i] as number
+    if (k < low) low = k
+    if (k > high) high = k
+  }
+  bounds[0] = low
+  bounds[1] = high
+}
+
+function countKeys(key: Uint32Array, low: number, counts: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) counts[(key[i] as number) - low]!++
+}
+
+function placeByKey(
+  order: Uint32Array,
+  key: Uint32Array,
+  low: number,
+  next: Uint32Array,
+  positions: Uint32Array,
+  rows: Uint32Array,
+  start: number,
+  end: number,
+): void {
+  if (positions === rows) {
+    for (let i = start; i < end; i++) positions[next[(key[i] as number) - low]!++] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const at = next[(key[i] as number) - low]!++
+    positions[at] = i
+    rows[at] = order[i] as number
+  }
 }
 
 async function isAscending(order: Uint32Array, clock: WorkClock): Promise<boolean> {
@@ -188,6 +292,24 @@ function findRuns(walk: RunWalk, stop: number): void {
   walk.at = at
   walk.split = split
   walk.count = count
+}
+
+/** Marks the counted runs, from `scan.run` on, whose rows hold values of several keys; stops near `stop`. */
+function findSplits(walk: RunWalk, scan: { run: number; at: number }, stop: number): void {
+  const { rows, same, starts, splits, count } = walk
+  let { run, at } = scan
+  while (run < count && at < stop) {
+    const end = starts[run + 1] as number
+    const until = Math.min(end, stop)
+    let split = false
+    for (; at < until && !split; at++) split = !same(rows[at - 1] as number, rows[at] as number)
+    if (!split && at < end) break
+    if (split) splits.push(run)
+    run++
+    at = (starts[run] as number) + 1
+  }
+  scan.run = run
+  scan.at = at
 }
 
 function wordsTied(words: Uint32Array[], at: number): boolean {

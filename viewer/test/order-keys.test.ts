@@ -44,6 +44,8 @@ const columns: Record<string, ArrayLike<ParquetValue>> = {
   fallingTies: [9, 9, 8, 8, 7, 6, 6, 5, 4, 4, 3, 2, 2, 1, 0, 0],
   // Repeats among texts the collation calls equal yet are not the same text (é and e + accent, a control character).
   repeats: ['b', null, 'null', 'é', 'b', undefined, 'e\u0301', 'null', 'a\u0001', 'a', null, 'é', 'b', 'a', 'e\u0301', 'a\u0001'],
+  // Whole numbers (a key of few values, counted into place) where 0 and −0 tie yet group apart.
+  zeros: [0, -0, 1, null, -0, 0, 2, 1, -0, 3, undefined, 0, 2, -0, 1, 0],
   lists: [[1, 2], null, [1, 2], [], ['1', '2'], [2], [1, 2], [], [null], ['null'], [2], undefined, ['1', '2'], [[1]], [null], [1]],
 }
 
