@@ -130,7 +130,7 @@ async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: C
       return { rows: textOrder, positions: textOrder, words: [ranks], byRow: true, exact }
     }
   }
-  const keys = await keyWords(values, profile, order, false, clock)
+  const keys = profile.kind === 'boolean' ? [await booleanKeys(values, order, everyRow, clock)] : await keyWords(values, profile, order, false, clock)
   const only = keys.length === 1 ? (keys[0] as Uint32Array) : undefined
   if (only !== undefined) {
     const counted = await countedByKey(order, everyRow, only, clock)
@@ -148,6 +148,43 @@ async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: C
     }
   }
   return { rows, positions, words: sorted.words, byRow: false, exact }
+}
+
+/**
+ * A boolean column's key of each ordered row: false 0, true 1, null 2. Read
+ * here, a page at a time, where the page reads see only booleans and stay
+ * fast; the sort's shared reader sees pages of every kind.
+ */
+async function booleanKeys(values: ColumnArray, order: Uint32Array, everyRow: boolean, clock: WorkClock): Promise<Uint32Array> {
+  const n = order.length
+  const key = takeScratch(n)
+  if (everyRow) {
+    for (const [p, page] of values.pages.entries()) {
+      booleanPageKeys(page, key, p << PAGE_BITS)
+      if (clock.due()) await clock.pause()
+    }
+    return key
+  }
+  for (let start = 0; start < n; start += SLICE) {
+    booleanRowKeys(values.pages, order, key, start, Math.min(n, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  return key
+}
+
+function booleanPageKeys(page: ArrayLike<ParquetValue>, key: Uint32Array, at: number): void {
+  for (let j = 0; j < page.length; j++) {
+    const value = page[j]
+    key[at + j] = value === true ? 1 : value === false ? 0 : 2
+  }
+}
+
+function booleanRowKeys(pages: readonly ArrayLike<ParquetValue>[], order: Uint32Array, key: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    const value = (pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+    key[i] = value === true ? 1 : value === false ? 0 : 2
+  }
 }
 
 /** Keys within this range are counted into place, in two passes, rather than radix-sorted. */
