@@ -77,6 +77,14 @@ export async function groupRows(
   if (!sorted.byRow) giveBack(...sorted.words)
   const runStarts = walk.starts
   runStarts[walk.count] = n
+  if (profile.kind === 'float') {
+    const zeros = zeroRun(values, rows, runStarts, walk.count)
+    const scan = { run: zeros, at: (runStarts[zeros] as number) + 1 }
+    while (zeros >= 0 && scan.run <= zeros) {
+      findSplits({ ...walk, count: zeros + 1 }, scan, scan.at + SLICE)
+      if (clock.due()) await clock.pause()
+    }
+  }
   // Runs of several keys become several groups.
   const parts = new Map<number, number[]>()
   let count = walk.count
@@ -120,8 +128,9 @@ interface SortedRows {
 async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: ColumnProfile, clock: WorkClock): Promise<SortedRows> {
   const n = order.length
   const everyRow = n === values.length && (await isAscending(order, clock))
-  // 0 and −0 tie; texts tie when the collation calls them equal; lists and records when their texts are.
-  const exact = profile.kind !== 'float' && profile.kind !== 'text'
+  // Texts tie when the collation calls them equal, lists and records when their texts are.
+  // Numbers tie only as 0 and −0, whose one run groupRows looks at itself.
+  const exact = profile.kind !== 'text'
   if (everyRow && profile.allStrings) {
     // Every row by one text column: the ranking's own order serves, read only.
     const textOrder = await textColumnOrder(values, profile, false, clock, await allRows(n, clock))
@@ -329,6 +338,19 @@ function findRuns(walk: RunWalk, stop: number): void {
   walk.at = at
   walk.split = split
   walk.count = count
+}
+
+/** The run of 0 and −0 among runs in ascending order of number (NaN and null last); −1 when there is none. */
+function zeroRun(values: ColumnArray, rows: Uint32Array, starts: Uint32Array, count: number): number {
+  let low = 0
+  let high = count
+  while (low < high) {
+    const mid = (low + high) >>> 1
+    const value = valueAt(values, rows[starts[mid] as number] as number)
+    if (typeof value === 'number' && value < 0) low = mid + 1
+    else high = mid
+  }
+  return low < count && valueAt(values, rows[starts[low] as number] as number) === 0 ? low : -1
 }
 
 /** Marks the counted runs, from `scan.run` on, whose rows hold values of several keys; stops near `stop`. */
