@@ -28,9 +28,10 @@ export interface RowGrouping extends Grouping {
 /**
  * Groups the ordered rows by the first group spec's column, as the pipeline's
  * computeGroups does. The rows are sorted by the column's value with the
- * sort's own keys (radix-sorted words, or a text column's kept ranking),
- * stably, so each group is a run of the sorted order with its rows in the
- * order they had; the runs are found by comparing neighbours. Equal sort keys
+ * sort's own keys, stably (a key of few values counted into place, others
+ * radix-sorted, or a text column's kept ranking), so each group is a run of
+ * the sorted order with its rows in the order they had; the runs are the
+ * counted values, or found by comparing neighbours' keys. Equal sort keys
  * may still hold values of different keys (0 and −0, texts the collation
  * calls equal): such a run is split by key, in first-met order. A column of
  * mixed kinds, which has no sort key, is grouped by key texts. Null when
