@@ -2,17 +2,19 @@
 // column (checked against DuckDB), true counts in the toolbar, the wheel by
 // rows, long work shown and cancelled, the file named, and the grid keeping
 // its bearings. One file of 100,002 rows: column v holds 100,000 distinct
-// texts, a null and the text "null".
+// texts, a null and the text "null". One of 1,000,000 rows for a group of
+// two thirds of them.
 
 import type { Browser, Page } from 'playwright-core'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { formatFileSize } from '../format'
 import { button, ensurePageBuilt, launchChromium, openPage, screenshot, settle, shellView, standInHost, type OpenedPage, type StandInHost } from './harness'
 import { fixtureWriter, type FixtureWriter } from './gridFixtures'
-import { activeCell, gridSelector, holdCommand, statsTexts, waitForRows } from './gridView'
+import { activeCell, drawnRowIndices, gridSelector, holdCommand, rowTexts, statsTexts, waitForRows } from './gridView'
 
 const PATH = '/data/values.parquet'
 const OTHER = '/data/other.parquet'
+const FLAGS = '/data/flags.parquet'
 const ROWS = 100_002
 const VALUES_SQL = `
   SELECT
@@ -27,12 +29,14 @@ let opened: OpenedPage | undefined
 let fixtures: FixtureWriter
 let values: Uint8Array
 let other: Uint8Array
+let flags: Uint8Array
 
 beforeAll(async () => {
   fixtures = await fixtureWriter()
   // Row groups of 10,000 rows: the first rows shown need only the first, so a sort must read the others.
   values = await fixtures.write('values.parquet', VALUES_SQL, 'ROW_GROUP_SIZE 10000')
   other = await fixtures.write('other.parquet', 'SELECT i AS k FROM range(10) t(i)')
+  flags = await fixtures.write('flags.parquet', 'SELECT i AS id, i % 3 = 0 AS flag FROM range(1000000) t(i)')
   await ensurePageBuilt()
   browser = await launchChromium()
 })
@@ -213,6 +217,29 @@ describe('the grid over 100,002 rows', () => {
       '▸\ncity:\nQuito\n— 25,000 rows',
     ])
     await screenshot(page, 'group-headers')
+  })
+})
+
+describe('a group of 666,666 rows', () => {
+  it('expands at once, its first row under its header and its last row reached by Ctrl+End, numbered by file order', async () => {
+    const page = await openValues(standInHost({ files: { [FLAGS]: flags }, cliFilePath: FLAGS }))
+    await page.locator('[data-column-key="flag"]').click({ button: 'right' })
+    await menu(page).getByText('Group by this column').click()
+    await page.locator('[data-group-index="1"]').waitFor()
+    expect(await page.locator('[data-group-index]').allInnerTexts()).toEqual(['▸\nflag:\nfalse\n— 666,666 rows', '▸\nflag:\ntrue\n— 333,334 rows'])
+    await page.locator('[data-group-index="0"]').click()
+    // File rows 1, 2, 4, 5 … under the header, numbered by their places in file order.
+    await waitForRows(page, 2)
+    expect(await drawnRowIndices(page).then((rows) => rows.slice(0, 4))).toEqual([2, 3, 5, 6])
+    expect(await rowTexts(page, 2)).toEqual(['2', '1', 'false'])
+    await page.locator('[role="row"][aria-rowindex="2"] [role="gridcell"]').first().click()
+    // The last line is the collapsed group's header: the active cell stops on the row above it.
+    await page.keyboard.press('Control+End')
+    await waitForRows(page, 999_999)
+    expect(await activeCell(page)).toMatchObject({ row: 999_999, col: 2, text: 'false' })
+    expect(await rowTexts(page, 999_999)).toEqual(['999999', '999998', 'false'])
+    expect(await page.locator('[data-group-index="1"]').innerText()).toBe('▸\nflag:\ntrue\n— 333,334 rows')
+    await screenshot(page, 'large-group-end')
   })
 })
 

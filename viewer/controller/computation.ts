@@ -1,7 +1,7 @@
 import { readWholeColumns } from '../access'
 import { textsOfSpans } from '../access/spanTexts'
 import { valuesOfColumn } from '../access/compactColumn'
-import { isEmptyPipeline } from '../pipeline'
+import { isEmptyPipeline, NO_GROUPS } from '../pipeline'
 import type { PipelineState } from '../pipeline'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { advanceRenderTick, emptyRowCaches, publish } from './core'
@@ -39,7 +39,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.order = null
     core.generation++
     core.shownPipeline = pipeline
-    publish(core, { ...changes, displayOrder: null, groups: [], computing: false, progress: null, computeError: null })
+    publish(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
   if (isEmptyPipeline(pipeline)) {
@@ -48,7 +48,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.generation++
     if (hadOrder) emptyRowCaches(core)
     core.shownPipeline = pipeline
-    advanceRenderTick(core, { ...changes, displayOrder: null, groups: [], computing: false, progress: null, computeError: null })
+    advanceRenderTick(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
   const generation = ++core.generation
@@ -152,12 +152,14 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     }
     if (isStale()) return
     if (pipeline.groups.length > 0) report(`Grouping ${rowsText.format(order.length)} rows by “${pipeline.groups[0]?.column ?? ''}”`, 0, 0)
-    const groups = pipeline.groups.length > 0 ? await groupRows(order, pipeline.groups, columnOf, clock, isStale) : []
+    const grouping = pipeline.groups.length > 0 ? await groupRows(order, pipeline.groups, columnOf, clock, isStale) : null
     if (isStale()) return
+    // Grouped, the rows are shown group after group.
+    if (grouping !== null) order = grouping.rows
     core.order = order
     core.shownPipeline = pipeline
     published = true
-    advanceRenderTick(core, { displayOrder: order, groups, computing: false, progress: null })
+    advanceRenderTick(core, { displayOrder: order, groups: grouping?.groups ?? NO_GROUPS, groupedFrom: grouping?.positions ?? null, computing: false, progress: null })
   } catch (error) {
     failure = error instanceof Error ? error.message : String(error)
   } finally {

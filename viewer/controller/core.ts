@@ -6,7 +6,7 @@ import { CountedMap } from '../memory/countedMap'
 import { closeFileMemory } from '../memory/fileMemory'
 import { releaseMemorySoon } from '../memory/release'
 import { columnArrayBytes, rowBytes, valueCountsBytes } from '../memory/sizes'
-import { createEmptyPipeline } from '../pipeline'
+import { createEmptyPipeline, NO_GROUPS } from '../pipeline'
 import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
 
@@ -59,7 +59,8 @@ export function initialState(): TableDataState {
     computing: false,
     progress: null,
     displayOrder: null,
-    groups: [],
+    groups: NO_GROUPS,
+    groupedFrom: null,
     renderTick: 0,
     filteredRowCount: 0,
     computeError: null,

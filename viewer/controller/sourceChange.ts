@@ -1,7 +1,7 @@
 import { blobByteSource, memoryByteSource, urlByteSource } from '../../parquet/source'
 import type { AsyncBuffer } from '../../parquet/types'
 import { loadTableMetadata } from '../access'
-import { createEmptyPipeline } from '../pipeline'
+import { createEmptyPipeline, NO_GROUPS } from '../pipeline'
 import { openFileMemory } from '../memory/fileMemory'
 import { emptyColumnCaches, emptyRowCaches, publish, releaseFile } from './core'
 import type { ControllerCore } from './core'
@@ -35,7 +35,8 @@ export function changeSource(core: ControllerCore): void {
     totalRows: 0,
     pipeline: createEmptyPipeline(),
     displayOrder: null,
-    groups: [],
+    groups: NO_GROUPS,
+    groupedFrom: null,
     computing: false,
     computeError: null,
   })

@@ -53,7 +53,7 @@ export function storeOver(core: ControllerCore): TableDataStore {
       releaseFile(core)
       // Whoever still holds the store holds no source, order or rows through it.
       core.inputs = {}
-      core.state = { ...core.state, source: null, metadata: null, displayOrder: null, groups: [] }
+      core.state = { ...core.state, source: null, metadata: null, displayOrder: null, groups: transitions.NO_GROUPS, groupedFrom: null }
       core.shownPipeline = transitions.createEmptyPipeline()
     },
 
@@ -78,11 +78,8 @@ export function storeOver(core: ControllerCore): TableDataStore {
     clearGroups: () => edit(transitions.clearGroups),
 
     toggleGroupExpanded(groupIndex) {
-      const group = core.state.groups[groupIndex]
-      if (group === undefined) return
-      const groups = core.state.groups.slice()
-      groups[groupIndex] = { ...group, expanded: !group.expanded }
-      publish(core, { groups })
+      const groups = transitions.toggledGroup(core.state.groups, groupIndex)
+      if (groups !== core.state.groups) publish(core, { groups })
     },
 
     cancelComputation: () => cancelComputation(core),

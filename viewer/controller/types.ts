@@ -1,7 +1,7 @@
 import type { AsyncBuffer } from '../../parquet/types'
 import type { RowRecord, TableMetadata } from '../access'
 import type { ReadFailure } from '../loading/types'
-import type { FilterSpec, ValueCounts, GroupInfo, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
+import type { FilterSpec, ValueCounts, GroupList, GroupSpec, PipelineState, SortDirection, SortSpec } from '../pipeline'
 
 /** The viewer's source inputs; the first given of `source`, `data`, `file`, `url` is read. */
 export interface TableDataInputs {
@@ -35,7 +35,13 @@ export interface TableDataState {
   progress: WorkProgress | null
   /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
   displayOrder: Uint32Array | null
-  groups: GroupInfo[]
+  /** Groups over the display order, each a range of it; none when not grouped. */
+  groups: GroupList
+  /**
+   * While grouped: each display position's place in the order before grouping,
+   * which numbers its row; null otherwise.
+   */
+  groupedFrom: Uint32Array | null
   /** Advanced whenever rows arrive or leave, so the viewer draws and asks for rows again. */
   renderTick: number
   /** Length of the display order when there is one, else `totalRows`. */

@@ -1,20 +1,18 @@
 // What a copy covers: the display positions of the data rows in a range of
 // flat grid positions (group header lines are not rows) and the cell count
 // that the limit is checked against before anything is read.
-import type { DisplayItem } from '../grid/displayList'
+import { displayPositionAt } from '../grid/displayList'
+import type { DisplayList } from '../grid/displayList'
 
 /** Most cells one copy reads and writes; past it the user is told instead. */
 export const MAX_COPY_CELLS = 1_000_000
 
 /** Display positions of the data rows among flat positions top … bottom. */
-export function copyPositions(top: number, bottom: number, displayList: readonly DisplayItem[] | null): number[] {
+export function copyPositions(top: number, bottom: number, displayList: DisplayList | null): number[] {
   const positions: number[] = []
   for (let flat = top; flat <= bottom; flat++) {
-    if (displayList === null) positions.push(flat)
-    else {
-      const item = displayList[flat]
-      if (item?.type === 'row') positions.push(item.displayIndex)
-    }
+    const position = displayPositionAt(displayList, flat)
+    if (position !== null) positions.push(position)
   }
   return positions
 }

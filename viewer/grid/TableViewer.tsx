@@ -16,13 +16,14 @@ import type { TableMetadata } from '../access'
 import type { ValueType } from '../format'
 import { HeaderCell, HeaderEndZone, useColumnLayout, useResizeTracking, visibleColumnsOf } from '../columns'
 import { useTableDataController } from '../controller'
+import { groupAt } from '../pipeline'
 import { ColumnMenu, sortsWithColumnLast, type ColumnMenuAnchor } from '../menu'
 import { scrollColumnIntoView, useCellNavigation } from '../navigation'
 import { HEADER_HEIGHT, useVirtualScroller } from '../scroller'
 import { useContainerSizeObserver } from './ContainerSizeObserver'
 import { DataRow } from './DataRow'
 import type { ReadFailure } from '../loading/types'
-import { buildDisplayList, displayPositionOfFileRow, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
+import { buildDisplayList, displayItemAt, displayPositionAt, displayPositionOfFileRow, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
 import { GroupHeaderRow } from './GroupHeaderRow'
 import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
 import { LogoMark } from './LogoMark'
@@ -104,7 +105,7 @@ export function TableViewer({
   ref,
 }: TableViewerProps) {
   const controller = useTableDataController({ file, data, url, columns, source })
-  const { metadata, pipeline, groups } = controller
+  const { metadata, pipeline, groups, groupedFrom } = controller
   const container = useContainerSizeObserver()
   // The grid element itself, for focus; the size observer keeps its own ref.
   const gridRef = useRef<HTMLDivElement | null>(null)
@@ -190,7 +191,7 @@ export function TableViewer({
     [],
   )
   const isNavigable = useMemo(
-    () => (displayList === null ? undefined : (row: number) => displayList[row]?.type === 'row'),
+    () => (displayList === null ? undefined : (row: number) => displayPositionAt(displayList, row) !== null),
     [displayList],
   )
   const navigation = useCellNavigation({ onActiveCellChange: revealCell, isNavigable })
@@ -317,10 +318,10 @@ export function TableViewer({
   for (let i = startIndex; i < endIndex; i++) {
     let displayIndex = i
     if (displayList !== null) {
-      const item = displayList[i]
+      const item = displayItemAt(displayList, i)
       if (item === undefined) break
       if (item.type === 'header') {
-        const group = groups[item.groupIndex]
+        const group = groupAt(groups, item.groupIndex)
         if (group !== undefined) {
           rows.push(
             <GroupHeaderRow
@@ -349,7 +350,7 @@ export function TableViewer({
       <DataRow
         key={i - keyWindow.anchor}
         flatIndex={i}
-        displayIndex={displayIndex}
+        displayIndex={groupedFrom?.[displayIndex] ?? displayIndex}
         row={row}
         failure={failure}
         columns={visibleColumns}

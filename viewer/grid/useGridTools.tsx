@@ -34,7 +34,8 @@ import {
   type CellRange,
   type CellSelection,
 } from '../selection'
-import type { DisplayItem } from './displayList'
+import { displayPositionAt } from './displayList'
+import type { DisplayList } from './displayList'
 import { rowClasses } from './gridStyles'
 import { FONT_STACK as GRID_FONT } from '../theme'
 import { INSPECTOR_WIDTH, TOOL_STYLESHEET } from './toolStyles'
@@ -45,7 +46,7 @@ export interface GridToolsInput {
   navigation: CellNavigation
   visibleColumns: readonly ColumnState[]
   valueTypes: ReadonlyMap<string, ValueType>
-  displayList: readonly DisplayItem[] | null
+  displayList: DisplayList | null
   displayCount: number
   rowNumberWidth: number
   startIndex: number
@@ -105,6 +106,13 @@ function focusGrid(target: EventTarget): void {
   if (target instanceof Element) (target.closest('[role="grid"]') as HTMLElement | null)?.focus({ preventScroll: true })
 }
 
+/** The first row the active cell may take (a data row, not a group header); 0 when there is none. */
+function firstNavigable(rowCount: number, isNavigable: NavigabilityTest | undefined): number {
+  if (isNavigable === undefined) return 0
+  for (let row = 0; row < rowCount; row++) if (isNavigable(row)) return row
+  return 0
+}
+
 export function useGridTools(input: GridToolsInput): GridTools {
   const { metadata, controller, navigation, visibleColumns, valueTypes, displayList, displayCount } = input
   const colCount = visibleColumns.length
@@ -154,11 +162,7 @@ export function useGridTools(input: GridToolsInput): GridTools {
     [copying],
   )
 
-  const displayIndexOf = (flat: number): number | null => {
-    if (displayList === null) return flat
-    const item = displayList[flat]
-    return item?.type === 'row' ? item.displayIndex : null
-  }
+  const displayIndexOf = (flat: number): number | null => displayPositionAt(displayList, flat)
 
   // Dragging: the cell the press started on, until the button is released.
   const dragRef = useRef<ActiveCell | null>(null)
@@ -285,7 +289,7 @@ export function useGridTools(input: GridToolsInput): GridTools {
     const type = types.get(key)
     const texts: string[] = []
     for (let flat = startIndex; flat < endIndex; flat++) {
-      const item = list === null ? flat : list[flat]?.type === 'row' ? (list[flat] as { displayIndex: number }).displayIndex : null
+      const item = displayPositionAt(list, flat)
       if (item === null) continue
       const row = data.getRow(item)
       if (row !== undefined) texts.push(formatValue(row[key], type, CELL))
@@ -306,7 +310,7 @@ export function useGridTools(input: GridToolsInput): GridTools {
       event.stopPropagation()
       event.preventDefault()
       focusGrid(event.target)
-      const first = input.isNavigable === undefined ? 0 : Array.from({ length: displayCount }, (_, i) => i).find(input.isNavigable) ?? 0
+      const first = firstNavigable(displayCount, input.isNavigable)
       navigation.setActiveCell({ row: first, col })
       setSelection(selectColumn(col, displayCount))
     },

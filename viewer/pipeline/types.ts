@@ -46,15 +46,41 @@ export interface PipelineState {
   groups: readonly GroupSpec[]
 }
 
+/** One group, as a header shows it. */
 export interface GroupInfo {
   /** The first value met for this group. */
   key: ParquetValue
   /** `valueKey` of the group's values. */
   label: string
   count: number
-  /** Positions in the ordered row list, ascending. */
-  rowIndices: number[]
+  /** Its first place in the grouped order: its rows are places start … start+count−1 there. */
+  start: number
   expanded: boolean
+}
+
+/**
+ * The groups over a grouped order, held in arrays rather than an object per
+ * group: a column of ten million distinct values makes ten million groups.
+ * Read one with `groupAt`.
+ */
+export interface GroupList {
+  readonly length: number
+  /** Where each group starts in the grouped order, and then where the last ends. */
+  readonly starts: Uint32Array
+  /** The first value met in group g. */
+  readonly keyAt: (g: number) => ParquetValue
+  /** The groups shown open, ascending. */
+  readonly expanded: readonly number[]
+}
+
+/**
+ * Rows grouped: the groups in key order, and the grouped order they cover,
+ * one group after another, each group's rows in the order they had.
+ */
+export interface Grouping {
+  groups: GroupList
+  /** Places in the order that was grouped, in grouped order. */
+  positions: Uint32Array
 }
 
 /** Whole columns by name: every row's value, in file order. */

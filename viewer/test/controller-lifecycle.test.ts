@@ -8,7 +8,7 @@ import { memoryByteSource } from '../../parquet/source'
 import type { AsyncBuffer } from '../../parquet/types'
 import { createTableDataStore } from '../controller'
 import type { TableDataState, TableDataStore } from '../controller'
-import { valueCountLists, valueCounts } from '../pipeline'
+import { groupAt, groupInfos, NO_GROUPS, valueCountLists, valueCounts } from '../pipeline'
 import { computed, countingSource, duckFiles, gatedSource, ready, settle, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -96,7 +96,7 @@ describe('source choice and metadata', () => {
     store.toggleSort('id')
     store.ensureRange(0, 30)
     await settle()
-    expect(store.getState()).toMatchObject({ totalRows: 0, computing: false, displayOrder: null, groups: [] })
+    expect(store.getState()).toMatchObject({ totalRows: 0, computing: false, displayOrder: null, groups: NO_GROUPS, groupedFrom: null })
     expect(source.slices).toBe(slices)
   })
 
@@ -121,15 +121,23 @@ describe('source choice and metadata', () => {
 })
 
 describe('pipeline computation', () => {
-  it('only groups: all rows in file order, groups collapsed and counted', async () => {
+  it('only groups: all rows group after group, each in file order, groups collapsed and counted', async () => {
     const store = storeWith({ data: rowsFile })
     await waitForState(store, ready)
     store.toggleGroup('cat')
     const state = await waitForState(store, computed)
-    expect(Array.from(state.displayOrder ?? [])).toEqual(Array.from({ length: 3000 }, (_, i) => i))
-    expect(state.groups.map((g) => g.key)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', null])
-    expect(state.groups.reduce((sum, g) => sum + g.count, 0)).toBe(3000)
-    expect(state.groups.every((g) => !g.expanded)).toBe(true)
+    const order = Array.from(state.displayOrder ?? [])
+    expect([...order].sort((a, b) => a - b)).toEqual(Array.from({ length: 3000 }, (_, i) => i))
+    // Rows are numbered by their places in file order: their file rows.
+    expect(Array.from(state.groupedFrom ?? [])).toEqual(order)
+    const groups = groupInfos(state.groups)
+    for (const group of groups) {
+      const rows = order.slice(group.start, group.start + group.count)
+      expect(rows).toEqual([...rows].sort((a, b) => a - b))
+    }
+    expect(groups.map((g) => g.key)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', null])
+    expect(groups.reduce((sum, g) => sum + g.count, 0)).toBe(3000)
+    expect(groups.every((g) => !g.expanded)).toBe(true)
   })
 
   it('two quick changes: the first never publishes, computing holds until the second does', async () => {
@@ -171,7 +179,7 @@ describe('pipeline computation', () => {
     source.release()
     await settle(20)
     expect(store.getState()).toBe(state)
-    expect(state).toMatchObject({ totalRows: 40, computing: false, displayOrder: null, groups: [], pipeline: { sorts: [], filters: [], groups: [] } })
+    expect(state).toMatchObject({ totalRows: 40, computing: false, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, pipeline: { sorts: [], filters: [], groups: [] } })
     store.ensureRange(0, 40)
     await vi.waitFor(() => expect(store.getRow(39)).toEqual({ x: 39n }))
   })
@@ -274,10 +282,10 @@ describe('actions', () => {
     const state = await waitForState(store, computed)
     store.toggleGroupExpanded(2)
     const after = store.getState()
-    expect(after.groups.map((g) => g.expanded)).toEqual([false, false, true, false, false, false, false, false])
+    expect(groupInfos(after.groups).map((g) => g.expanded)).toEqual([false, false, true, false, false, false, false, false])
     expect(after).toMatchObject({ computing: false, displayOrder: state.displayOrder, pipeline: state.pipeline })
     store.toggleGroupExpanded(2)
-    expect(store.getState().groups[2]?.expanded).toBe(false)
+    expect(groupAt(store.getState().groups, 2)?.expanded).toBe(false)
   })
 
   it('getUniqueValues reads a column once and answers from the cache after', async () => {
@@ -316,7 +324,7 @@ describe('actions', () => {
     await vi.waitFor(() => expect(store.getRow(0)).toBeDefined())
     const tick = store.getState().renderTick
     store.resetAll()
-    expect(store.getState()).toMatchObject({ pipeline: { sorts: [], filters: [], groups: [] }, displayOrder: null, groups: [], computing: false })
+    expect(store.getState()).toMatchObject({ pipeline: { sorts: [], filters: [], groups: [] }, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false })
     expect(store.getState().renderTick).toBeGreaterThan(tick)
     expect(store.getRow(0)).toBeUndefined()
     const again = await store.getUniqueValues('cat')

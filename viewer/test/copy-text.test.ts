@@ -10,6 +10,7 @@ import { readRowRange, type RowRecord } from '../access'
 import { createTableDataStore } from '../controller'
 import { copyPositions, copyText, copyTextInSteps, csvField, overLimitMessage, tsvField, type CopyColumn } from '../copy'
 import { jsonValue } from '../format'
+import { buildDisplayList } from '../grid/displayList'
 import { computed, duckFiles, waitForState, type DuckFiles } from './controllerFixtures'
 
 const TYPED_SQL = `
@@ -119,14 +120,10 @@ describe('JSON values of types a double would change', () => {
 
 describe('copy plans', () => {
   it('takes the data rows of a range, skipping group header lines', () => {
-    const list = [
-      { type: 'header', groupIndex: 0 },
-      { type: 'row', displayIndex: 4 },
-      { type: 'row', displayIndex: 2 },
-      { type: 'header', groupIndex: 1 },
-      { type: 'row', displayIndex: 7 },
-    ] as const
-    expect(copyPositions(0, 4, list)).toEqual([4, 2, 7])
+    // Lines: header, rows 2 and 3, header of a collapsed group (rows 4 … 6), header, row 7.
+    const list = buildDisplayList({ length: 3, starts: Uint32Array.from([2, 4, 7, 8]), keyAt: (g) => g, expanded: [0, 2] })
+    expect(copyPositions(0, 5, list)).toEqual([2, 3, 7])
+    expect(copyPositions(2, 4, list)).toEqual([3])
     expect(copyPositions(2, 3, null)).toEqual([2, 3])
   })
 

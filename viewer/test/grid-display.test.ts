@@ -1,16 +1,22 @@
 import { describe, expect, it } from 'vitest'
 import { nextContainerSize } from '../grid/ContainerSizeObserver'
-import { buildDisplayList, displayPositionOfFileRow, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
+import { buildDisplayList, displayItemAt, displayPositionOfFileRow, rowNumberWidth, rowPositionsIn } from '../grid/displayList'
+import type { DisplayList } from '../grid/displayList'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from '../grid/rowKeys'
-import type { GroupInfo } from '../pipeline'
+import { toggledGroup } from '../pipeline'
+import type { GroupInfo, GroupList } from '../pipeline'
 
-const group = (label: string, rowIndices: number[], expanded: boolean): GroupInfo => ({
-  key: label,
-  label,
-  count: rowIndices.length,
-  rowIndices,
-  expanded,
-})
+const group = (label: string, start: number, count: number, expanded: boolean): GroupInfo => ({ key: label, label, count, start, expanded })
+
+/** Groups given one after another as a list. */
+function listOf(groups: GroupInfo[]): GroupList {
+  const starts = Uint32Array.from([...groups.map((g) => g.start), groups.reduce((end, g) => g.start + g.count, 0)])
+  const expanded = groups.flatMap((g, i) => (g.expanded ? [i] : []))
+  return { length: groups.length, starts, keyAt: (g) => groups[g]?.key, expanded }
+}
+
+/** Every line of the list, and one past its end. */
+const linesOf = (list: DisplayList) => Array.from({ length: list.length + 1 }, (_, i) => displayItemAt(list, i))
 
 describe('rowNumberWidth', () => {
   it.each([
@@ -30,37 +36,51 @@ describe('rowNumberWidth', () => {
 
 describe('buildDisplayList', () => {
   it('gives each group its header, followed by its rows only when expanded', () => {
-    const groups = [group('a', [1, 3], true), group('b', [0], false), group('(null)', [2, 4], true)]
-    expect(buildDisplayList(groups)).toEqual([
+    const groups = listOf([group('a', 0, 2, true), group('b', 2, 1, false), group('(null)', 3, 2, true)])
+    expect(linesOf(buildDisplayList(groups))).toEqual([
       { type: 'header', groupIndex: 0 },
+      { type: 'row', displayIndex: 0 },
       { type: 'row', displayIndex: 1 },
-      { type: 'row', displayIndex: 3 },
       { type: 'header', groupIndex: 1 },
       { type: 'header', groupIndex: 2 },
-      { type: 'row', displayIndex: 2 },
+      { type: 'row', displayIndex: 3 },
       { type: 'row', displayIndex: 4 },
+      undefined,
     ])
   })
 
   it('is only headers while every group is collapsed, and empty without groups', () => {
-    expect(buildDisplayList([group('a', [0, 1], false), group('b', [2], false)])).toEqual([
+    expect(linesOf(buildDisplayList(listOf([group('a', 0, 2, false), group('b', 2, 1, false)])))).toEqual([
       { type: 'header', groupIndex: 0 },
       { type: 'header', groupIndex: 1 },
+      undefined,
     ])
-    expect(buildDisplayList([])).toEqual([])
+    expect(linesOf(buildDisplayList(listOf([])))).toEqual([undefined])
+  })
+})
+
+describe('toggledGroup', () => {
+  it('opens a group among closed ones and closes it again, the lines around it following', () => {
+    const closed = listOf([0, 1, 2, 3, 4].map((g) => group(String(g), 2 * g, 2, false)))
+    const opened = toggledGroup(toggledGroup(closed, 3), 2)
+    expect(opened.expanded).toEqual([2, 3])
+    const header = (groupIndex: number) => ({ type: 'header', groupIndex })
+    const row = (displayIndex: number) => ({ type: 'row', displayIndex })
+    expect(linesOf(buildDisplayList(opened))).toEqual([header(0), header(1), header(2), row(4), row(5), header(3), row(6), row(7), header(4), undefined])
+    expect(linesOf(buildDisplayList(toggledGroup(toggledGroup(opened, 2), 3)))).toEqual([0, 1, 2, 3, 4].map(header).concat([undefined as never]))
   })
 })
 
 describe('rowPositionsIn', () => {
-  const items = buildDisplayList([group('a', [5, 7], true), group('b', [6], false), group('c', [8, 9], true)])
+  const items = buildDisplayList(listOf([group('a', 0, 2, true), group('b', 2, 1, false), group('c', 3, 2, true)]))
 
   it.each<[number, number, number[]]>([
-    [0, 7, [5, 7, 8, 9]],
-    [1, 3, [5, 7]],
-    [3, 6, [8]],
+    [0, 7, [0, 1, 3, 4]],
+    [1, 3, [0, 1]],
+    [3, 6, [3]],
     [3, 5, []],
-    [5, 100, [8, 9]],
-    [-3, 2, [5]],
+    [5, 100, [3, 4]],
+    [-3, 2, [0]],
   ])('entries %d … %d−1 ask for %j', (start, end, positions) => {
     expect(rowPositionsIn(items, start, end)).toEqual(positions)
   })
@@ -106,7 +126,7 @@ describe('nextRowKeyWindow', () => {
 describe('displayPositionOfFileRow', () => {
   // File rows 0..5 sorted as 5 3 1 4 2 0; grouped into [5 3 1] expanded and [4 2 0] collapsed.
   const order = Uint32Array.from([5, 3, 1, 4, 2, 0])
-  const grouped = buildDisplayList([group('odd', [0, 1, 2], true), group('even', [3, 4, 5], false)])
+  const grouped = buildDisplayList(listOf([group('odd', 0, 3, true), group('even', 3, 3, false)]))
   it.each([
     ['file order', 4, null, null, 4],
     ['sorted', 1, order, null, 2],
@@ -114,6 +134,8 @@ describe('displayPositionOfFileRow', () => {
     // header 0, rows 0 1 2 at 1 2 3, header 4
     ['grouped, in an open group', 1, order, grouped, 3],
     ['grouped, in a closed group', 2, order, grouped, -1],
+    // header 0, header 1, rows 3 4 5 at 2 3 4
+    ['grouped, in an open group after a closed one', 2, order, buildDisplayList(listOf([group('odd', 0, 3, false), group('even', 3, 3, true)])), 3],
   ])('%s', (_, row, displayOrder, displayList, expected) => {
     expect(displayPositionOfFileRow(row, displayOrder, displayList)).toBe(expected)
   })

@@ -9,7 +9,8 @@ import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { createTableDataStore } from '../controller'
 import type { TableDataStore } from '../controller'
-import type { FilterSpec, GroupSpec, SortSpec } from '../pipeline'
+import { groupAt, groupInfos } from '../pipeline'
+import type { FilterSpec, GroupInfo, GroupSpec, SortSpec } from '../pipeline'
 import { computed, duckFiles, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -148,12 +149,17 @@ describe('groups against DuckDB', () => {
     const where = filters.length > 0 ? `WHERE ${filters.map(inCondition).join(' AND ')}` : ''
     const reader = await duck.connection.runAndReadAll(
       `SELECT ${column}, count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
-    expect(state.groups.map((group) => [group.key, group.count])).toEqual(reader.getRows())
-    expect(state.groups.every((group) => !group.expanded)).toBe(true)
-    // Within a group, rows keep the display order: positions ascend and hold the group's value.
+    expect(groupInfos(state.groups).map((group) => [group.key, group.count])).toEqual(reader.getRows())
+    expect(groupInfos(state.groups).every((group) => !group.expanded)).toBe(true)
+    // The display order is the sorted and filtered rows group after group, each
+    // group's rows in the order they had: their places in it ascend.
     const order = state.displayOrder ?? new Uint32Array()
-    expect(Array.from(order)).toEqual(await expectedRows(sorts, filters))
-    const group = state.groups[1]
-    expect(group?.rowIndices).toEqual([...(group?.rowIndices ?? [])].sort((a, b) => a - b))
+    const expected = await expectedRows(sorts, filters)
+    const from = state.groupedFrom ?? new Uint32Array()
+    expect(Array.from(order)).toEqual(Array.from(from, (place) => expected[place]))
+    expect(Array.from(from).sort((a, b) => a - b)).toEqual(expected.map((_, i) => i))
+    const group = groupAt(state.groups, 1) as GroupInfo
+    const places = Array.from(from.subarray(group.start, group.start + group.count))
+    expect(places).toEqual([...places].sort((a, b) => a - b))
   })
 })

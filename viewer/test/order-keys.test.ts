@@ -12,8 +12,9 @@ import type { ColumnArray } from '../access'
 import { allRows, asyncMergeSort, filterRows, groupRows, mergeSorted, sortDisplayOrder } from '../controller'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
-import { applyFilters, computeGroups, sortRowComparator, valueCountLists, valueCounts } from '../pipeline'
-import type { FilterSpec, SortSpec } from '../pipeline'
+import { applyFilters, computeGroups, groupInfos, sortRowComparator, valueCountLists, valueCounts } from '../pipeline'
+import type { FilterSpec, Grouping, SortSpec } from '../pipeline'
+import type { ColumnLookup } from '../controller/sortOrder'
 
 const texts = ['apple', 'Apple', 'äpfel', 'Äpfel', 'Zebra', 'zebra', 'éclair', 'eclair', 'Eclair', '10', '9', 'a10', 'a9', 'ß', 'ss',
   'straße', 'strasse', 'Ölig', 'olig', 'œuvre', 'naïve', 'naive', '', ' x', '-x', 'x-', 'x', 'æon', 'aeon', 'co-op', 'coop', 'a b', 'ab']
@@ -41,6 +42,11 @@ const columns: Record<string, ArrayLike<ParquetValue>> = {
   rising: Float64Array.from([1, 1, 2, 3, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11]),
   falling: BigInt64Array.from(Array.from({ length: 16 }, (_, i) => BigInt(100 - i))),
   fallingTies: [9, 9, 8, 8, 7, 6, 6, 5, 4, 4, 3, 2, 2, 1, 0, 0],
+  // Repeats among texts the collation calls equal yet are not the same text (é and e + accent, a control character).
+  repeats: ['b', null, 'null', 'é', 'b', undefined, 'e\u0301', 'null', 'a\u0001', 'a', null, 'é', 'b', 'a', 'e\u0301', 'a\u0001'],
+  // Whole numbers (a key of few values, counted into place) where 0 and −0 tie yet group apart.
+  zeros: [0, -0, 1, null, -0, 0, 2, 1, -0, 3, undefined, 0, 2, -0, 1, 0],
+  lists: [[1, 2], null, [1, 2], [], ['1', '2'], [2], [1, 2], [], [null], ['null'], [2], undefined, ['1', '2'], [[1]], [null], [1]],
 }
 
 const rowCount = 16
@@ -176,6 +182,16 @@ describe('sorting texts kept as bytes', () => {
   })
 })
 
+/** groupRows' grouping equals the pipeline's, and its rows are the order's rows at the grouped places. */
+async function expectGrouping(order: Uint32Array, lookup: ColumnLookup, column: string, expected: Grouping | null): Promise<void> {
+  // Taken before grouping, which may take over an order of every row.
+  const rows = Array.from(order)
+  const grouping = await groupRows(order, [{ column }], lookup, clock(), () => false)
+  expect(grouping && groupInfos(grouping.groups)).toEqual(expected && groupInfos(expected.groups))
+  expect(Array.from(grouping?.positions ?? [])).toEqual(Array.from(expected?.positions ?? []))
+  expect(Array.from(grouping?.rows ?? [])).toEqual(Array.from(expected?.positions ?? [], (place) => rows[place]))
+}
+
 describe('filters and groups match the pipeline', () => {
   const filterCases: FilterSpec[][] = [
     [{ column: 'mixed', operator: 'in', value: ['1', '2', 'true', 'null'] }],
@@ -194,9 +210,30 @@ describe('filters and groups match the pipeline', () => {
     expect(await filterRows(rowCount, [], columnOf, clock())).toBeNull()
   })
 
-  it.each(names)('groups by %s over a sorted order', async (column) => {
-    const order = await sortDisplayOrder(await allRows(rowCount, clock()), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false)
-    expect(await groupRows(order, [{ column }], columnOf, clock(), () => false)).toEqual(computeGroups(order, [{ column }], columns))
+  // Every row in file order (the column's own ranking may serve), a filtered subset, and a sorted order.
+  const orders = {
+    'every row': () => allRows(rowCount, clock()),
+    filtered: async () => Uint32Array.from([0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 14, 15]),
+    sorted: async () => sortDisplayOrder(await allRows(rowCount, clock()), [{ column: 'float', direction: 'desc' }], columnOf, clock(), () => false),
+  }
+  it.each(names.flatMap((column) => Object.keys(orders).map((kind) => [column, kind] as [string, keyof typeof orders])))(
+    'groups by %s over %s as computeGroups does',
+    async (column, kind) => {
+      const order = await orders[kind]()
+      const expected = computeGroups(order, [{ column }], columns)
+      await expectGrouping(order, columnOf, column, expected)
+    },
+  )
+
+  it.each([
+    ['with nulls', (i: number) => (i % 5 === 0 ? null : `k${(i * 31) % 7}`)],
+    ['the collation calls equal', (i: number) => (i % 3 === 0 ? 'a\u0001' : i % 3 === 1 ? 'a' : 'A')],
+  ])('groups texts kept as bytes, %s', async (_, text) => {
+    const values = Array.from({ length: 200 }, (_, i) => text(i))
+    const column = spanColumnOf(values)
+    for (const order of [await allRows(values.length, clock()), Uint32Array.from({ length: 150 }, (_, i) => (i * 7) % 200)]) {
+      await expectGrouping(order, () => column, 'v', computeGroups(order, [{ column: 'v' }], { v: values }))
+    }
   })
 
   it.each([300, 70_000])('groups %i distinct values, the group numbers widening as they appear', async (distinct) => {
@@ -205,9 +242,9 @@ describe('filters and groups match the pipeline', () => {
     const values = Array.from({ length: count }, (_, i) => (i * 7919) % distinct)
     const column = asColumn(values)
     const order = Uint32Array.from({ length: count }, (_, i) => count - 1 - i)
-    const groups = await groupRows(order, [{ column: 'v' }], () => column, clock(), () => false)
-    expect(groups).toHaveLength(distinct)
-    expect(groups).toEqual(computeGroups(order, [{ column: 'v' }], { v: values }))
+    const expected = computeGroups(order, [{ column: 'v' }], { v: values })
+    expect(expected?.groups.length).toBe(distinct)
+    await expectGrouping(order, () => column, 'v', expected)
   })
 
   // Both ways of counting: a map of few values, and runs in sort order once the map would grow past its limit.

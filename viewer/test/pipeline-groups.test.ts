@@ -1,29 +1,35 @@
 import { describe, expect, it } from 'vitest'
 import type { ParquetValue } from '../../parquet/types'
-import { computeGroups, NULL_KEY, sortRowComparator, valueCounts } from '../pipeline'
-import type { SortSpec } from '../pipeline'
+import { computeGroups, groupInfos, NULL_KEY, sortRowComparator, valueCounts } from '../pipeline'
+import type { Grouping, SortSpec } from '../pipeline'
+
+/** The groups as records; none when nothing was grouped. */
+const infos = (grouping: Grouping | null) => (grouping === null ? [] : groupInfos(grouping.groups))
+
+/** Each group's places in the order, read from its range of the grouped order. */
+const placesOf = (grouping: Grouping | null) =>
+  infos(grouping).map((g) => Array.from(grouping?.positions.subarray(g.start, g.start + g.count) ?? []))
 
 describe('computeGroups', () => {
   it('groups b, a, null, a by key, collapsed, with positions in the order', () => {
-    const groups = computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: ['b', 'a', null, 'a'] })
-    expect(groups).toEqual([
-      { key: 'a', label: 'a', count: 2, rowIndices: [1, 3], expanded: false },
-      { key: 'b', label: 'b', count: 1, rowIndices: [0], expanded: false },
-      { key: null, label: NULL_KEY, count: 1, rowIndices: [2], expanded: false },
+    const grouping = computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: ['b', 'a', null, 'a'] })
+    expect(infos(grouping)).toEqual([
+      { key: 'a', label: 'a', count: 2, start: 0, expanded: false },
+      { key: 'b', label: 'b', count: 1, start: 2, expanded: false },
+      { key: null, label: NULL_KEY, count: 1, start: 3, expanded: false },
     ])
+    expect(Array.from(grouping?.positions ?? [])).toEqual([1, 3, 0, 2])
   })
 
   it('gives positions in the order, not file rows', () => {
     // order lists file rows 3, 0, 2: values y, x, y
-    const groups = computeGroups([3, 0, 2], [{ column: 'c' }], { c: ['x', 'z', 'y', 'y'] })
-    expect(groups.map((g) => [g.label, g.rowIndices])).toEqual([
-      ['x', [1]],
-      ['y', [0, 2]],
-    ])
+    const grouping = computeGroups([3, 0, 2], [{ column: 'c' }], { c: ['x', 'z', 'y', 'y'] })
+    expect(infos(grouping).map((g) => g.label)).toEqual(['x', 'y'])
+    expect(placesOf(grouping)).toEqual([[1], [0, 2]])
   })
 
   it('joins equal numbers of both kinds, keyed by the first met, and keeps texts apart', () => {
-    const groups = computeGroups([0, 1, 2, 3, 4], [{ column: 'c' }], { c: [1n, 1, '1', undefined, 'null'] })
+    const groups = infos(computeGroups([0, 1, 2, 3, 4], [{ column: 'c' }], { c: [1n, 1, '1', undefined, 'null'] }))
     expect(groups.map((g) => [g.key, g.count])).toEqual([
       [1n, 2],
       ['1', 1],
@@ -33,29 +39,29 @@ describe('computeGroups', () => {
   })
 
   it('orders keys numerically and date-times by time, with NaN after the numbers', () => {
-    expect(computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: [10, NaN, 2, null] }).map((g) => g.key)).toEqual([2, 10, NaN, null])
+    expect(infos(computeGroups([0, 1, 2, 3], [{ column: 'c' }], { c: [10, NaN, 2, null] })).map((g) => g.key)).toEqual([2, 10, NaN, null])
     const dates = [new Date('2024-02-01T00:00:00Z'), new Date('2023-01-01T00:00:00Z')]
-    expect(computeGroups([0, 1], [{ column: 'd' }], { d: dates }).map((g) => g.key)).toEqual([dates[1], dates[0]])
+    expect(infos(computeGroups([0, 1], [{ column: 'd' }], { d: dates })).map((g) => g.key)).toEqual([dates[1], dates[0]])
   })
 
   it('groups a record column by whole records', () => {
-    expect(computeGroups([0, 1, 2], [{ column: 'r' }], { r: [{ a: 1 }, { b: 2 }, { a: 1 }] }).map((g) => g.count)).toEqual([2, 1])
+    expect(infos(computeGroups([0, 1, 2], [{ column: 'r' }], { r: [{ a: 1 }, { b: 2 }, { a: 1 }] })).map((g) => g.count)).toEqual([2, 1])
   })
 
   it('uses only the first group spec', () => {
     const columns = { a: ['x', 'y'], b: ['p', 'p'] }
-    expect(computeGroups([0, 1], [{ column: 'a' }, { column: 'b' }], columns)).toHaveLength(2)
+    expect(infos(computeGroups([0, 1], [{ column: 'a' }, { column: 'b' }], columns))).toHaveLength(2)
   })
 
   it.each([
     ['no group specs', []],
     ['a first spec on a missing column', [{ column: 'missing' }, { column: 'c' }]],
-  ])('is empty with %s', (_, specs) => {
-    expect(computeGroups([0], specs, { c: ['x'] })).toEqual([])
+  ])('is null with %s', (_, specs) => {
+    expect(computeGroups([0], specs, { c: ['x'] })).toBeNull()
   })
 
   it('puts invalid date-times in a group of their own', () => {
-    const groups = computeGroups([0, 1, 2], [{ column: 'd' }], { d: [new Date(NaN), new Date(0), new Date(NaN)] })
+    const groups = infos(computeGroups([0, 1, 2], [{ column: 'd' }], { d: [new Date(NaN), new Date(0), new Date(NaN)] }))
     expect(groups.map((g) => g.count)).toEqual([1, 2])
   })
 })
