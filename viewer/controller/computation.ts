@@ -131,10 +131,10 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       columns.recount(name)
       if (isStale()) return
     }
-    // Grouping reads values one by one: a compact column's are made first, a page at a time.
+    // Grouping compares lists by value: a compact list column's values are made first, a page at a time.
     for (const { column } of pipeline.groups.slice(0, 1)) {
       const values = columns.get(column)
-      if (values !== undefined) await valuesOfColumn(values, yieldToEventLoop)
+      if (values?.sortTexts !== undefined) await valuesOfColumn(values, yieldToEventLoop)
       if (isStale()) return
     }
 

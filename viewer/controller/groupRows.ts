@@ -1,3 +1,4 @@
+import { compactValueAt } from '../access/compactColumn'
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
@@ -140,7 +141,7 @@ async function sortedByValue(order: Uint32Array, values: ColumnArray, profile: C
       return { rows: textOrder, positions: textOrder, words: [ranks], byRow: true, exact }
     }
   }
-  const keys = profile.kind === 'boolean' ? [await booleanKeys(values, order, everyRow, clock)] : await keyWords(values, profile, order, false, clock)
+  const keys = profile.kind === 'boolean' && values.flags === undefined ? [await booleanKeys(values, order, everyRow, clock)] : await keyWords(values, profile, order, false, clock)
   const only = keys.length === 1 ? (keys[0] as Uint32Array) : undefined
   if (only !== undefined) {
     const counted = await countedByKey(order, everyRow, only, clock)
@@ -378,6 +379,7 @@ function wordsTied(words: Uint32Array[], at: number): boolean {
 }
 
 function valueAt(values: ColumnArray, row: number): ParquetValue {
+  if (values.nulls !== undefined || values.flags !== undefined || values.codes !== undefined) return compactValueAt(values, row)
   return (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
 }
 

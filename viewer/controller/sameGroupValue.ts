@@ -17,7 +17,26 @@ export type SameValue = (a: number, b: number) => boolean
  * kept as bytes their bytes, boxed values by === and then by their keys.
  */
 export function sameGroupValue(values: ColumnArray): SameValue {
+  const same = sameByForm(values)
+  const { nulls } = values
+  // Compact columns mark their null rows; the other rows compare by their form.
+  if (nulls === undefined) return same
+  return (a, b) => (nulls[a] === 1 || nulls[b] === 1 ? nulls[a] === nulls[b] : same(a, b))
+}
+
+function sameByForm(values: ColumnArray): SameValue {
+  const { flags, codes, dictionary } = values
+  if (flags !== undefined) return (a, b) => flags[a] === flags[b]
+  if (codes !== undefined && dictionary !== undefined) {
+    // Merged dictionaries hold each entry once.
+    return (a, b) => codes[a] === codes[b]
+  }
   const { packed, spans } = values
+  if (values.sortTexts !== undefined) {
+    const pages = values.pages
+    return (a, b) =>
+      sameBoxed((pages[a >>> PAGE_BITS] as ArrayLike<ParquetValue>)[a & PAGE_MASK], (pages[b >>> PAGE_BITS] as ArrayLike<ParquetValue>)[b & PAGE_MASK])
+  }
   if (packed instanceof Float64Array) return (a, b) => sameNumber(packed[a] as number, packed[b] as number)
   if (packed !== undefined) {
     // Read as 32-bit halves: reading a 64-bit item makes a BigInt.

@@ -8,6 +8,8 @@ import type { ParquetValue } from '../../parquet/types'
 import { pagedOf, pagedToArray, readWholeColumns } from '../access'
 import type { ColumnArray } from '../access'
 import { allRows, filterRows } from '../controller/filterRows'
+import { groupRows } from '../controller/groupRows'
+import { groupInfos } from '../pipeline'
 import { sortDisplayOrder } from '../controller/sortOrder'
 import { workClock } from '../controller/workClock'
 import { filterKeyOf } from '../pipeline/filterKey'
@@ -56,6 +58,16 @@ describe.each(NAMES)('column %s', (name) => {
     const order = async (columns: Map<string, ColumnArray>) =>
       Array.from(await sortDisplayOrder(await allRows(rows, workClock()), [{ column: name, direction }], (n) => columns.get(n), workClock(), () => false))
     expect(await order(compact)).toEqual(await order(boxed))
+  })
+
+  it('groups as its values do', async () => {
+    const grouped = async (columns: Map<string, ColumnArray>) => {
+      const grouping = await groupRows(await allRows(rows, workClock()), [{ column: name }], (n) => columns.get(n), workClock(), () => false)
+      return { groups: groupInfos(grouping?.groups ?? { length: 0 } as never), positions: Array.from(grouping?.positions ?? []) }
+    }
+    const ours = await grouped(compact)
+    expect(ours).toEqual(await grouped(boxed))
+    expect(ours.groups.length).toBeGreaterThan(1)
   })
 
   it('filters as its values do', async () => {
