@@ -18,6 +18,7 @@
 // gives freed allocator pages back to the system.
 // Requests for anything outside the program's scheme are cancelled here.
 #include <cstring>
+#include <dlfcn.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +36,11 @@
 
 // Exported by JavaScriptCore without a public header: a full collection now
 // (JSGarbageCollect, the public one, only hints that one may be due), and the
-// allocator's return of free pages (what WebKit itself does under memory pressure).
-extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef);
-namespace WTF {
-void releaseFastMallocFreeMemory();
-}
+// allocator's return of free pages (what WebKit itself does under memory
+// pressure). Looked up when first needed, not linked: a WebKit without them
+// must still load this extension, which also guards the page's requests.
+using CollectNow = void (*)(JSContextRef);
+using ReleaseFreeMemory = void (*)();
 
 namespace tabrix {
 namespace {
@@ -269,8 +270,13 @@ gboolean release_memory_now(gpointer data) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (context) JSSynchronousGarbageCollectForDebugging(context);
-  WTF::releaseFastMallocFreeMemory();
+  static const auto collect = reinterpret_cast<CollectNow>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  static const auto release = reinterpret_cast<ReleaseFreeMemory>(dlsym(RTLD_DEFAULT, "_ZN3WTF27releaseFastMallocFreeMemoryEv"));
+  if (context) {
+    if (collect != nullptr) collect(context);
+    else JSGarbageCollect(context);
+  }
+  if (release != nullptr) release();
   malloc_trim(0);
   g_object_unref(page);
   return G_SOURCE_REMOVE;
