@@ -5,7 +5,7 @@
 //
 //   (a) open: footer, then the first 500 rows of every column, on a source just opened
 //   (b) 500 rows of every column from row 5,000,000, on a source just opened
-//   (c) each column whole, one read per row group, as column arrays (onChunk);
+//   (c) each column whole as the viewer reads it to sort by it (compact forms, text spans), on a source just opened;
 //       DuckDB: an aggregate that reads every value of the column
 //   (d) the codec alone: every page of the file decompressed from bytes at
 //       hand, best of the runs (MB/s of pages as stored uncompressed)
@@ -21,6 +21,7 @@ import { readyDecompressors, standardDecompressors } from '../parquet/codecs'
 import { readFileMetadata } from '../parquet/metadata'
 import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from '../parquet/decode/page'
 import { readParquetData } from '../parquet/decode/read'
+import { readWholeColumns } from '../viewer/access'
 import type { AsyncBuffer, CompressionCodec, FileMetaData } from '../parquet/types'
 import { BENCH_ROWS, benchColumns, benchQuery } from './fixture'
 import { fileSource } from './fileSource'
@@ -69,18 +70,10 @@ async function readWindow(file: AsyncBuffer, metadata: FileMetaData, rowStart: n
   if (count !== 500) throw new Error(`window from ${rowStart} gave ${count} rows`)
 }
 
-async function readColumn(file: AsyncBuffer, metadata: FileMetaData, name: string): Promise<void> {
-  let groupStart = 0
-  let values = 0
-  for (const group of metadata.row_groups) {
-    const groupEnd = groupStart + Number(group.num_rows)
-    await readParquetData({
-      file, metadata, columns: [name], rowStart: groupStart, rowEnd: groupEnd, compressors: standardDecompressors, textSpans: true, exactValues: true,
-      onChunk: event => { values += event.columnData.length },
-    })
-    groupStart = groupEnd
-  }
-  if (values !== BENCH_ROWS) throw new Error(`column ${name} gave ${values} values`)
+/** A whole column as the viewer reads one to sort by it: compact forms where the column has one, text spans, else values. */
+async function readColumn(source: AsyncBuffer, name: string): Promise<void> {
+  const column = (await readWholeColumns(source, [name], undefined, true)).get(name)
+  if (column?.length !== BENCH_ROWS) throw new Error(`column ${name} gave ${column?.length} values`)
 }
 
 // The reader's shared code is warmed on the first file before anything is
@@ -168,9 +161,13 @@ for (const codec of codecs) {
   }
   for (const name of measures.includes('c') ? benchColumns : []) {
     figures[`(c) whole ${name}`] = {
-      ours: await best(() => readColumn(file, metadata, name), 1),
+      ours: await best(() => readColumn(fresh(), name), 1),
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
+  }
+  if (measures.includes('c')) {
+    // What this machine charges for memory touched the first time, beside the columns' own sizes.
+    figures['(c) floor: first write of 80 MB of new memory'] = { ours: await best(async () => new Float64Array(BENCH_ROWS).fill(1), 1), duck: NaN }
   }
   const chunks = await Promise.all(metadata.row_groups.flatMap(group => group.columns.map(chunk => {
     const meta = chunk.meta_data!
