@@ -36,7 +36,7 @@ export async function filterRows(
     const values = columnOf(filter.column)
     if (values === undefined) continue
     const passes = filterPredicate(filter)
-    const rowTest = values.spans === undefined ? (compactTest(values, passes) ?? null) : spanKeyTest(filter, values.spans)
+    const rowTest = values.spans === undefined ? (packedKeyTest(filter, values) ?? compactTest(values, passes) ?? null) : spanKeyTest(filter, values.spans)
     checks.push({ values, passes, rowTest })
   }
   const rows = takeScratch(rowCount)
@@ -76,6 +76,45 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
     if (pass) rows[kept++] = row
   }
   return kept
+}
+
+/**
+ * "one_of" and "none_of" on packed numbers without nulls, read straight from
+ * the array: a key is the number itself (a Set's SameValueZero: NaN one key,
+ * −0 the same as 0), a 64-bit integer compared by its two 32-bit halves, so
+ * that no value is boxed per row. Undefined for other filters and columns.
+ */
+function packedKeyTest(filter: FilterSpec, values: ColumnArray): RowTest | undefined {
+  const { packed } = values
+  if (packed === undefined || values.nulls !== undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
+  const keep = filter.operator === 'one_of'
+  const keys = Array.isArray(filter.value) ? (filter.value as unknown[]) : []
+  if (packed instanceof Float64Array) {
+    const numbers = new Set(keys.filter((key): key is number => typeof key === 'number'))
+    return (row) => numbers.has(packed[row] as number) === keep
+  }
+  // Low half to the high halves that go with it.
+  const halves = new Map<number, number[]>()
+  const Kind = packed instanceof BigInt64Array ? BigInt64Array : BigUint64Array
+  for (const key of keys) {
+    if (typeof key !== 'bigint') continue
+    const one = new Kind(1)
+    try {
+      one[0] = key
+    } catch {
+      continue
+    }
+    if (one[0] !== key) continue // outside the column's range: no row holds it
+    const [lo, hi] = new Uint32Array(one.buffer) as unknown as [number, number]
+    const his = halves.get(lo)
+    if (his === undefined) halves.set(lo, [hi])
+    else his.push(hi)
+  }
+  const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
+  return (row) => {
+    const his = halves.get(bits[2 * row] as number)
+    return (his !== undefined && his.includes(bits[2 * row + 1] as number)) === keep
+  }
 }
 
 /** A compact column's row test (see compactColumn), asking the predicate once per distinct value where it can; undefined for other columns. */

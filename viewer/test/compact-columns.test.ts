@@ -23,9 +23,12 @@ const SELECT = `SELECT
   CASE WHEN i % 11 = 0 THEN NULL ELSE 'c' || (hash(i * 3) % (3 + i // 700)) END AS c,
   CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'NaN'::DOUBLE WHEN 2 THEN -0.0 ELSE (hash(i) % 100)::DOUBLE / 8 END AS d,
   CASE WHEN i % 4 = 0 THEN NULL ELSE TIMESTAMP '1969-12-31 23:59:00' + to_microseconds((hash(i) % 1000)::BIGINT) END AS t,
-  CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN [] WHEN 2 THEN [NULL] ELSE [(hash(i) % 30)::INTEGER - 10, NULL, i % 4] END AS l
+  CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN [] WHEN 2 THEN [NULL] ELSE [(hash(i) % 30)::INTEGER - 10, NULL, i % 4] END AS l,
+  (hash(i) % 40)::BIGINT - 20 AS big,
+  hash(i) % 30 + 18446744073709551000 AS ubig,
+  CASE i % 5 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 40)::DOUBLE / 4 END AS dbl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -47,9 +50,9 @@ afterAll(() => duck.close())
 it('reads every column in its compact form', () => {
   const form = (name: string) => {
     const column = compact.get(name) as ColumnArray
-    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed && column.nulls ? 'masked' : 'other'
+    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list'])
+  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed'])
 })
 
 describe.each(NAMES)('column %s', (name) => {
