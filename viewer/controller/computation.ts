@@ -131,8 +131,8 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       columns.recount(name)
       if (isStale()) return
     }
-    // Grouping compares lists by value: a compact list column's values are made first, a page at a time.
-    for (const { column } of pipeline.groups.slice(0, 1)) {
+    // Filters and grouping compare lists by value: a compact list column's values are made first, a page at a time.
+    for (const column of new Set([...pipeline.filters, ...pipeline.groups.slice(0, 1)].map((spec) => spec.column))) {
       const values = columns.get(column)
       if (values?.sortTexts !== undefined) await valuesOfColumn(values, yieldToEventLoop)
       if (isStale()) return
