@@ -134,7 +134,10 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     // Filters and grouping compare lists by value: a compact list column's values are made first, a page at a time.
     for (const column of new Set([...pipeline.filters, ...pipeline.groups.slice(0, 1)].map((spec) => spec.column))) {
       const values = columns.get(column)
-      if (values?.sortTexts !== undefined) await valuesOfColumn(values, yieldToEventLoop)
+      if (values?.sortTexts !== undefined) {
+        await valuesOfColumn(values, yieldToEventLoop)
+        columns.recount(column)
+      }
       if (isStale()) return
     }
 
