@@ -29,8 +29,8 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
     values = read.get(column) ?? { length: 0, pages: [] }
     columnCache.set(column, values)
   }
-  // Compact columns (numbers with nulls, booleans, codes, lists) are counted by value: their values are made first, a page at a time.
-  await valuesOfColumn(values, yieldToEventLoop)
+  // Codes and booleans are counted by code; other compact columns (numbers with nulls, lists) by value, made first a page at a time.
+  if (values.codes === undefined && values.flags === undefined) await valuesOfColumn(values, yieldToEventLoop)
   columnCache.recount(column)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)

@@ -1,5 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
-import { itemAt, packedColumn, PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
+import { packedColumn, PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
 import { spanColumn, spanSubset } from '../access/spanTexts'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
@@ -36,12 +36,44 @@ export async function valueCountsOnClock(
   isStale: () => boolean,
   mapLimit = MAP_LIMIT,
 ): Promise<ValueCounts> {
-  const counted = column.spans !== undefined ? await countSpans(column.spans, clock, mapLimit) : await countWithMap(column, clock, mapLimit)
+  const counted = column.spans !== undefined
+    ? await countSpans(column.spans, clock, mapLimit)
+    : column.codes !== undefined || column.flags !== undefined
+      ? await countCodes(column, clock)
+      : await countWithMap(column, clock, mapLimit)
   if (counted !== null) {
     const { rows, counts } = await sortEntries(column, counted, clock, isStale)
     return tableValueCounts(column, rows, counts)
   }
   return countInSortOrder(column, clock, isStale)
+}
+
+/**
+ * Counts a column of dictionary codes or booleans by code (each code one key:
+ * a merged dictionary holds each entry once), null rows as one more; entries
+ * in first-met order, as the map counts them.
+ */
+async function countCodes(column: ColumnArray, clock: WorkClock): Promise<TableEntries> {
+  const codes = (column.codes ?? column.flags) as Uint32Array | Uint8Array
+  const kinds = column.codes !== undefined ? (column.dictionary?.length ?? 0) : 2
+  const nulls = column.nulls
+  const counts = new Uint32Array(kinds + 1)
+  const first = new Int32Array(kinds + 1).fill(-1)
+  for (let start = 0; start < column.length; start += SLICE) {
+    countCodeSlice(codes, nulls, kinds, counts, first, start, Math.min(column.length, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  const slots = Array.from(first.keys()).filter((slot) => (counts[slot] as number) > 0).sort((a, b) => (first[a] as number) - (first[b] as number))
+  return { size: slots.length, rows: Uint32Array.from(slots, (slot) => first[slot] as number), counts: Uint32Array.from(slots, (slot) => counts[slot] as number) }
+}
+
+function countCodeSlice(codes: Uint32Array | Uint8Array, nulls: Uint8Array | undefined, kinds: number, counts: Uint32Array, first: Int32Array, start: number, end: number): void {
+  for (let row = start; row < end; row++) {
+    const slot = nulls !== undefined && nulls[row] === 1 ? kinds : (codes[row] as number)
+    const seen = counts[slot] as number
+    counts[slot] = seen + 1
+    if (seen === 0) first[slot] = row
+  }
 }
 
 /** Counts by key in a map; null once there are more than `limit` keys. */
@@ -97,7 +129,7 @@ function entryColumn(column: ColumnArray, rows: Uint32Array): ColumnArray {
   if (packed instanceof Float64Array) return packedColumn(Float64Array.from(rows, (row) => packed[row] as number))
   if (packed instanceof BigInt64Array) return packedColumn(BigInt64Array.from(rows, (row) => packed[row] as bigint))
   if (packed instanceof BigUint64Array) return packedColumn(BigUint64Array.from(rows, (row) => packed[row] as bigint))
-  return pagedOf(Array.from(rows, (row) => itemAt(column, row)))
+  return pagedOf(Array.from(rows, (row) => valueOfRow(column, row)))
 }
 
 /**

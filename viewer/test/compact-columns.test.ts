@@ -9,7 +9,9 @@ import { pagedOf, pagedToArray, readWholeColumns } from '../access'
 import type { ColumnArray } from '../access'
 import { allRows, filterRows } from '../controller/filterRows'
 import { groupRows } from '../controller/groupRows'
-import { groupInfos } from '../pipeline'
+import { groupInfos, valueCountLists, valueCounts } from '../pipeline'
+import { valuesOfColumn } from '../access/compactColumn'
+import { valueCountsOnClock } from '../controller/valueCounts'
 import { sortDisplayOrder } from '../controller/sortOrder'
 import { workClock } from '../controller/workClock'
 import { filterKeyOf } from '../pipeline/filterKey'
@@ -61,6 +63,14 @@ describe.each(NAMES)('column %s', (name) => {
     const order = async (columns: Map<string, ColumnArray>) =>
       Array.from(await sortDisplayOrder(await allRows(rows, workClock()), [{ column: name, direction }], (n) => columns.get(n), workClock(), () => false))
     expect(await order(compact)).toEqual(await order(boxed))
+  })
+
+  it('lists its values and counts as its values do', async () => {
+    const column = compact.get(name) as ColumnArray
+    // As the controller does: only codes and booleans are counted without their values.
+    if (column.codes === undefined && column.flags === undefined) await valuesOfColumn(column, async () => {})
+    const list = await valueCountsOnClock(column, workClock(), () => false)
+    expect(valueCountLists(list)).toEqual(valueCounts(pagedToArray(boxed.get(name) as ColumnArray)))
   })
 
   it('groups as its values do', async () => {
