@@ -4,7 +4,7 @@ import type { ColumnArray } from '../access'
 import { filterPredicate } from '../pipeline'
 import type { FilterSpec, ValuePredicate } from '../pipeline'
 import type { ColumnLookup } from './sortOrder'
-import { spanKeyTest } from './spanKeyFilter'
+import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
@@ -36,7 +36,7 @@ export async function filterRows(
     const values = columnOf(filter.column)
     if (values === undefined) continue
     const passes = filterPredicate(filter)
-    const rowTest = values.spans === undefined ? (packedKeyTest(filter, values) ?? compactTest(values, passes) ?? null) : spanKeyTest(filter, values.spans)
+    const rowTest = values.spans === undefined ? (packedKeyTest(filter, values) ?? compactTest(values, passes) ?? null) : await spanKeyTestOnClock(filter, values.spans, clock)
     checks.push({ values, passes, rowTest })
   }
   const rows = takeScratch(rowCount)

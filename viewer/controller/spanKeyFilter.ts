@@ -5,6 +5,7 @@
 import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
 import type { FilterKey, FilterSpec } from '../pipeline'
+import type { WorkClock } from './workClock'
 
 /** Whether a row passes. */
 export type RowTest = (row: number) => boolean
@@ -22,20 +23,71 @@ export function isKeyFilter(filter: FilterSpec): boolean {
 /** The filter as a test of rows of the span texts; null for a filter that is not on keys. */
 export function spanKeyTest(filter: FilterSpec, spans: SpanTexts): RowTest | null {
   if (!isKeyFilter(filter)) return null
-  const keep = filter.operator !== 'none_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as (FilterKey | undefined)[]) : []
-  // Span texts are ASCII: no other key than an ASCII text, or null, holds a row.
-  let withNull = false
-  const texts: string[] = []
-  for (const key of keys) {
-    if (key === null || key === undefined) withNull = true
-    else if (typeof key === 'string' && isAscii(key)) texts.push(key)
+  const parts = keyParts(filter)
+  for (let at = 0; at < parts.keys.length; at += KEY_SLICE) classifyKeys(parts, at, Math.min(parts.keys.length, at + KEY_SLICE))
+  const table = parts.texts.length === 0 ? null : newKeyTable(parts.texts)
+  if (table !== null) {
+    fillKeyBytes(table, parts.texts, 0, parts.texts.length)
+    insertKeys(table, 0, parts.texts.length)
   }
+  return rowTestOf(parts, table, spans)
+}
+
+/**
+ * As spanKeyTest, its key table made a slice at a time between looks at the
+ * clock: a selection of a million values from the list is a million keys.
+ */
+export async function spanKeyTestOnClock(filter: FilterSpec, spans: SpanTexts, clock: WorkClock): Promise<RowTest | null> {
+  if (!isKeyFilter(filter)) return null
+  const parts = keyParts(filter)
+  for (let at = 0; at < parts.keys.length; at += KEY_SLICE) {
+    classifyKeys(parts, at, Math.min(parts.keys.length, at + KEY_SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  const table = parts.texts.length === 0 ? null : newKeyTable(parts.texts)
+  if (table !== null) {
+    for (let at = 0; at < parts.texts.length; at += KEY_SLICE) {
+      fillKeyBytes(table, parts.texts, at, Math.min(parts.texts.length, at + KEY_SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    for (let at = 0; at < parts.texts.length; at += KEY_SLICE) {
+      insertKeys(table, at, Math.min(parts.texts.length, at + KEY_SLICE))
+      if (clock.due()) await clock.pause()
+    }
+  }
+  return rowTestOf(parts, table, spans)
+}
+
+/** Keys looked at between looks at the clock. */
+const KEY_SLICE = 1 << 14
+
+interface KeyParts {
+  keep: boolean
+  keys: readonly (FilterKey | undefined)[]
+  withNull: boolean
+  texts: string[]
+}
+
+function keyParts(filter: FilterSpec): KeyParts {
+  const keys = Array.isArray(filter.value) ? (filter.value as (FilterKey | undefined)[]) : []
+  return { keep: filter.operator !== 'none_of', keys, withNull: false, texts: [] }
+}
+
+/** Span texts are ASCII: no other key than an ASCII text, or null, holds a row. */
+function classifyKeys(parts: KeyParts, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const key = parts.keys[i]
+    if (key === null || key === undefined) parts.withNull = true
+    else if (typeof key === 'string' && isAscii(key)) parts.texts.push(key)
+  }
+}
+
+function rowTestOf(parts: KeyParts, table: KeyTable | null, spans: SpanTexts): RowTest {
+  const { keep } = parts
   const { starts, stores, bases } = spans
   const none = NO_TEXT
-  const nullPasses = withNull === keep
-  if (texts.length === 0) return (row) => (starts[row] === none ? nullPasses : !keep)
-  const table = keyTable(texts)
+  const nullPasses = parts.withNull === keep
+  if (table === null) return (row) => (starts[row] === none ? nullPasses : !keep)
   // The store of the last row looked at: rows come in file order, store after store.
   let low = 1
   let high = 0
@@ -65,26 +117,33 @@ interface KeyTable {
   slots: Int32Array
 }
 
-function keyTable(texts: string[]): KeyTable {
+/** The table's arrays, sized for the texts; filled by fillKeyBytes and insertKeys. */
+function newKeyTable(texts: string[]): KeyTable {
   const offsets = new Uint32Array(texts.length + 1)
   for (let i = 0; i < texts.length; i++) offsets[i + 1] = (offsets[i] as number) + (texts[i] as string).length
-  const bytes = new Uint8Array(offsets[texts.length] as number)
-  for (let i = 0; i < texts.length; i++) {
+  let size = 4
+  while (size < texts.length * 2) size *= 2
+  return { bytes: new Uint8Array(offsets[texts.length] as number), offsets, slots: new Int32Array(size) }
+}
+
+function fillKeyBytes(table: KeyTable, texts: string[], from: number, to: number): void {
+  const { bytes, offsets } = table
+  for (let i = from; i < to; i++) {
     const text = texts[i] as string
     const at = offsets[i] as number
     for (let q = 0; q < text.length; q++) bytes[at + q] = text.charCodeAt(q)
   }
-  let size = 4
-  while (size < texts.length * 2) size *= 2
-  const slots = new Int32Array(size)
-  const mask = size - 1
-  for (let i = 0; i < texts.length; i++) {
+}
+
+function insertKeys(table: KeyTable, from: number, to: number): void {
+  const { bytes, offsets, slots } = table
+  const mask = slots.length - 1
+  for (let i = from; i < to; i++) {
     const start = offsets[i] as number
     let s = hashBytes(bytes, start, (offsets[i + 1] as number) - start) & mask
     while (slots[s] !== 0) s = (s + 1) & mask
     slots[s] = i + 1
   }
-  return { bytes, offsets, slots }
 }
 
 /**
