@@ -10,7 +10,7 @@ import { parquetPlan } from '../plan'
 import { isFlatLeafPath, isListNode, maxDefinitionLevel, schemaTreeOf } from '../schema'
 import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
-import type { DecompressorTable } from './page'
+import type { DecompressorTable, PageHeader } from './page'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeLevels, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
@@ -126,10 +126,9 @@ function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & {
     const body = bytes.subarray(cursor.offset, cursor.offset + size)
     cursor.offset += size
     if (header.type === 'DICTIONARY_PAGE') {
-      const count = header.dictionary_page_header?.num_values
-      if (count === undefined) return null
-      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
-      dictionary = convertValues(decodePlain({ view: new DataView(page.buffer, page.byteOffset, page.byteLength), offset: 0 }, context.type, count, context.element.type_length), context)
+      const entries = dictionaryOf(body, header, context)
+      if (entries === null) return null
+      dictionary = entries
       continue
     }
     let page: DecodedPage
@@ -197,6 +196,15 @@ function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolv
   return ArrayBuffer.isView(kind) ? new (kind.constructor as new (length: number) => CompactNumbers)(rows) : null
 }
 
+/** A dictionary page's entries, converted as values are; null when the header lacks their count. */
+function dictionaryOf(body: Uint8Array, header: PageHeader, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): DecodedArray | null {
+  const count = header.dictionary_page_header?.num_values
+  if (count === undefined) return null
+  const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+  const raw = decodePlain({ view: new DataView(page.buffer, page.byteOffset, page.byteLength), offset: 0 }, context.type, count, context.element.type_length)
+  return convertValues(raw, context)
+}
+
 interface Output {
   rows: number
   filled: number
@@ -219,11 +227,9 @@ function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { par
     const body = bytes.subarray(cursor.offset, cursor.offset + size)
     cursor.offset += size
     if (header.type === 'DICTIONARY_PAGE') {
-      const count = header.dictionary_page_header?.num_values
-      if (count === undefined) return null
-      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
-      const raw = decodePlain({ view: new DataView(page.buffer, page.byteOffset, page.byteLength), offset: 0 }, context.type, count, context.element.type_length)
-      dictionary = convertValues(raw, context)
+      const entries = dictionaryOf(body, header, context)
+      if (entries === null) return null
+      dictionary = entries
       continue
     }
     let page: DecodedPage
