@@ -116,32 +116,8 @@ function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & {
   let row = -1
   const pages: { page: DecodedPage; entries: number; encoding: string | undefined }[] = []
   let elementCount = 0
-  const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
-  let dictionary: DecodedArray | undefined
   const dictionaries: (DecodedArray | undefined)[] = []
-  while (bytes.length - cursor.offset >= 2) {
-    const header = decodePageHeader(cursor)
-    const size = header.compressed_page_size
-    if (size > bytes.length - cursor.offset) return null
-    const body = bytes.subarray(cursor.offset, cursor.offset + size)
-    cursor.offset += size
-    if (header.type === 'DICTIONARY_PAGE') {
-      const entries = dictionaryOf(body, header, context)
-      if (entries === null) return null
-      dictionary = entries
-      continue
-    }
-    let page: DecodedPage
-    let encoding: string | undefined
-    if (header.type === 'DATA_PAGE' && header.data_page_header) {
-      encoding = header.data_page_header.encoding
-      page = decodeDataPageV1(decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors), header, context)
-    } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
-      encoding = header.data_page_header_v2.encoding
-      page = decodeDataPageV2(body, header, context)
-    } else {
-      continue
-    }
+  for (const { page, encoding, dictionary } of dataPages(bytes, context)) {
     const repetitions = page.repetitionLevels
     const definitions = page.definitionLevels
     const entries = repetitions.length
@@ -196,6 +172,46 @@ function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolv
   return ArrayBuffer.isView(kind) ? new (kind.constructor as new (length: number) => CompactNumbers)(rows) : null
 }
 
+/** A data page of a chunk, decoded, with its value count and the dictionary read before it. */
+interface DataPage {
+  page: DecodedPage
+  encoding: string | undefined
+  entries: number
+  dictionary: DecodedArray | undefined
+}
+
+/**
+ * The chunk's data pages in order; index pages and pages of unknown kinds are
+ * passed over. Throws where the walk cannot go on (the caller then reads the
+ * chunk the usual way). With `flatDefinition` (a flat column's definition
+ * level), version-1 pages of booleans come as bytes.
+ */
+function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }, flatDefinition?: number): Generator<DataPage> {
+  const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
+  let dictionary: DecodedArray | undefined
+  while (bytes.length - cursor.offset >= 2) {
+    const header = decodePageHeader(cursor)
+    const size = header.compressed_page_size
+    if (size > bytes.length - cursor.offset) throw new Error('parquet page runs past its column chunk')
+    const body = bytes.subarray(cursor.offset, cursor.offset + size)
+    cursor.offset += size
+    if (header.type === 'DICTIONARY_PAGE') {
+      const entries = dictionaryOf(body, header, context)
+      if (entries === null) throw new Error('parquet dictionary page without a value count')
+      dictionary = entries
+    } else if (header.type === 'DATA_PAGE' && header.data_page_header) {
+      const { encoding, num_values: entries } = header.data_page_header
+      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      // Booleans straight to bytes: a list of a million booleans per page costs several times more.
+      const booleans = context.type === 'BOOLEAN' && flatDefinition !== undefined ? booleanPageV1(page, entries, encoding, flatDefinition) : null
+      yield { page: booleans ?? decodeDataPageV1(page, header, context), encoding, entries, dictionary }
+    } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
+      const { encoding, num_values: entries } = header.data_page_header_v2
+      yield { page: decodeDataPageV2(body, header, context), encoding, entries, dictionary }
+    }
+  }
+}
+
 /** A dictionary page's entries, converted as values are; null when the header lacks their count. */
 function dictionaryOf(body: Uint8Array, header: PageHeader, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): DecodedArray | null {
   const count = header.dictionary_page_header?.num_values
@@ -218,40 +234,11 @@ interface Output {
 function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
   const maxDefinition = maxDefinitionLevel(context.schemaPath as SchemaTree[])
   const out: Output = { rows, filled: 0, nulls: undefined }
-  const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
-  let dictionary: DecodedArray | undefined
-  while (out.filled < rows && bytes.length - cursor.offset >= 2) {
-    const header = decodePageHeader(cursor)
-    const size = header.compressed_page_size
-    if (size > bytes.length - cursor.offset) return null
-    const body = bytes.subarray(cursor.offset, cursor.offset + size)
-    cursor.offset += size
-    if (header.type === 'DICTIONARY_PAGE') {
-      const entries = dictionaryOf(body, header, context)
-      if (entries === null) return null
-      dictionary = entries
-      continue
-    }
-    let page: DecodedPage
-    let encoding: string | undefined
-    let entries: number
-    if (header.type === 'DATA_PAGE' && header.data_page_header) {
-      encoding = header.data_page_header.encoding
-      entries = header.data_page_header.num_values
-      const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
-      // Booleans straight to bytes: a list of a million booleans per page costs several times more.
-      page = (context.type === 'BOOLEAN' && booleanPageV1(bytes, entries, encoding, maxDefinition)) || decodeDataPageV1(bytes, header, context)
-    } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
-      encoding = header.data_page_header_v2.encoding
-      entries = header.data_page_header_v2.num_values
-      page = decodeDataPageV2(body, header, context)
-    } else {
-      // Index pages and pages of unknown kinds carry no rows.
-      continue
-    }
+  for (const { page, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
     if (entries > rows - out.filled || (page.valueOffset ?? 0) !== 0) return null
     if (!placePage(out, page, entries, maxDefinition, encoding, dictionary, context)) return null
     out.filled += entries
+    if (out.filled >= rows) break
   }
   if (out.filled !== rows) return null
   const nulls = out.nulls
