@@ -2,7 +2,7 @@
 // a text file named on the command line each get a message naming them; a
 // 2,000,000-row file is named with its size in the toolbar and the window
 // title, a value filter gives "N of M rows" with DuckDB's N, the wheel moves
-// by rows, and a long sort shows its progress and stops on Escape.
+// by rows, and a sort slowed by held reads shows its progress and stops on Escape.
 import { execFile } from 'node:child_process'
 import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -55,6 +55,27 @@ function windowNames(display: string): Promise<string[]> {
     })
   })
 }
+
+// Wraps the extension's channel in the page so file reads wait until released:
+// the page looks the channel up on every call.
+const HOLD_READS = `
+  const host = window.tabrixHost
+  if (!host) return false
+  window.heldReads = []
+  window.realHost = host
+  window.tabrixHost = {
+    call(command, args, done, target) {
+      if (command === 'file_read') window.heldReads.push(() => host.call(command, args, done, target))
+      else host.call(command, args, done, target)
+    },
+    machineMemory: host.machineMemory,
+    releaseMemory: () => host.releaseMemory?.(),
+  }
+  return window.tabrixHost !== host`
+const RELEASE_READS = `
+  window.tabrixHost = window.realHost
+  for (const read of window.heldReads.splice(0)) read()
+  return true`
 
 async function post(session: Session, path: string, body: unknown): Promise<void> {
   const response = await fetch(`${session.driver}/session/${session.id}${path}`, {
@@ -185,14 +206,19 @@ describe(`a ${ROWS.toLocaleString('en-US')}-row file`, () => {
     expect(figure).toBe(`${kept.toLocaleString('en-US')} of 2,000,000`)
     await screenshotScreen(display, 'real-window-filtered')
 
-    // A sort by the name column takes a while: it shows what it does, and Escape stops it.
-    // Escape goes at once: on a quiet machine the sort may end a second after its progress shows.
+    // A sort by the name column: its reads of the file are held back, as a slow disk would, so
+    // the sort lasts until Escape however fast this machine sorts; it shows what it does, and
+    // Escape stops it.
+    expect(await execute(session, HOLD_READS)).toBe(true)
     await click(session, await one(session, '[data-column-key="name"]'))
     await waitFor(async () => (await findElements(session, '[data-work-progress]')).length > 0, 30_000, 'no progress shown')
-    await pressKey(session, ESCAPE)
+    expect(await execute<number>(session, 'return window.heldReads.length')).toBeGreaterThan(0)
     const progress = await execute<string>(session, `return document.querySelector('[data-work-progress]')?.textContent ?? ''`)
-    expect(progress).toMatch(/^((Reading “name”|Preparing the texts of “name”|Filtering|Sorting [\d,]+ rows by “name”)|)/)
+    expect(progress).toMatch(/^Reading “name”…/)
+    await screenshotScreen(display, 'real-window-sort-progress')
+    await pressKey(session, ESCAPE)
     await waitFor(async () => (await findElements(session, '[data-work-progress]')).length === 0, 10_000, 'Escape did not stop the sort')
+    await execute(session, RELEASE_READS)
     expect(await execute(session, `return document.querySelector('[data-column-key="name"] [data-marker="sort"]')`)).toBeNull()
     expect((await toolbarStats(session))[0]).toBe(figure)
 
