@@ -31,6 +31,7 @@ import { createCore } from '../viewer/controller/core'
 import type { ControllerCore } from '../viewer/controller/core'
 import { storeOver } from '../viewer/controller/store'
 import { valueCountsOnClock } from '../viewer/controller/valueCounts'
+import { ALL_SELECTED, applySelection, initialSelection, selectionWith, toggledSelection } from '../viewer/menu/selection'
 import { workClock } from '../viewer/controller/workClock'
 import type { TableDataState, TableDataStore } from '../viewer/controller'
 import type { ParquetValue } from '../parquet/types'
@@ -130,6 +131,20 @@ const inCities: FilterSpec = { column: 'city', operator: 'in', value: cities }
 const noneOfOneName: FilterSpec = { column: 'name', operator: 'none_of', value: ['name-5-0'] }
 const inOneName: FilterSpec = { column: 'name', operator: 'in', value: ['name-5-0'] }
 
+async function millionUnchecked(store: TableDataStore, column: string): Promise<void> {
+  const list = await store.getUniqueValues(column)
+  const found = Uint32Array.from({ length: Math.ceil(list.size / 10) }, (_, k) => 10 * k)
+  const applied = await applySelection(column, list, selectionWith(ALL_SELECTED, list, found, false))
+  if (applied.kind !== 'set') throw new Error('expected a filter')
+  store.setFilter(applied.filter)
+  await until(store, (s) => !s.computing)
+  const reopened = await initialSelection(applied.filter)
+  const again = await applySelection(column, list, toggledSelection(reopened, list.keyAt(0), 0))
+  if (again.kind !== 'set') throw new Error('expected a filter')
+  store.setFilter(again.filter)
+  await until(store, (s) => !s.computing)
+}
+
 async function valueListByTable(column: string): Promise<void> {
   const read = await readWholeColumns(newSource(), [column], undefined, true)
   const values = read.get(column)
@@ -181,6 +196,10 @@ const tasks: Task[] = [
     duck: `SELECT file_row_number FROM ${parquet} WHERE name IS DISTINCT FROM 'name-5-0'` },
   { name: '"in" filter, one name', columns: ['name'], run: (s) => s.setFilter(inOneName),
     duck: `SELECT file_row_number FROM ${parquet} WHERE name IN ('name-5-0')` },
+  // A search found a million names (here every tenth of the list): unchecked and applied; then the
+  // menu opened again on that filter, one name checked back and applied.
+  { name: 'value list of name: 1,000,000 unchecked and applied, reopened, one checked back', columns: ['name'], run: (s) => millionUnchecked(s, 'name'),
+    duck: `SELECT file_row_number FROM ${parquet} WHERE name NOT IN (SELECT name FROM (SELECT name, row_number() OVER (ORDER BY name) - 1 AS k FROM (SELECT DISTINCT name FROM ${parquet})) WHERE k % 10 = 0 AND k > 0)` },
   // The other way to a value list: every distinct text counted in a table of bytes, then the distinct sorted.
   { name: 'value list of name, table all the way', columns: [], run: () => valueListByTable('name'),
     duck: `SELECT name, count(*) FROM ${parquet} GROUP BY name ORDER BY name` },

@@ -106,6 +106,29 @@ describe('value filters over the whole column', () => {
     expect(await rowsFigure(page)).toBe(`${kept.toLocaleString('en-US')} of 100,002`)
   })
 
+  it('unchecks every value a search found, and reopened on that filter, checks one back: DuckDB\'s count each time', async () => {
+    const page = await openValues()
+    await openValueList(page, 'v')
+    await search(page, 'v7')
+    expect(await menu(page).locator('[data-value-summary]').innerText()).toBe('11,111 of 100,002 values match')
+    await menu(page).getByRole('button', { name: 'Select none' }).click()
+    expect(await list(page).locator('input:checked').count()).toBe(0)
+    await menu(page).getByRole('button', { name: 'Apply filter' }).click()
+    const without = await duckCount(`v IS NULL OR v NOT LIKE 'v7%'`)
+    expect(await rowsFigure(page)).toBe(`${without.toLocaleString('en-US')} of 100,002`)
+
+    // The filter's 11,111 keys start unchecked; v77 checked again.
+    await openValueList(page, 'v')
+    await search(page, 'v77')
+    expect(await list(page).locator('input:checked').count()).toBe(0)
+    await list(page).locator('label').first().locator('input').check()
+    expect(await lineNames(page).then((names) => names.slice(0, 2))).toEqual(['v77', 'v770'])
+    expect(await list(page).locator('input').evaluateAll((boxes) => boxes.slice(0, 2).map((box) => (box as HTMLInputElement).checked))).toEqual([true, false])
+    await menu(page).getByRole('button', { name: 'Apply filter' }).click()
+    const withOne = await duckCount(`v IS NULL OR v NOT LIKE 'v7%' OR v = 'v77'`)
+    expect(await rowsFigure(page)).toBe(`${withOne.toLocaleString('en-US')} of 100,002`)
+  })
+
   it('keeps a text "null" and a real null apart: unchecking the null keeps the text', async () => {
     const page = await openValues()
     await openValueList(page, 'v')

@@ -1,8 +1,9 @@
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_SIZE } from '../access'
 import type { ColumnArray } from '../access'
-import { filterPredicate } from '../pipeline'
-import type { FilterSpec, ValuePredicate } from '../pipeline'
+import { filterKeyOf, filterPredicate } from '../pipeline'
+import type { FilterKey, FilterSpec, ValuePredicate } from '../pipeline'
+import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import type { ColumnLookup } from './sortOrder'
 import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
@@ -35,8 +36,13 @@ export async function filterRows(
   for (const filter of filters) {
     const values = columnOf(filter.column)
     if (values === undefined) continue
-    const passes = filterPredicate(filter)
-    const rowTest = values.spans === undefined ? (packedKeyTest(filter, values) ?? compactTest(values, passes) ?? null) : await spanKeyTestOnClock(filter, values.spans, clock)
+    // A test by row first: a span column's needs no predicate, whose set of a million keys would cost seconds.
+    let rowTest = values.spans === undefined ? ((await packedKeyTest(filter, values, clock)) ?? null) : await spanKeyTestOnClock(filter, values.spans, clock)
+    let passes: ValuePredicate = () => true
+    if (rowTest === null) {
+      passes = await predicateOnClock(filter, clock)
+      rowTest = compactTest(values, passes) ?? null
+    }
     checks.push({ values, passes, rowTest })
   }
   const rows = takeScratch(rowCount)
@@ -84,13 +90,13 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
  * −0 the same as 0), a 64-bit integer compared by its two 32-bit halves, so
  * that no value is boxed per row. Undefined for other filters and columns.
  */
-function packedKeyTest(filter: FilterSpec, values: ColumnArray): RowTest | undefined {
+async function packedKeyTest(filter: FilterSpec, values: ColumnArray, clock: WorkClock): Promise<RowTest | undefined> {
   const { packed } = values
   if (packed === undefined || values.nulls !== undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
   const keep = filter.operator === 'one_of'
   const keys = Array.isArray(filter.value) ? (filter.value as unknown[]) : []
   if (packed instanceof Float64Array) {
-    const numbers = new Set(keys.filter((key): key is number => typeof key === 'number'))
+    const numbers = await keysOnClock(keys.filter((key): key is number => typeof key === 'number'), clock)
     return (row) => numbers.has(packed[row] as number) === keep
   }
   // Low half to the high halves that go with it.
@@ -115,6 +121,28 @@ function packedKeyTest(filter: FilterSpec, values: ColumnArray): RowTest | undef
     const his = halves.get(bits[2 * row] as number)
     return (his !== undefined && his.includes(bits[2 * row + 1] as number)) === keep
   }
+}
+
+/** Keys up to this many go in one plain set at once; more are taken a slice at a time into a set that grows in small steps. */
+const PLAIN_KEYS = 1 << 16
+
+async function keysOnClock(keys: readonly FilterKey[], clock: WorkClock): Promise<ReadonlyKeys> {
+  if (keys.length <= PLAIN_KEYS) return new Set(keys)
+  const set = new KeySet()
+  for (let i = 0; i < keys.length; i++) {
+    set.add(keys[i] as FilterKey)
+    if ((i & 4095) === 4095 && clock.due()) await clock.pause()
+  }
+  return set
+}
+
+/** The filter's predicate (the pipeline's rule), its keys taken on the clock when there are very many. */
+async function predicateOnClock(filter: FilterSpec, clock: WorkClock): Promise<ValuePredicate> {
+  const { operator, value } = filter
+  if ((operator !== 'one_of' && operator !== 'none_of') || !Array.isArray(value) || value.length <= PLAIN_KEYS) return filterPredicate(filter)
+  const keys = await keysOnClock(value as FilterKey[], clock)
+  const keep = operator === 'one_of'
+  return (item) => keys.has(filterKeyOf(item)) === keep
 }
 
 /** A compact column's row test (see compactColumn), asking the predicate once per distinct value where it can; undefined for other columns. */

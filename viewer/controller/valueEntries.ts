@@ -10,16 +10,9 @@ import type { ColumnArray } from '../access'
 import { spanTextAt } from '../access/spanTexts'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
 import type { FilterKey, ValueCounts } from '../pipeline'
-import { spanKeyTest } from './spanKeyFilter'
 
 /** Up to this many entries, a key is found through a map of the keys, made when first asked. */
 const KEY_MAP_LIMIT = 1 << 16
-/**
- * Entries per key sought above which the keys are found by one walk over the
- * list rather than a search each: a search writes and compares some 24
- * values, the walk looks at each entry once (texts kept as bytes by their bytes).
- */
-const WALK_RATIO = 256
 
 /** Row `row` of the column, without making the texts of a span column. */
 export function valueOfRow(column: ColumnArray, row: number): ParquetValue {
@@ -68,16 +61,6 @@ function columnValueCounts(column: ColumnArray, size: number, rowAt: (i: number)
       if (size <= KEY_MAP_LIMIT) return mapped(key)
       const found = searchInOrder(size, valueAt, keyAt, key)
       return found >= 0 || exact ? found : mapped(key)
-    },
-    entriesOfKeys(keys) {
-      if (size <= KEY_MAP_LIMIT || keys.size * WALK_RATIO < size) {
-        return [...keys].map((key) => this.indexOfKey(key)).filter((at) => at >= 0).sort((a, b) => a - b)
-      }
-      const { spans } = column
-      const holds = spans === undefined ? null : spanKeyTest({ column: '', operator: 'one_of', value: [...keys] }, spans)
-      const found: number[] = []
-      for (let i = 0; i < size; i++) if (holds === null ? keys.has(keyAt(i)) : holds(rowAt(i))) found.push(i)
-      return found
     },
   }
 }

@@ -6,6 +6,7 @@ import { badgeStyle, dividerStyle, filterDotStyle, overlayStyle, panelStyle, sec
 import { menuPosition } from './placement'
 import { ALL_SELECTED, applySelection, initialSelection, NONE_SELECTED, selectionWith, toggledSelection, type ValueSelection } from './selection'
 import type { ColumnMenuProps } from './types'
+import { superseded, workClock } from '../controller/workClock'
 import { useMenuDismissal } from './useMenuDismissal'
 import { useValueSearch } from './useValueSearch'
 
@@ -42,15 +43,17 @@ export function ColumnMenu(props: ColumnMenuProps) {
   useEffect(() => {
     if (!panelOpen || loadStarted.current) return
     loadStarted.current = true
-    propsRef.current.loadUniqueValues().then(
-      (loaded) => {
+    const loading = propsRef.current.loadUniqueValues()
+    const selecting = loading.then(() => initialSelection(propsRef.current.activeFilter, workClock(() => !mounted.current)))
+    Promise.all([loading, selecting]).then(
+      ([loaded, initial]) => {
         if (!mounted.current) return
-        setSelection(initialSelection(propsRef.current.activeFilter))
+        setSelection(initial)
         setValues(loaded)
       },
       // A failed read says so in place of "Loading values...".
       (error: unknown) => {
-        if (mounted.current) setValuesError(error instanceof Error ? error.message : String(error))
+        if (error !== superseded && mounted.current) setValuesError(error instanceof Error ? error.message : String(error))
       },
     )
   }, [panelOpen])
@@ -66,12 +69,24 @@ export function ColumnMenu(props: ColumnMenuProps) {
     action()
     onClose()
   }
+  // A selection of a million values takes its time: in slices, the button saying so; closing the menu stops it.
+  const [applying, setApplying] = useState(false)
   const apply = () => {
-    const result = applySelection(column, values, selection)
-    if (result.kind === 'none') return
-    if (result.kind === 'clear') props.onFilterClear()
-    else props.onFilterSet(result.filter)
-    onClose()
+    if (applying) return
+    setApplying(true)
+    applySelection(column, values, selection, workClock(() => !mounted.current)).then(
+      (result) => {
+        if (!mounted.current) return
+        setApplying(false)
+        if (result.kind === 'none') return
+        if (result.kind === 'clear') propsRef.current.onFilterClear()
+        else propsRef.current.onFilterSet(result.filter)
+        onClose()
+      },
+      (error: unknown) => {
+        if (error !== superseded) throw error
+      },
+    )
   }
 
   const { left, top } = menuPosition(x, y, window.innerWidth, window.innerHeight)
@@ -117,6 +132,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
             onSelectAll={() => selectFound(true)}
             onSelectNone={() => selectFound(false)}
             onToggleValue={(key, at) => setSelection((current) => toggledSelection(current, key, at))}
+            applying={applying}
             onApply={apply}
           />
         )}

@@ -39,10 +39,12 @@ export interface FilterPanelProps {
   /** Toggles the value of the list's entry `at`, whose key is `key`. */
   onToggleValue: (key: FilterKey, at: number) => void
   onApply: () => void
+  /** While "Apply filter" works out a long selection. */
+  applying?: boolean
 }
 
 /** The searchable list of every value with its count, with check boxes, from which a value filter is built. */
-export function FilterPanel({ list, valueType, valuesError, selection, search, found, onSearchChange, onSelectAll, onSelectNone, onToggleValue, onApply }: FilterPanelProps) {
+export function FilterPanel({ list, valueType, valuesError, selection, search, found, onSearchChange, onSelectAll, onSelectNone, onToggleValue, onApply, applying = false }: FilterPanelProps) {
   const matches = found.matches
   const shown = list === null ? 0 : matches === null ? list.size : matches.length
   const line = (index: number) => {
@@ -53,7 +55,7 @@ export function FilterPanel({ list, valueType, valuesError, selection, search, f
     const isNull = value === null || value === undefined
     return (
       <label style={valueLineStyle} data-value-line="">
-        <input type="checkbox" checked={isSelected(selection, key)} onChange={() => onToggleValue(key, at)} style={checkBoxStyle} />
+        <input type="checkbox" checked={isSelected(selection, key, at)} onChange={() => onToggleValue(key, at)} style={checkBoxStyle} />
         <span style={isNull ? { ...valueLabelStyle, ...nullLabelStyle } : valueLabelStyle} title={isNull ? 'null (no value)' : undefined}>
           {valueLabel(value, valueType)}
         </span>
@@ -103,8 +105,8 @@ export function FilterPanel({ list, valueType, valuesError, selection, search, f
           {summary}
         </div>
       )}
-      <button type="button" onClick={onApply} style={applyButtonStyle}>
-        Apply filter
+      <button type="button" onClick={onApply} disabled={applying} style={applyButtonStyle}>
+        {applying ? 'Applying filter…' : 'Apply filter'}
       </button>
     </div>
   )

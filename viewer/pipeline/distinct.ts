@@ -18,8 +18,6 @@ export interface ValueCounts {
   countAt(index: number): number
   /** The entry holding the key, −1 when the list does not hold it. */
   indexOfKey(key: FilterKey): number
-  /** The entries holding any of the keys, ascending. */
-  entriesOfKeys(keys: ReadonlySet<FilterKey>): number[]
 }
 
 /** Value counts as parallel plain lists: the pipeline's rule, small lists and tests. */
@@ -70,9 +68,6 @@ export function listedValueCounts(lists: ValueCountLists): ValueCounts {
         for (let i = lists.keys.length - 1; i >= 0; i--) indexOf.set(lists.keys[i] as FilterKey, i)
       }
       return indexOf.get(key) ?? -1
-    },
-    entriesOfKeys(keys) {
-      return [...keys].map((key) => this.indexOfKey(key)).filter((at) => at >= 0).sort((a, b) => a - b)
     },
   }
 }

@@ -9,7 +9,7 @@ import { pagedOf, pagedToArray, readWholeColumns } from '../access'
 import type { ColumnArray } from '../access'
 import { allRows, filterRows } from '../controller/filterRows'
 import { groupRows } from '../controller/groupRows'
-import { groupInfos, valueCountLists, valueCounts } from '../pipeline'
+import { filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
 import { valuesOfColumn } from '../access/compactColumn'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { sortDisplayOrder } from '../controller/sortOrder'
@@ -18,6 +18,9 @@ import { filterKeyOf } from '../pipeline/filterKey'
 import type { FilterSpec } from '../pipeline'
 import { duckFiles } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
+
+/** Keys no row holds, of every kind, more than one plain set of keys takes at once. */
+const manyAbsentKeys = Array.from({ length: 70_000 }, (_, i) => (i % 3 === 0 ? -1e12 - i : i % 3 === 1 ? `absent-${i}` : BigInt(-1e12) - BigInt(i)))
 
 const SELECT = `SELECT
   CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 50)::INTEGER - 25 END AS n,
@@ -91,11 +94,16 @@ describe.each(NAMES)('column %s', (name) => {
       { column: name, operator: 'none_of', value: keys as ParquetValue },
       { column: name, operator: 'is_null' },
       { column: name, operator: 'gt', value: values[5] },
+      // Past the size of one plain set of keys: taken into a set in slices.
+      { column: name, operator: 'one_of', value: [...keys, ...manyAbsentKeys] as ParquetValue },
+      { column: name, operator: 'none_of', value: [...manyAbsentKeys, ...keys] as ParquetValue },
     ]
     for (const filter of filters) {
       const kept = async (columns: Map<string, ColumnArray>) => Array.from((await filterRows(rows, [filter], (n) => columns.get(n), workClock())) ?? [])
       const ours = await kept(compact)
       expect(ours, filter.operator).toEqual(await kept(boxed))
+      const passes = filterPredicate(filter)
+      expect(ours, filter.operator).toEqual(values.flatMap((value, row) => (passes(value) ? [row] : [])))
       if (filter.operator === 'one_of') expect(ours.length).toBeGreaterThan(0)
     }
   })

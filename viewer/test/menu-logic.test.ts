@@ -14,6 +14,8 @@ import {
   valueLabel,
   type ValueSelection,
 } from '../menu'
+import { KeySet } from '../pipeline/keySet'
+import type { FilterApply } from '../menu/selection'
 import { filterKeyOf, listedValueCounts, passesFilter, type FilterKey, type FilterSpec, type SortSpec, type ValueCounts } from '../pipeline'
 
 /** A value list of these values, one row each. */
@@ -79,8 +81,8 @@ describe('value list', () => {
     ['a "none_of" filter: all but its keys', { column: 'c', operator: 'none_of', value: ['null'] }, { mode: 'except', keys: new Set(['null']) }],
     ['another operator: everything', { column: 'c', operator: 'eq', value: 'Apple' }, ALL_SELECTED],
     ['a key filter without a list: everything', { column: 'c', operator: 'one_of', value: 'Apple' }, ALL_SELECTED],
-  ])('starts checked with %s', (_, filter, expected) => {
-    expect(initialSelection(filter)).toEqual(expected)
+  ])('starts checked with %s', async (_, filter, expected) => {
+    expect(await initialSelection(filter)).toEqual(expected)
   })
 
   it('keeps a text "null" and a real null apart when toggled', () => {
@@ -95,7 +97,7 @@ describe('value list', () => {
     ['checks found values in "except" mode', { mode: 'except', keys: new Set(['a', 'b']) }, true, [['a', true], ['b', false], ['c', true]]],
   ])('selectionWith %s', (_, start, checked, expected) => {
     const next = selectionWith(start, listOf(['a', 'b', 'c']), Uint32Array.of(0, 2), checked)
-    expect(expected.map(([key]) => [key, isSelected(next, key)])).toEqual(expected)
+    expect(expected.map(([key], at) => [key, isSelected(next, key, at)])).toEqual(expected)
   })
 })
 
@@ -104,11 +106,11 @@ describe('applySelection', () => {
   const only = (...keys: FilterKey[]): ValueSelection => ({ mode: 'only', keys: new Set(keys) })
   const except = (...keys: FilterKey[]): ValueSelection => ({ mode: 'except', keys: new Set(keys) })
 
-  it('does nothing before the values arrive', () => {
-    expect(applySelection('c', null, ALL_SELECTED)).toEqual({ kind: 'none' })
+  it('does nothing before the values arrive', async () => {
+    expect(await applySelection('c', null, ALL_SELECTED)).toEqual({ kind: 'none' })
   })
 
-  it.each<[string, ValueSelection, ReturnType<typeof applySelection>]>([
+  it.each<[string, ValueSelection, FilterApply]>([
     ['every value checked: no filter', ALL_SELECTED, { kind: 'clear' }],
     ['every value checked one by one: no filter', only(1, 'x', 'null', null), { kind: 'clear' }],
     ['one unchecked of four: "none_of" that one', except('null'), { kind: 'set', filter: { column: 'c', operator: 'none_of', value: ['null'] } }],
@@ -116,24 +118,75 @@ describe('applySelection', () => {
     ['half checked: "one_of", the shorter or equal list', only(1, 'x'), { kind: 'set', filter: { column: 'c', operator: 'one_of', value: [1, 'x'] } }],
     ['none checked: an empty "one_of"', NONE_SELECTED, { kind: 'set', filter: { column: 'c', operator: 'one_of', value: [] } }],
     ['a stale key of an older filter is left out', except('gone', 'x'), { kind: 'set', filter: { column: 'c', operator: 'none_of', value: ['x'] } }],
-  ])('%s', (_, selection, expected) => {
-    expect(applySelection('c', list, selection)).toEqual(expected)
+  ])('%s', async (_, selection, expected) => {
+    expect(await applySelection('c', list, selection)).toEqual(expected)
   })
 
-  it('applies values checked or unchecked in the list by their entries, and an older filter\'s keys by looking them up', () => {
+  it('applies values checked or unchecked in the list by their entries, and an older filter\'s keys by looking them up', async () => {
     const checked = selectionWith(NONE_SELECTED, list, Uint32Array.of(3, 1), true)
-    expect(applySelection('c', list, checked)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'one_of', value: ['x', null] } })
-    const toggled = toggledSelection(toggledSelection(initialSelection({ column: 'c', operator: 'one_of', value: ['null', 'gone'] }), 1, 0), 'x', 1)
-    expect(applySelection('c', list, toggled)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'none_of', value: [null] } })
+    expect(await applySelection('c', list, checked)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'one_of', value: ['x', null] } })
+    const toggled = toggledSelection(toggledSelection(await initialSelection({ column: 'c', operator: 'one_of', value: ['null', 'gone'] }), 1, 0), 'x', 1)
+    expect(await applySelection('c', list, toggled)).toEqual({ kind: 'set', filter: { column: 'c', operator: 'none_of', value: [null] } })
   })
 
-  it('keeps exactly the rows of the checked values, whichever form it takes', () => {
+  it('keeps exactly the rows of the checked values, whichever form it takes', async () => {
     const rows: ParquetValue[] = [1, 'x', 'null', null, undefined, 1, 'x']
     for (const selection of [except('null'), only(null), only(1, 'x'), except(1, 'x', null), NONE_SELECTED]) {
-      const result = applySelection('c', list, selection)
+      const result = await applySelection('c', list, selection)
       if (result.kind !== 'set') throw new Error('expected a filter')
       const kept = rows.filter((value) => passesFilter(value, result.filter))
       expect(kept).toEqual(rows.filter((value) => isSelected(selection, value === undefined ? null : value as FilterKey)))
     }
+  })
+
+  it.each<[string, 'only' | 'except', number]>([
+    ['"only", few named', 'only', 0.1],
+    ['"only", most named', 'only', 0.95],
+    ['"except", few named', 'except', 0.1],
+    ['"except", most named', 'except', 0.95],
+  ])('in a list of 70,000 values with an older filter, searched and toggled (%s): the filter keeps exactly the checked values', async (_, mode, share) => {
+    // Past the look-up limit: the older filter's keys are kept as keys, the list's changes put in or taken out.
+    const size = 70_000
+    const long = listOf(Array.from({ length: size }, (_, i) => (i === size - 1 ? null : `v${i}`)))
+    const older: FilterKey[] = Array.from({ length: Math.floor(size * share) }, (_, i) => `v${(i * 7) % size}`)
+    older.push('gone')
+    let selection = await initialSelection({ column: 'c', operator: mode === 'only' ? 'one_of' : 'none_of', value: older })
+    expect(selection.mode).toBe(mode)
+    selection = selectionWith(selection, long, Uint32Array.from({ length: 500 }, (_, i) => i * 3), true)
+    selection = selectionWith(selection, long, Uint32Array.from({ length: 300 }, (_, i) => i * 5 + 1), false)
+    for (const at of [0, 1, 2, 7, size - 1]) selection = toggledSelection(selection, long.keyAt(at), at)
+    const result = await applySelection('c', long, selection)
+    if (result.kind !== 'set') throw new Error('expected a filter')
+    // A set of the filter's keys: the pipeline's filter looks keys up in a list, too slow for 70,000 of them here.
+    const listed = new Set(result.filter.value as FilterKey[])
+    const wrong: number[] = []
+    for (let at = 0; at < size; at++) {
+      const kept = listed.has(long.keyAt(at)) === (result.filter.operator === 'one_of')
+      if (kept !== isSelected(selection, long.keyAt(at), at)) wrong.push(at)
+    }
+    expect(wrong).toEqual([])
+  })
+
+  it('clears the filter when every value of a long list ends up checked', async () => {
+    const long = listOf(Array.from({ length: 70_000 }, (_, i) => i))
+    const selection = toggledSelection({ mode: 'except', keys: new Set<FilterKey>([5]) }, 5, 5)
+    expect(await applySelection('c', long, selection)).toEqual({ kind: 'clear' })
+    const every = selectionWith({ mode: 'only', keys: new Set<FilterKey>([1, 2]) }, long, Uint32Array.from({ length: 70_000 }, (_, i) => i), true)
+    expect(await applySelection('c', long, every)).toEqual({ kind: 'clear' })
+  })
+})
+
+describe('KeySet', () => {
+  it('holds keys as a Set does: 0 and −0 as one, every NaN as one, bigints by value, texts apart from numbers', () => {
+    const keys: FilterKey[] = [0, -0, NaN, 0 / 0, 1n, BigInt(1), 'a', 'a', null, true, 1, '1', 2 ** 53, -1.5, Infinity]
+    const set = new KeySet()
+    for (const key of keys) set.add(key)
+    const plain = new Set(keys)
+    expect(set.size).toBe(plain.size)
+    expect([...set].sort()).toEqual([...plain].sort())
+    for (const key of [...keys, 2, 'b', false, 2n]) expect(set.has(key)).toBe(plain.has(key))
+    expect(set.delete(-0)).toBe(true)
+    expect(set.has(0)).toBe(false)
+    expect(set.size).toBe(plain.size - 1)
   })
 })

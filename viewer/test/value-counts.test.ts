@@ -108,10 +108,6 @@ describe('a column past the table limit', () => {
     for (let i = 0; i < list.size; i += 997) expect(list.indexOfKey(list.keyAt(i))).toBe(i)
     for (const key of [null, 'null', 'k0', 'k89999']) expect(list.keyAt(list.indexOfKey(key))).toBe(key)
     for (const key of ['k90000', 'k', 7, 'null ']) expect(list.indexOfKey(key)).toBe(-1)
-    // Many keys at once are found by one walk over the entries' bytes.
-    const every50th = Array.from({ length: Math.ceil(list.size / 50) }, (_, k) => 50 * k)
-    const keys = new Set<FilterKey>([...every50th.map((i) => list.keyAt(i)), 'k90000', 7])
-    expect(list.entriesOfKeys(keys)).toEqual(every50th)
 
     store.setFilter({ column: 't', operator: 'none_of', value: ['k5', null] })
     const state = await waitForState(store, computed)
