@@ -74,6 +74,7 @@ async function writeHostClipboard(text: string): Promise<void> {
 
 /** The file named on the command line, opened, or what is wrong with it; nothing when none was named. */
 async function commandLineFile(): Promise<CommandLineFile> {
+  performance.mark('tabrix:cli-asked')
   const path = await invoke<string | null>('get_cli_file_path')
   if (!path) {
     const refused = await invoke<CliProblem | null>('get_cli_file_problem')
@@ -87,8 +88,9 @@ async function commandLineFile(): Promise<CommandLineFile> {
     if (error instanceof FileOpenError) return { problem: error.problem }
     throw error
   }
+  performance.mark('tabrix:file-opened')
   // The footer is read while the shell renders the viewer, which then finds
   // it in the same per-source memo (and shows its failure, if any).
-  loadTableMetadata(opened.source).catch(() => {})
+  loadTableMetadata(opened.source).then(() => performance.mark('tabrix:footer-read'), () => {})
   return { opened }
 }

@@ -260,6 +260,18 @@ async function measure(program: Program, spawned: number): Promise<void> {
   const cpuPainting = environment === undefined ? 'unknown' : String(environment.includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'))
   report('web process paints on the CPU; page asked for reduced motion', `${cpuPainting}; ${await execute<boolean>(session, "return matchMedia('(prefers-reduced-motion: reduce)').matches")}`)
   report('page ready to first rows drawn', ms(start.firstRows - start.domReady), '≤ 300 ms')
+  // The steps between, from the page's own marks and its first paint.
+  const steps = await execute<[string, number][]>(
+    session,
+    `const nav = performance.getEntriesByType('navigation')[0]
+     return [['response end', nav.responseEnd], ['DOM ready', nav.domContentLoadedEventEnd],
+       ...performance.getEntriesByType('paint').map((p) => [p.name, p.startTime]),
+       ...performance.getEntriesByType('mark').filter((m) => m.name.startsWith('tabrix:')).map((m) => [m.name, m.startTime])]
+       .sort((a, b) => a[1] - b[1])`,
+  )
+  report('  page steps since navigation start', steps.map(([name, at]) => `${name.replace('tabrix:', '')} ${at.toFixed(0)}`).join(', '))
+  const firstPaint = steps.find(([name]) => name === 'first-contentful-paint' || name === 'first-paint')
+  if (firstPaint !== undefined) report('first paint to first rows drawn', ms(start.firstRows - firstPaint[1]), '≤ 150 ms')
   await execute(session, HELPERS)
   await new Promise((r) => setTimeout(r, 2000))
   reportMemory(program, '2 s after the first rows are drawn')

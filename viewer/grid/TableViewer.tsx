@@ -136,6 +136,7 @@ export function TableViewer({
   useEffect(() => {
     if (metadata === null || metadata === reportedRef.current) return
     reportedRef.current = metadata
+    performance.mark('tabrix:metadata-shown')
     onMetadataLoadRef.current?.(metadata)
   }, [metadata])
 

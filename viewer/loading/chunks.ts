@@ -74,7 +74,10 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
       }
     } else {
       const columns = core.inputs.columns ?? undefined
+      // A file's first rows: the benchmark reads the marks back to split its start-up.
+      if (chunk === 0) performance.mark('tabrix:first-chunk-asked')
       rows = (await readRowRange(source, { columns, offset: chunk * CHUNK_SIZE, limit: CHUNK_SIZE })).rows
+      if (chunk === 0) performance.mark('tabrix:first-chunk-read')
       // Kept rows keep their own bytes alive, not the pages they were read from.
       for (const row of rows) copySmallViews(row)
     }
