@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState, type CSSProperties } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react'
 import { invoke } from './bridge'
-import { loadTableMetadata } from '../viewer'
+import { loadTableMetadata, readFirstRowsAhead } from '../viewer'
 import { fileNameFromPath } from './format'
 import { openHostFile } from './openHostFile'
 import type { OpenedSource } from './OpenedSource'
@@ -17,16 +17,21 @@ interface CliProblem {
   problem: string
 }
 
-type CommandLineFile = { opened: OpenedSource } | { problem: OpenProblem } | undefined
+export type CommandLineFile = { opened: OpenedSource } | { problem: OpenProblem } | undefined
+
+export interface AppRootProps {
+  /** The command-line file, asked for before the page's first drawing (see commandLineFile); asked for on mount otherwise. */
+  commandLine?: Promise<CommandLineFile>
+}
 
 /** The page: one viewer shell, the command-line file and the Ctrl+O shortcut. */
-export function AppRoot() {
+export function AppRoot({ commandLine }: AppRootProps) {
   const [initial, setInitial] = useState<CommandLineFile>()
   const shellRef = useRef<ViewerShellHandle>(null)
 
   useEffect(() => {
     let mounted = true
-    commandLineFile().then(
+    ;(commandLine ?? commandLineFile()).then(
       (file) => {
         if (mounted) setInitial(file)
       },
@@ -37,9 +42,10 @@ export function AppRoot() {
     return () => {
       mounted = false
     }
-  }, [])
+  }, [commandLine])
 
-  useEffect(() => {
+  // Before the first paint: a shell on screen takes its keys.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       // With Shift the keys read "O" and "I", which are deliberately left alone.
       if (!event.ctrlKey) return
@@ -72,8 +78,12 @@ async function writeHostClipboard(text: string): Promise<void> {
   await invoke<null>('clipboard_set_text', { text })
 }
 
-/** The file named on the command line, opened, or what is wrong with it; nothing when none was named. */
-async function commandLineFile(): Promise<CommandLineFile> {
+/**
+ * The file named on the command line, opened, or what is wrong with it;
+ * nothing when none was named. Its footer and first rows are read at once,
+ * while the page draws the viewer that will show them.
+ */
+export async function commandLineFile(): Promise<CommandLineFile> {
   performance.mark('tabrix:cli-asked')
   const path = await invoke<string | null>('get_cli_file_path')
   if (!path) {
@@ -91,6 +101,13 @@ async function commandLineFile(): Promise<CommandLineFile> {
   performance.mark('tabrix:file-opened')
   // The footer is read while the shell renders the viewer, which then finds
   // it in the same per-source memo (and shows its failure, if any).
-  loadTableMetadata(opened.source).then(() => performance.mark('tabrix:footer-read'), () => {})
+  const source = opened.source
+  loadTableMetadata(source).then(
+    () => {
+      performance.mark('tabrix:footer-read')
+      readFirstRowsAhead(source)
+    },
+    () => {},
+  )
   return { opened }
 }

@@ -5,3 +5,4 @@ export { InfoPanel, rememberMetadata, type InfoPanelProps, statisticText } from 
 export { LogoMark, type LogoMarkProps } from './grid'
 export type { TableMetadata, ColumnInfo, RowRecord } from './access'
 export { loadTableMetadata } from './access'
+export { readFirstRowsAhead } from './loading'

@@ -50,6 +50,8 @@ afterAll(async () => {
 async function startWith(path: string | null, host: StandInHost = standInHost({ files, cliFilePath: path })): Promise<Page> {
   opened = await openPage(browser, host)
   await waitForCalls(host, 'get_cli_file_path')
+  // The host is asked before the shell is drawn: its keys work once it is.
+  await opened.page.getByRole('button', { name: 'Open file' }).waitFor()
   return opened.page
 }
 

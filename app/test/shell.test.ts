@@ -45,6 +45,8 @@ afterAll(async () => {
 async function start(host: StandInHost = standInHost()): Promise<Page> {
   opened = await openPage(browser, host)
   await waitForCalls(host, 'get_cli_file_path')
+  // The host is asked before the shell is drawn: its keys work once it is.
+  await opened.page.getByRole('button', { name: 'Open file' }).waitFor()
   return opened.page
 }
 

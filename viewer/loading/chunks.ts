@@ -5,6 +5,7 @@ import { advanceRenderTick } from '../controller/core'
 import { evictOldestChunks } from './evict'
 import { copySmallViews } from '../memory/sizes'
 import { loadRows } from './loadRows'
+import { takeFirstRowsAhead } from './firstRows'
 import { CHUNK_SIZE, ORDERED_CHUNK_SIZE } from './types'
 import type { ReadFailure } from './types'
 
@@ -76,7 +77,8 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
       const columns = core.inputs.columns ?? undefined
       // A file's first rows: the benchmark reads the marks back to split its start-up.
       if (chunk === 0) performance.mark('tabrix:first-chunk-asked')
-      rows = (await readRowRange(source, { columns, offset: chunk * CHUNK_SIZE, limit: CHUNK_SIZE })).rows
+      const readAhead = chunk === 0 && columns === undefined ? takeFirstRowsAhead(source) : undefined
+      rows = (await (readAhead ?? readRowRange(source, { columns, offset: chunk * CHUNK_SIZE, limit: CHUNK_SIZE }).then((read) => read.rows)))
       if (chunk === 0) performance.mark('tabrix:first-chunk-read')
       // Kept rows keep their own bytes alive, not the pages they were read from.
       for (const row of rows) copySmallViews(row)

@@ -1,6 +1,7 @@
 export * from './types'
 export { chunkSizeOf, getRow, getReadFailure, ensureRange, ensureIndices, loadChunk } from './chunks'
 export { loadRows } from './loadRows'
+export { readFirstRowsAhead } from './firstRows'
 export { readDisplayRows, type RowProgress } from './readDisplayRows'
 export { runPool } from './runPool'
 export { evictOldestChunks, trimRowCache } from './evict'

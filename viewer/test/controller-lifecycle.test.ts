@@ -6,7 +6,9 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { memoryByteSource } from '../../parquet/source'
 import type { AsyncBuffer } from '../../parquet/types'
+import { loadTableMetadata } from '../access'
 import { createTableDataStore } from '../controller'
+import { readFirstRowsAhead } from '../loading'
 import type { TableDataState, TableDataStore } from '../controller'
 import { groupAt, groupInfos, NO_GROUPS, valueCountLists, valueCounts } from '../pipeline'
 import { computed, countingSource, duckFiles, gatedSource, ready, settle, waitForState } from './controllerFixtures'
@@ -86,6 +88,27 @@ describe('source choice and metadata', () => {
   ])('shows the message of %s', async (_, source, message) => {
     const state = await waitForState(storeWith({ source }), (s) => !s.loading)
     expect(state).toMatchObject({ error: message, metadata: null, source: null, totalRows: 0 })
+  })
+
+  it('takes the first rows read ahead of it (footer and rows read before the store existed), reading nothing again', async () => {
+    const source = countingSource(rowsFile)
+    await loadTableMetadata(source)
+    readFirstRowsAhead(source)
+    const plain = createTableDataStore()
+    plain.setInputs({ data: rowsFile })
+    stores.push(plain)
+    await waitForState(plain, ready)
+    plain.ensureRange(0, 30)
+    await waitForState(plain, (state) => state.renderTick > 0 && plain.getRow(29) !== undefined)
+    // Let the read ahead finish before the store asks.
+    await vi.waitFor(() => expect(source.pending).toBe(0))
+    const slices = source.slices
+    const store = storeWith({ source })
+    await waitForState(store, ready)
+    store.ensureRange(0, 30)
+    await waitForState(store, (state) => state.renderTick > 0 && store.getRow(29) !== undefined)
+    expect(source.slices).toBe(slices)
+    for (let row = 0; row < 30; row++) expect(store.getRow(row)).toEqual(plain.getRow(row))
   })
 
   it('a zero-row file loads, and no computation or row read follows', async () => {
