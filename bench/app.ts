@@ -10,7 +10,9 @@
 // run of its own, started without a file), after the file is shown, after
 // each of sort, filter and group, and 10 s and 25 s after Close.
 //
-//   node bench/run.mjs bench/app.ts [--no-sort] [--memory]
+//   node bench/run.mjs bench/app.ts [--no-sort] [--memory] [--value-filter]
+// --value-filter replaces the sort, filter and group steps by a filter of a
+// million values of the unique column through its value list.
 // --memory skips the jumps and scrolling: only the steps that memory is measured after.
 // PROGRAM=path runs another build of the automation program, e.g. to compare.
 import { DuckDBInstance } from '@duckdb/node-api'
@@ -384,6 +386,58 @@ async function scrollingFloor(program: Program): Promise<void> {
   report('  web process CPU per frame: main thread / all threads', stats.cpu)
 }
 
+/**
+ * The value list of "name" (every row a distinct value): the list opened, a
+ * search finding about a tenth of the values, all of them unchecked and the
+ * filter applied, then the list opened again on that filter and applied
+ * unchanged; each step's time and the longest the page's main thread was
+ * kept from running a zero-delay timer meanwhile.
+ */
+async function valueFilterStep(program: Program): Promise<void> {
+  const { session } = program
+  await execute(
+    session,
+    `window.benchGap = 0
+     let last = performance.now()
+     const tick = () => { const now = performance.now(); window.benchGap = Math.max(window.benchGap, now - last); last = now; setTimeout(tick, 0) }
+     setTimeout(tick, 0)`,
+  )
+  const gap = async () => execute<number>(session, 'const gap = window.benchGap; window.benchGap = 0; return gap')
+  const summary = () => execute<string>(session, `return document.querySelector('[data-value-summary]')?.textContent ?? ''`)
+  const step = async (what: string, act: () => Promise<void>, done: () => Promise<boolean>) => {
+    await gap()
+    const start = performance.now()
+    await act()
+    await waitFor(async () => (await done()) || undefined, 3_600_000, what)
+    report(what, `${ms(performance.now() - start)}, longest step ${ms(await gap())}`)
+  }
+  await step('value list of "name" opened', async () => {
+    await openColumnMenu(session, 'name')
+    await clickButton(session, 'Filter by values...')
+  }, async () => (await summary()).endsWith(' values'))
+  report('  its summary', await summary())
+  await step('  search "name-1" over every value', async () => {
+    await execute(
+      session,
+      `const box = document.querySelector('[role="menu"] input[type="text"]')
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(box, 'name-1')
+       box.dispatchEvent(new Event('input', { bubbles: true }))`,
+    )
+  }, async () => / match$/.test(await summary()))
+  report('  its summary', await summary())
+  await step('  the found values unchecked (Select none)', () => clickButton(session, 'Select none'), async () => true)
+  const filtered = `(document.querySelector('[data-file-stats]')?.textContent ?? '').includes(' of ')`
+  await step('  applied, until the rows are counted', () => clickButton(session, 'Apply filter'),
+    () => execute<boolean>(session, `return ${filtered} && document.querySelector('[data-work-progress]') === null && document.querySelector('[role="menu"]') === null`))
+  report('  toolbar', await execute<string>(session, `return document.querySelector('[data-file-stats]')?.textContent ?? ''`))
+  await step('the list opened again on that filter', async () => {
+    await openColumnMenu(session, 'name')
+    await clickButton(session, 'Filter by values...')
+  }, async () => (await summary()).endsWith(' values'))
+  await step('  applied unchanged', () => clickButton(session, 'Apply filter'),
+    () => execute<boolean>(session, `return document.querySelector('[data-work-progress]') === null && document.querySelector('[role="menu"]') === null`))
+}
+
 console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
 const empty = await emptyStateMemory()
 const spawned = Date.now()
@@ -391,7 +445,8 @@ const program = await startProgram([file], { timeout: 60_000, program: process.e
 const memoryOnly = process.argv.includes('--memory')
 try {
   await measure(program, spawned)
-  if (!process.argv.includes('--no-sort')) {
+  if (process.argv.includes('--value-filter')) await valueFilterStep(program)
+  else if (!process.argv.includes('--no-sort')) {
     await sortStep(program)
     await filterGroupClose(program, empty)
   }

@@ -79,6 +79,8 @@ export function ColumnMenu(props: ColumnMenuProps) {
         if (!mounted.current) return
         setApplying(false)
         if (result.kind === 'none') return
+        // The filter shown already: nothing to work out again.
+        if (result.kind === 'set' && result.filter === propsRef.current.activeFilter) return onClose()
         if (result.kind === 'clear') propsRef.current.onFilterClear()
         else propsRef.current.onFilterSet(result.filter)
         onClose()

@@ -21,6 +21,8 @@ export interface ValueSelection {
   marks?: Uint8Array
   /** Entries toggled one by one since, each with whether it is now named; these win over the rest. */
   changes?: ReadonlyMap<number, boolean>
+  /** The active filter the selection was made from, while nothing has been changed: applied as it is. */
+  from?: FilterSpec
 }
 
 export const ALL_SELECTED: ValueSelection = { mode: 'except', keys: new Set() }
@@ -63,7 +65,7 @@ export async function initialSelection(activeFilter: FilterSpec | undefined, clo
     }
     keys = many
   }
-  return { mode: activeFilter.operator === 'one_of' ? 'only' : 'except', keys }
+  return { mode: activeFilter.operator === 'one_of' ? 'only' : 'except', keys, from: activeFilter }
 }
 
 /** The selection with `key` (the list's entry `at`, when given) toggled. */
@@ -73,11 +75,11 @@ export function toggledSelection(selection: ValueSelection, key: FilterKey, at?:
     const keys = new Set(selection.keys)
     if (named) keys.add(key)
     else keys.delete(key)
-    return { ...selection, keys }
+    return { mode: selection.mode, keys, marks: selection.marks, changes: selection.changes }
   }
   const changes = new Map(selection.changes)
   changes.set(at, named)
-  return { ...selection, changes }
+  return { mode: selection.mode, keys: selection.keys, marks: selection.marks, changes }
 }
 
 /** Every listed value at `positions` checked (or unchecked), the others as they were. */
@@ -121,6 +123,8 @@ const LOOK_UP_LIMIT = 1 << 16
  */
 export async function applySelection(column: string, list: ValueCounts | null, selection: ValueSelection, clock: WorkClock = workClock()): Promise<FilterApply> {
   if (list === null) return { kind: 'none' }
+  // Unchanged: the filter as it was, without a look at its keys.
+  if (selection.from !== undefined) return { kind: 'set', filter: selection.from }
   const set = (operator: 'one_of' | 'none_of', value: FilterKey[]): FilterApply => ({ kind: 'set', filter: { column, operator, value } })
   // The named values are the checked ones in "only" mode, the unchecked ones in "except" mode;
   // with no value unchecked, no filter.

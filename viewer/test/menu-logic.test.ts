@@ -82,7 +82,16 @@ describe('value list', () => {
     ['another operator: everything', { column: 'c', operator: 'eq', value: 'Apple' }, ALL_SELECTED],
     ['a key filter without a list: everything', { column: 'c', operator: 'one_of', value: 'Apple' }, ALL_SELECTED],
   ])('starts checked with %s', async (_, filter, expected) => {
-    expect(await initialSelection(filter)).toEqual(expected)
+    const { from, ...selection } = await initialSelection(filter)
+    expect(selection).toEqual(expected)
+    // Applied unchanged, a filter's selection gives that filter back as it is.
+    if (from !== undefined) {
+      const applied = await applySelection('c', listOf([]), { ...selection, from })
+      expect(applied.kind === 'set' && applied.filter).toBe(filter)
+      // Once anything is toggled, the keys are worked out anew.
+      const toggled = await applySelection('c', listOf(['x']), toggledSelection({ ...selection, from }, 'x', 0))
+      expect(toggled.kind === 'set' && toggled.filter).not.toBe(filter)
+    }
   })
 
   it('keeps a text "null" and a real null apart when toggled', () => {
