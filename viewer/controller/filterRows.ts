@@ -5,6 +5,7 @@ import { filterKeyOf, filterPredicate } from '../pipeline'
 import type { FilterKey, FilterSpec, ValuePredicate } from '../pipeline'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import type { ColumnLookup } from './sortOrder'
+import { listKeyTest } from './listKeyFilter'
 import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
@@ -37,7 +38,10 @@ export async function filterRows(
     const values = columnOf(filter.column)
     if (values === undefined) continue
     // A test by row first: a span column's needs no predicate, whose set of a million keys would cost seconds.
-    let rowTest = values.spans === undefined ? ((await packedKeyTest(filter, values, clock)) ?? null) : await spanKeyTestOnClock(filter, values.spans, clock)
+    let rowTest =
+      values.spans !== undefined
+        ? await spanKeyTestOnClock(filter, values.spans, clock)
+        : ((await packedKeyTest(filter, values, clock)) ?? (await listKeyTest(filter, values, clock)) ?? null)
     let passes: ValuePredicate = () => true
     if (rowTest === null) {
       passes = await predicateOnClock(filter, clock)

@@ -31,9 +31,13 @@ const SELECT = `SELECT
   CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN [] WHEN 2 THEN [NULL] ELSE [(hash(i) % 30)::INTEGER - 10, NULL, i % 4] END AS l,
   (hash(i) % 40)::BIGINT - 20 AS big,
   hash(i) % 30 + 18446744073709551000 AS ubig,
-  CASE i % 5 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 40)::DOUBLE / 4 END AS dbl
+  CASE i % 5 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 40)::DOUBLE / 4 END AS dbl,
+  -- Lists whose keys meet: NaN and infinity are written null, -0 as 0.
+  CASE i % 5 WHEN 0 THEN ['NaN'::DOUBLE, -0.0] WHEN 1 THEN [0.0, NULL] WHEN 2 THEN ['Infinity'::DOUBLE] WHEN 3 THEN [NULL] ELSE [(hash(i) % 4)::DOUBLE / 2] END AS fl,
+  -- 64-bit items: keys made row by row.
+  CASE i % 4 WHEN 0 THEN [(i % 3)::BIGINT] WHEN 1 THEN [NULL, 1::BIGINT] WHEN 2 THEN NULL ELSE [] END AS bl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -57,7 +61,7 @@ it('reads every column in its compact form', () => {
     const column = compact.get(name) as ColumnArray
     return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed'])
+  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list'])
 })
 
 describe.each(NAMES)('column %s', (name) => {
