@@ -19,6 +19,8 @@ const NULL_MARK = 0x9e3779b9
 
 function mixed(hash: number, item: number | null): number {
   if (item === null) return Math.imul(hash ^ NULL_MARK, 0x85ebca6b)
+  // Small integers (−0 among them, as 0) without their bits.
+  if ((item | 0) === item) return Math.imul(hash ^ item, 0xc2b2ae35)
   // 0 and −0 are one key ("0").
   bits[0] = item === 0 ? 0 : item
   hash = Math.imul(hash ^ (halves[0] as number), 0x85ebca6b)
