@@ -9,7 +9,7 @@ import { pagedOf, pagedToArray, readWholeColumns } from '../access'
 import type { ColumnArray } from '../access'
 import { allRows, filterRows } from '../controller/filterRows'
 import { groupRows } from '../controller/groupRows'
-import { filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
+import { computeGroups, filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
 import { valuesOfColumn } from '../access/compactColumn'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { sortDisplayOrder } from '../controller/sortOrder'
@@ -35,9 +35,12 @@ const SELECT = `SELECT
   -- Lists whose keys meet: NaN and infinity are written null, -0 as 0.
   CASE i % 5 WHEN 0 THEN ['NaN'::DOUBLE, -0.0] WHEN 1 THEN [0.0, NULL] WHEN 2 THEN ['Infinity'::DOUBLE] WHEN 3 THEN [NULL] ELSE [(hash(i) % 4)::DOUBLE / 2] END AS fl,
   -- 64-bit items: keys made row by row.
+  -- Texts the collation orders as ties, and whole numbers beside a -0.
+  CASE i % 5 WHEN 0 THEN 'a' WHEN 1 THEN 'A' WHEN 2 THEN NULL WHEN 3 THEN 'b' ELSE 'a' || chr(1) END AS ct,
+  CASE WHEN i % 13 = 0 THEN NULL WHEN i = 2990 THEN -0.0 ELSE (i % 7)::DOUBLE - 3 END AS w,
   CASE i % 4 WHEN 0 THEN [(i % 3)::BIGINT] WHEN 1 THEN [NULL, 1::BIGINT] WHEN 2 THEN NULL ELSE [] END AS bl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -61,7 +64,7 @@ it('reads every column in its compact form', () => {
     const column = compact.get(name) as ColumnArray
     return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list'])
+  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list', 'codes', 'masked'])
 })
 
 describe.each(NAMES)('column %s', (name) => {
@@ -88,6 +91,18 @@ describe.each(NAMES)('column %s', (name) => {
     const ours = await grouped(compact)
     expect(ours).toEqual(await grouped(boxed))
     expect(ours.groups.length).toBeGreaterThan(1)
+  })
+
+  it('groups a part of the rows, in another order, as computeGroups does', async () => {
+    const values = pagedToArray(boxed.get(name) as ColumnArray)
+    for (const order of [Uint32Array.from({ length: rows }, (_, i) => rows - 1 - i), Uint32Array.from({ length: 1000 }, (_, i) => (i * 7) % rows)]) {
+      const expected = computeGroups(order, [{ column: name }], { [name]: values })
+      const places = Array.from(order)
+      const grouping = await groupRows(order, [{ column: name }], (n) => compact.get(n), workClock(), () => false)
+      expect(groupInfos(grouping?.groups ?? { length: 0 } as never)).toEqual(groupInfos(expected?.groups ?? { length: 0 } as never))
+      expect(Array.from(grouping?.positions ?? [])).toEqual(Array.from(expected?.positions ?? []))
+      expect(Array.from(grouping?.rows ?? [])).toEqual(Array.from(expected?.positions ?? [], (place) => places[place]))
+    }
   })
 
   it('filters as its values do', async () => {
