@@ -88,9 +88,10 @@ export async function countedGroups(order: Uint32Array, values: ColumnArray, clo
     next[id] = filled[g] as number
     filled[g]! += counts[id] as number
   }
+  // Every row in file order: the order itself is overwritten, its memory already written.
   const take = (): Promise<Uint32Array> => (groupKeys.length <= FEW_GROUPS ? Promise.resolve(takeScratch(n)) : takeScratchWritten(n, clock))
-  const positions = await take()
-  const rows = ascending ? positions : await take()
+  const positions = ascending ? order : await take()
+  const rows = ascending ? order : await take()
   for (let start = 0; start < n; start += SLICE) {
     placeIds(order, ids, next, positions, rows, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
@@ -152,10 +153,15 @@ function countIds(order: Uint32Array, ids: RowIds, counts: Uint32Array, firstAt:
 function placeIds(order: Uint32Array, ids: RowIds, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
   const { source, low, nulls } = ids
   const nullId = ids.count - 1
+  if (order === positions) {
+    // Row i is at place i: nothing to read from the order, which is being written.
+    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i
+    return
+  }
   for (let i = start; i < end; i++) {
     const row = order[i] as number
     const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low]!++
     positions[at] = i
-    if (rows !== positions) rows[at] = row
+    rows[at] = row
   }
 }
