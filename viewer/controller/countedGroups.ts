@@ -138,9 +138,43 @@ function wholeBounds(packed: Float64Array, nulls: Uint8Array | undefined, bounds
   return high - low < RANGE_LIMIT
 }
 
+// One function per kind of array, so that each loop reads one kind of typed
+// array and the engine compiles it for that kind alone.
 function countIds(order: Uint32Array, ids: RowIds, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
-  const { source, low, nulls } = ids
-  const nullId = ids.count - 1
+  const { source } = ids
+  if (source instanceof Uint8Array) return countBytes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
+  if (source instanceof Uint32Array) return countCodes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
+  return countWhole(order, source, ids.low, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
+}
+
+function placeIds(order: Uint32Array, ids: RowIds, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
+  const { source } = ids
+  if (source instanceof Uint8Array) placeBytes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
+  else if (source instanceof Uint32Array) placeCodes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
+  else placeWhole(order, source, ids.low, ids.nulls, ids.count - 1, next, positions, rows, start, end)
+}
+
+function countBytes(order: Uint32Array, source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    if (ascending && row !== i) ascending = false
+    const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+  return ascending
+}
+
+function countCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    if (ascending && row !== i) ascending = false
+    const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+  return ascending
+}
+
+function countWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
     if (ascending && row !== i) ascending = false
@@ -150,9 +184,35 @@ function countIds(order: Uint32Array, ids: RowIds, counts: Uint32Array, firstAt:
   return ascending
 }
 
-function placeIds(order: Uint32Array, ids: RowIds, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  const { source, low, nulls } = ids
-  const nullId = ids.count - 1
+function placeBytes(order: Uint32Array, source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
+  if (order === positions) {
+    // Row i is at place i: nothing to read from the order, which is being written.
+    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number)]!++] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)]!++
+    positions[at] = i
+    rows[at] = row
+  }
+}
+
+function placeCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
+  if (order === positions) {
+    // Row i is at place i: nothing to read from the order, which is being written.
+    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number)]!++] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)]!++
+    positions[at] = i
+    rows[at] = row
+  }
+}
+
+function placeWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
   if (order === positions) {
     // Row i is at place i: nothing to read from the order, which is being written.
     for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i
