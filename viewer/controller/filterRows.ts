@@ -6,6 +6,8 @@ import type { FilterKey, FilterSpec, ValuePredicate } from '../pipeline'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import type { ColumnLookup } from './sortOrder'
 import { listKeyTest } from './listKeyFilter'
+import { keepPackedRows, packedKeys, packedRowTest } from './packedKeyFilter'
+import type { PackedKeys } from './packedKeyFilter'
 import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
@@ -18,6 +20,8 @@ interface Check {
   passes: ValuePredicate
   /** Set where the filter tests rows without their values (texts kept as bytes, compact columns). */
   rowTest: RowTest | null
+  /** Set for keys over packed numbers, whose rows a loop of its own keeps when this is the only filter. */
+  packed?: PackedKeys
 }
 
 /**
@@ -38,16 +42,19 @@ export async function filterRows(
     const values = columnOf(filter.column)
     if (values === undefined) continue
     // A test by row first: a span column's needs no predicate, whose set of a million keys would cost seconds.
+    const packed = values.spans === undefined ? await packedKeys(filter, values, clock) : undefined
     let rowTest =
       values.spans !== undefined
         ? await spanKeyTestOnClock(filter, values.spans, clock)
-        : ((await packedKeyTest(filter, values, clock)) ?? (await listKeyTest(filter, values, clock)) ?? null)
+        : packed !== undefined
+          ? packedRowTest(packed)
+          : ((await listKeyTest(filter, values, clock)) ?? null)
     let passes: ValuePredicate = () => true
     if (rowTest === null) {
       passes = await predicateOnClock(filter, clock)
       rowTest = compactTest(values, passes) ?? null
     }
-    checks.push({ values, passes, rowTest })
+    checks.push({ values, passes, rowTest, packed })
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -66,7 +73,8 @@ export async function filterRows(
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
-    const { values, passes, rowTest } = checks[0] as Check
+    const { values, passes, rowTest, packed } = checks[0] as Check
+    if (packed !== undefined) return keepPackedRows(packed, rows, kept, start, end)
     if (rowTest !== null) {
       for (let row = start; row < end; row++) if (rowTest(row)) rows[kept++] = row
       return kept
@@ -86,45 +94,6 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
     if (pass) rows[kept++] = row
   }
   return kept
-}
-
-/**
- * "one_of" and "none_of" on packed numbers without nulls, read straight from
- * the array: a key is the number itself (a Set's SameValueZero: NaN one key,
- * −0 the same as 0), a 64-bit integer compared by its two 32-bit halves, so
- * that no value is boxed per row. Undefined for other filters and columns.
- */
-async function packedKeyTest(filter: FilterSpec, values: ColumnArray, clock: WorkClock): Promise<RowTest | undefined> {
-  const { packed } = values
-  if (packed === undefined || values.nulls !== undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
-  const keep = filter.operator === 'one_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as unknown[]) : []
-  if (packed instanceof Float64Array) {
-    const numbers = await keysOnClock(keys.filter((key): key is number => typeof key === 'number'), clock)
-    return (row) => numbers.has(packed[row] as number) === keep
-  }
-  // Low half to the high halves that go with it.
-  const halves = new Map<number, number[]>()
-  const Kind = packed instanceof BigInt64Array ? BigInt64Array : BigUint64Array
-  for (const key of keys) {
-    if (typeof key !== 'bigint') continue
-    const one = new Kind(1)
-    try {
-      one[0] = key
-    } catch {
-      continue
-    }
-    if (one[0] !== key) continue // outside the column's range: no row holds it
-    const [lo, hi] = new Uint32Array(one.buffer) as unknown as [number, number]
-    const his = halves.get(lo)
-    if (his === undefined) halves.set(lo, [hi])
-    else his.push(hi)
-  }
-  const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
-  return (row) => {
-    const his = halves.get(bits[2 * row] as number)
-    return (his !== undefined && his.includes(bits[2 * row + 1] as number)) === keep
-  }
 }
 
 /** Keys up to this many go in one plain set at once; more are taken a slice at a time into a set that grows in small steps. */

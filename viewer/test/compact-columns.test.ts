@@ -67,6 +67,19 @@ it('reads every column in its compact form', () => {
   expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list', 'codes', 'masked'])
 })
 
+// A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.
+it.each(['d', 'dbl', 'w', 'n'])('filters numbers of column %s by 0, −0, NaN and null as a set of keys does', async (name) => {
+  const values = pagedToArray(boxed.get(name) as ColumnArray)
+  for (const keys of [[0], [-0], [NaN, 1.25], [null, -3]]) {
+    for (const operator of ['one_of', 'none_of'] as const) {
+      const filter: FilterSpec = { column: name, operator, value: keys as ParquetValue }
+      const ours = Array.from((await filterRows(values.length, [filter], (n) => compact.get(n), workClock())) ?? [])
+      const passes = filterPredicate(filter)
+      expect(ours, `${operator} ${keys}`).toEqual(values.flatMap((value, row) => (passes(value) ? [row] : [])))
+    }
+  }
+})
+
 describe.each(NAMES)('column %s', (name) => {
   const rows = 3000
   it.each(['asc', 'desc'] as const)('sorts %s as its values do', async (direction) => {
