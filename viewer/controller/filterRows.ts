@@ -22,6 +22,8 @@ interface Check {
   rowTest: RowTest | null
   /** Set for keys over packed numbers, whose rows a loop of its own keeps when this is the only filter. */
   packed?: PackedKeys
+  /** Set for booleans and dictionary codes, likewise. */
+  coded?: CodedTest
 }
 
 /**
@@ -50,11 +52,13 @@ export async function filterRows(
           ? packedRowTest(packed)
           : ((await listKeyTest(filter, values, clock)) ?? null)
     let passes: ValuePredicate = () => true
+    let coded: CodedTest | undefined
     if (rowTest === null) {
       passes = await predicateOnClock(filter, clock)
-      rowTest = compactTest(values, passes) ?? null
+      coded = codedTest(values, passes)
+      rowTest = coded !== undefined ? codedRowTest(coded) : (maskedTest(values, passes) ?? null)
     }
-    checks.push({ values, passes, rowTest, packed })
+    checks.push({ values, passes, rowTest, packed, coded })
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -73,8 +77,9 @@ export async function filterRows(
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
-    const { values, passes, rowTest, packed } = checks[0] as Check
+    const { values, passes, rowTest, packed, coded } = checks[0] as Check
     if (packed !== undefined) return keepPackedRows(packed, rows, kept, start, end)
+    if (coded !== undefined) return keepCoded(coded, rows, kept, start, end)
     if (rowTest !== null) {
       for (let row = start; row < end; row++) if (rowTest(row)) rows[kept++] = row
       return kept
@@ -118,23 +123,53 @@ async function predicateOnClock(filter: FilterSpec, clock: WorkClock): Promise<V
   return (item) => keys.has(filterKeyOf(item)) === keep
 }
 
-/** A compact column's row test (see compactColumn), asking the predicate once per distinct value where it can; undefined for other columns. */
-function compactTest(values: ColumnArray, passes: ValuePredicate): RowTest | undefined {
-  const { nulls, flags, codes, dictionary, packed } = values
-  if (flags === undefined && codes === undefined && (packed === undefined || nulls === undefined)) return undefined
+/** A compact column's rows read through a table of whether each code passes (false and true for booleans). */
+interface CodedTest {
+  source: Uint8Array | Uint32Array
+  pass: Uint8Array
+  nulls: Uint8Array | undefined
+  passNull: boolean
+}
+
+/** Booleans' and dictionary codes' tables, asking the predicate once per distinct value; undefined for other columns. */
+function codedTest(values: ColumnArray, passes: ValuePredicate): CodedTest | undefined {
+  const { nulls, flags, codes, dictionary } = values
   const passNull = passes(null)
-  const isNull = nulls ?? new Uint8Array(values.length)
-  if (flags !== undefined) {
-    const passFalse = passes(false)
-    const passTrue = passes(true)
-    return (row) => (isNull[row] === 1 ? passNull : flags[row] === 1 ? passTrue : passFalse)
-  }
-  if (codes !== undefined && dictionary !== undefined) {
-    const passCode = Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0))
-    return (row) => (isNull[row] === 1 ? passNull : passCode[codes[row] as number] === 1)
-  }
+  if (flags !== undefined) return { source: flags, pass: Uint8Array.of(passes(false) ? 1 : 0, passes(true) ? 1 : 0), nulls, passNull }
+  if (codes !== undefined && dictionary !== undefined) return { source: codes, pass: Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0)), nulls, passNull }
+  return undefined
+}
+
+function codedRowTest({ source, pass, nulls, passNull }: CodedTest): RowTest {
+  return (row) => (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1)
+}
+
+/** A masked column of packed numbers tested by the predicate: no key set serves every predicate. */
+function maskedTest(values: ColumnArray, passes: ValuePredicate): RowTest | undefined {
+  const { nulls, packed } = values
+  if (packed === undefined || nulls === undefined) return undefined
+  const passNull = passes(null)
   const numbers = packed as Float64Array
-  return (row) => (isNull[row] === 1 ? passNull : passes(numbers[row] as number))
+  return (row) => (nulls[row] === 1 ? passNull : passes(numbers[row] as number))
+}
+
+// One loop per kind of array, each compiled for its own.
+function keepCoded(test: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  return test.source instanceof Uint8Array ? keepByBytes(test.source, test, rows, kept, start, end) : keepByCodes(test.source, test, rows, kept, start, end)
+}
+
+function keepByBytes(source: Uint8Array, { pass, nulls, passNull }: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  for (let row = start; row < end; row++) {
+    if (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1) rows[kept++] = row
+  }
+  return kept
+}
+
+function keepByCodes(source: Uint32Array, { pass, nulls, passNull }: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  for (let row = start; row < end; row++) {
+    if (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1) rows[kept++] = row
+  }
+  return kept
 }
 
 /** 0, 1, …, count−1, filled in slices. */
