@@ -5,6 +5,9 @@ import { filterKeyOf, filterPredicate } from '../pipeline'
 import type { FilterKey, FilterSpec, ValuePredicate } from '../pipeline'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import type { ColumnLookup } from './sortOrder'
+import { listKeyTest } from './listKeyFilter'
+import { keepPackedRows, packedKeys, packedRowTest } from './packedKeyFilter'
+import type { PackedKeys } from './packedKeyFilter'
 import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
@@ -17,6 +20,10 @@ interface Check {
   passes: ValuePredicate
   /** Set where the filter tests rows without their values (texts kept as bytes, compact columns). */
   rowTest: RowTest | null
+  /** Set for keys over packed numbers, whose rows a loop of its own keeps when this is the only filter. */
+  packed?: PackedKeys
+  /** Set for booleans and dictionary codes, likewise. */
+  coded?: CodedTest
 }
 
 /**
@@ -37,13 +44,21 @@ export async function filterRows(
     const values = columnOf(filter.column)
     if (values === undefined) continue
     // A test by row first: a span column's needs no predicate, whose set of a million keys would cost seconds.
-    let rowTest = values.spans === undefined ? ((await packedKeyTest(filter, values, clock)) ?? null) : await spanKeyTestOnClock(filter, values.spans, clock)
+    const packed = values.spans === undefined ? await packedKeys(filter, values, clock) : undefined
+    let rowTest =
+      values.spans !== undefined
+        ? await spanKeyTestOnClock(filter, values.spans, clock)
+        : packed !== undefined
+          ? packedRowTest(packed)
+          : ((await listKeyTest(filter, values, clock)) ?? null)
     let passes: ValuePredicate = () => true
+    let coded: CodedTest | undefined
     if (rowTest === null) {
       passes = await predicateOnClock(filter, clock)
-      rowTest = compactTest(values, passes) ?? null
+      coded = codedTest(values, passes)
+      rowTest = coded !== undefined ? codedRowTest(coded) : (maskedTest(values, passes) ?? null)
     }
-    checks.push({ values, passes, rowTest })
+    checks.push({ values, passes, rowTest, packed, coded })
   }
   const rows = takeScratch(rowCount)
   let kept = 0
@@ -62,7 +77,9 @@ export async function filterRows(
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
   const empty: ArrayLike<ParquetValue> = []
   if (checks.length === 1) {
-    const { values, passes, rowTest } = checks[0] as Check
+    const { values, passes, rowTest, packed, coded } = checks[0] as Check
+    if (packed !== undefined) return keepPackedRows(packed, rows, kept, start, end)
+    if (coded !== undefined) return keepCoded(coded, rows, kept, start, end)
     if (rowTest !== null) {
       for (let row = start; row < end; row++) if (rowTest(row)) rows[kept++] = row
       return kept
@@ -82,45 +99,6 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
     if (pass) rows[kept++] = row
   }
   return kept
-}
-
-/**
- * "one_of" and "none_of" on packed numbers without nulls, read straight from
- * the array: a key is the number itself (a Set's SameValueZero: NaN one key,
- * −0 the same as 0), a 64-bit integer compared by its two 32-bit halves, so
- * that no value is boxed per row. Undefined for other filters and columns.
- */
-async function packedKeyTest(filter: FilterSpec, values: ColumnArray, clock: WorkClock): Promise<RowTest | undefined> {
-  const { packed } = values
-  if (packed === undefined || values.nulls !== undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
-  const keep = filter.operator === 'one_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as unknown[]) : []
-  if (packed instanceof Float64Array) {
-    const numbers = await keysOnClock(keys.filter((key): key is number => typeof key === 'number'), clock)
-    return (row) => numbers.has(packed[row] as number) === keep
-  }
-  // Low half to the high halves that go with it.
-  const halves = new Map<number, number[]>()
-  const Kind = packed instanceof BigInt64Array ? BigInt64Array : BigUint64Array
-  for (const key of keys) {
-    if (typeof key !== 'bigint') continue
-    const one = new Kind(1)
-    try {
-      one[0] = key
-    } catch {
-      continue
-    }
-    if (one[0] !== key) continue // outside the column's range: no row holds it
-    const [lo, hi] = new Uint32Array(one.buffer) as unknown as [number, number]
-    const his = halves.get(lo)
-    if (his === undefined) halves.set(lo, [hi])
-    else his.push(hi)
-  }
-  const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
-  return (row) => {
-    const his = halves.get(bits[2 * row] as number)
-    return (his !== undefined && his.includes(bits[2 * row + 1] as number)) === keep
-  }
 }
 
 /** Keys up to this many go in one plain set at once; more are taken a slice at a time into a set that grows in small steps. */
@@ -145,23 +123,53 @@ async function predicateOnClock(filter: FilterSpec, clock: WorkClock): Promise<V
   return (item) => keys.has(filterKeyOf(item)) === keep
 }
 
-/** A compact column's row test (see compactColumn), asking the predicate once per distinct value where it can; undefined for other columns. */
-function compactTest(values: ColumnArray, passes: ValuePredicate): RowTest | undefined {
-  const { nulls, flags, codes, dictionary, packed } = values
-  if (flags === undefined && codes === undefined && (packed === undefined || nulls === undefined)) return undefined
+/** A compact column's rows read through a table of whether each code passes (false and true for booleans). */
+interface CodedTest {
+  source: Uint8Array | Uint32Array
+  pass: Uint8Array
+  nulls: Uint8Array | undefined
+  passNull: boolean
+}
+
+/** Booleans' and dictionary codes' tables, asking the predicate once per distinct value; undefined for other columns. */
+function codedTest(values: ColumnArray, passes: ValuePredicate): CodedTest | undefined {
+  const { nulls, flags, codes, dictionary } = values
   const passNull = passes(null)
-  const isNull = nulls ?? new Uint8Array(values.length)
-  if (flags !== undefined) {
-    const passFalse = passes(false)
-    const passTrue = passes(true)
-    return (row) => (isNull[row] === 1 ? passNull : flags[row] === 1 ? passTrue : passFalse)
-  }
-  if (codes !== undefined && dictionary !== undefined) {
-    const passCode = Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0))
-    return (row) => (isNull[row] === 1 ? passNull : passCode[codes[row] as number] === 1)
-  }
+  if (flags !== undefined) return { source: flags, pass: Uint8Array.of(passes(false) ? 1 : 0, passes(true) ? 1 : 0), nulls, passNull }
+  if (codes !== undefined && dictionary !== undefined) return { source: codes, pass: Uint8Array.from(dictionary, (entry) => (passes(entry) ? 1 : 0)), nulls, passNull }
+  return undefined
+}
+
+function codedRowTest({ source, pass, nulls, passNull }: CodedTest): RowTest {
+  return (row) => (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1)
+}
+
+/** A masked column of packed numbers tested by the predicate: no key set serves every predicate. */
+function maskedTest(values: ColumnArray, passes: ValuePredicate): RowTest | undefined {
+  const { nulls, packed } = values
+  if (packed === undefined || nulls === undefined) return undefined
+  const passNull = passes(null)
   const numbers = packed as Float64Array
-  return (row) => (isNull[row] === 1 ? passNull : passes(numbers[row] as number))
+  return (row) => (nulls[row] === 1 ? passNull : passes(numbers[row] as number))
+}
+
+// One loop per kind of array, each compiled for its own.
+function keepCoded(test: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  return test.source instanceof Uint8Array ? keepByBytes(test.source, test, rows, kept, start, end) : keepByCodes(test.source, test, rows, kept, start, end)
+}
+
+function keepByBytes(source: Uint8Array, { pass, nulls, passNull }: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  for (let row = start; row < end; row++) {
+    if (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1) rows[kept++] = row
+  }
+  return kept
+}
+
+function keepByCodes(source: Uint32Array, { pass, nulls, passNull }: CodedTest, rows: Uint32Array, kept: number, start: number, end: number): number {
+  for (let row = start; row < end; row++) {
+    if (nulls !== undefined && nulls[row] === 1 ? passNull : pass[source[row] as number] === 1) rows[kept++] = row
+  }
+  return kept
 }
 
 /** 0, 1, …, count−1, filled in slices. */

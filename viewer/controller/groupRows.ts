@@ -5,6 +5,7 @@ import type { ColumnArray } from '../access'
 import { valueKey } from '../pipeline'
 import type { GroupInfo, GroupList, Grouping, GroupSpec } from '../pipeline'
 import { columnProfile } from './columnProfile'
+import { countedGroups } from './countedGroups'
 import type { ColumnProfile } from './columnProfile'
 import { allRows } from './filterRows'
 import { radixSortWithWords } from './radixSort'
@@ -49,6 +50,8 @@ export async function groupRows(
   if (spec === undefined) return null
   const values = columnOf(spec.column)
   if (values === undefined) return null
+  const counted = await countedGroups(order, values, clock)
+  if (counted !== null) return counted
   const profile = await columnProfile(values, clock)
   if (profile.kind === 'mixed') return groupByKeys(order, values, clock, isStale)
   const sorted = await sortedByValue(order, values, profile, clock)

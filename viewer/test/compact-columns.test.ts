@@ -9,7 +9,7 @@ import { pagedOf, pagedToArray, readWholeColumns } from '../access'
 import type { ColumnArray } from '../access'
 import { allRows, filterRows } from '../controller/filterRows'
 import { groupRows } from '../controller/groupRows'
-import { filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
+import { computeGroups, filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
 import { valuesOfColumn } from '../access/compactColumn'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { sortDisplayOrder } from '../controller/sortOrder'
@@ -31,9 +31,16 @@ const SELECT = `SELECT
   CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN [] WHEN 2 THEN [NULL] ELSE [(hash(i) % 30)::INTEGER - 10, NULL, i % 4] END AS l,
   (hash(i) % 40)::BIGINT - 20 AS big,
   hash(i) % 30 + 18446744073709551000 AS ubig,
-  CASE i % 5 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 40)::DOUBLE / 4 END AS dbl
+  CASE i % 5 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 40)::DOUBLE / 4 END AS dbl,
+  -- Lists whose keys meet: NaN and infinity are written null, -0 as 0.
+  CASE i % 5 WHEN 0 THEN ['NaN'::DOUBLE, -0.0] WHEN 1 THEN [0.0, NULL] WHEN 2 THEN ['Infinity'::DOUBLE] WHEN 3 THEN [NULL] ELSE [(hash(i) % 4)::DOUBLE / 2] END AS fl,
+  -- 64-bit items: keys made row by row.
+  -- Texts the collation orders as ties, and whole numbers beside a -0.
+  CASE i % 5 WHEN 0 THEN 'a' WHEN 1 THEN 'A' WHEN 2 THEN NULL WHEN 3 THEN 'b' ELSE 'a' || chr(1) END AS ct,
+  CASE WHEN i % 13 = 0 THEN NULL WHEN i = 2990 THEN -0.0 ELSE (i % 7)::DOUBLE - 3 END AS w,
+  CASE i % 4 WHEN 0 THEN [(i % 3)::BIGINT] WHEN 1 THEN [NULL, 1::BIGINT] WHEN 2 THEN NULL ELSE [] END AS bl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -57,7 +64,20 @@ it('reads every column in its compact form', () => {
     const column = compact.get(name) as ColumnArray
     return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed'])
+  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list', 'codes', 'masked'])
+})
+
+// A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.
+it.each(['d', 'dbl', 'w', 'n'])('filters numbers of column %s by 0, −0, NaN and null as a set of keys does', async (name) => {
+  const values = pagedToArray(boxed.get(name) as ColumnArray)
+  for (const keys of [[0], [-0], [NaN, 1.25], [null, -3]]) {
+    for (const operator of ['one_of', 'none_of'] as const) {
+      const filter: FilterSpec = { column: name, operator, value: keys as ParquetValue }
+      const ours = Array.from((await filterRows(values.length, [filter], (n) => compact.get(n), workClock())) ?? [])
+      const passes = filterPredicate(filter)
+      expect(ours, `${operator} ${keys}`).toEqual(values.flatMap((value, row) => (passes(value) ? [row] : [])))
+    }
+  }
 })
 
 describe.each(NAMES)('column %s', (name) => {
@@ -84,6 +104,18 @@ describe.each(NAMES)('column %s', (name) => {
     const ours = await grouped(compact)
     expect(ours).toEqual(await grouped(boxed))
     expect(ours.groups.length).toBeGreaterThan(1)
+  })
+
+  it('groups a part of the rows, in another order, as computeGroups does', async () => {
+    const values = pagedToArray(boxed.get(name) as ColumnArray)
+    for (const order of [Uint32Array.from({ length: rows }, (_, i) => rows - 1 - i), Uint32Array.from({ length: 1000 }, (_, i) => (i * 7) % rows)]) {
+      const expected = computeGroups(order, [{ column: name }], { [name]: values })
+      const places = Array.from(order)
+      const grouping = await groupRows(order, [{ column: name }], (n) => compact.get(n), workClock(), () => false)
+      expect(groupInfos(grouping?.groups ?? { length: 0 } as never)).toEqual(groupInfos(expected?.groups ?? { length: 0 } as never))
+      expect(Array.from(grouping?.positions ?? [])).toEqual(Array.from(expected?.positions ?? []))
+      expect(Array.from(grouping?.rows ?? [])).toEqual(Array.from(expected?.positions ?? [], (place) => places[place]))
+    }
   })
 
   it('filters as its values do', async () => {
