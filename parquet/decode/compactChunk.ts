@@ -431,15 +431,88 @@ function numbersFor(out: Output, like: CompactNumbers): CompactNumbers | null {
   return out.kind === like.constructor ? out.numbers : null
 }
 
+/*
+ * The loops below run once per value of a column: each kind of target gets
+ * loops of its own, as one loop over arrays of many kinds runs several times
+ * slower than a loop over one kind. 64-bit integers move as pairs of 32-bit
+ * words, which costs no BigInt per value.
+ */
+
 function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, present: Uint32Array | null, at: number): void {
+  if (present === null && ArrayBuffer.isView(values) && ArrayBuffer.isView(target) && isWide(target) === isWide(values)) {
+    ;(target as Uint32Array).set(values as Uint32Array, at)
+    return
+  }
+  if (target instanceof Uint32Array && ArrayBuffer.isView(values)) return scatterCodes(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (target instanceof Float64Array && ArrayBuffer.isView(values) && !isWide(values)) return scatterNumbers(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (isWide(target) && isWide(values)) return scatterWords(wordsOf(target), wordsOf(values as CompactNumbers), present as Uint32Array)
   const out = target as unknown as unknown[]
   if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
   else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
 }
 
+function scatterCodes(target: Uint32Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterNumbers(target: Float64Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterWords(target: Uint32Array, values: Uint32Array, present: Uint32Array): void {
+  const count = values.length >>> 1
+  for (let i = 0; i < count; i++) {
+    const row = (present[i] as number) * 2
+    target[row] = values[2 * i] as number
+    target[row + 1] = values[2 * i + 1] as number
+  }
+}
+
+function isWide(array: unknown): array is BigInt64Array | BigUint64Array {
+  return array instanceof BigInt64Array || array instanceof BigUint64Array
+}
+
+function wordsOf(array: CompactNumbers): Uint32Array {
+  return new Uint32Array(array.buffer, array.byteOffset, array.length * 2)
+}
+
+/** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
+const widened = new WeakMap<object, Float64Array>()
+
 function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (target instanceof Float64Array && !isWide(dictionary)) {
+    let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
+    if (entries === undefined) {
+      entries = Float64Array.from(dictionary as ArrayLike<number>)
+      widened.set(dictionary, entries)
+    }
+    if (present === null) gatherNumbers(target, entries, indices, at)
+    else gatherNumbersAt(target, entries, indices, present)
+    return
+  }
+  if (isWide(target) && isWide(dictionary)) {
+    gatherWords(wordsOf(target), wordsOf(dictionary), indices, present, at)
+    return
+  }
   const out = target as unknown as unknown[]
   const entries = dictionary as unknown as unknown[]
   if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
   else for (let i = 0; i < indices.length; i++) out[present[i] as number] = entries[indices[i] as number]
+}
+
+function gatherNumbers(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, at: number): void {
+  for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+}
+
+function gatherNumbersAt(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherWords(target: Uint32Array, entries: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  for (let i = 0; i < indices.length; i++) {
+    const row = (present === null ? at + i : (present[i] as number)) * 2
+    const entry = (indices[i] as number) * 2
+    target[row] = entries[entry] as number
+    target[row + 1] = entries[entry + 1] as number
+  }
 }
