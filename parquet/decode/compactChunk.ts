@@ -117,7 +117,7 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
   const out: Output = { rows, base: options.target?.at ?? 0, filled: 0, nulls: undefined, target: options.target, marked: false }
   let compact: CompactChunk | null = null
   try {
-    compact = walkPages(new Uint8Array(buffer), out, context)
+    compact = walkPages(new Uint8Array(buffer), out, { ...context, scratch: flatScratch })
   } catch {
     compact = null
   }
@@ -263,6 +263,7 @@ function dictionaryOf(body: Uint8Array, header: PageHeader, context: PageContext
 const pageScratch = createScratch()
 const flagScratch = createScratch()
 const rowScratch = createScratch()
+const flatScratch = { levels: createScratch(), indices: createScratch() }
 
 interface Output {
   rows: number
@@ -317,7 +318,7 @@ function booleanPageV1(bytes: Uint8Array, count: number, encoding: string | unde
   let definitionLevels: ArrayLike<number> = new Uint8Array(0)
   let values = count
   if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const levels = decodeLevels(cursor, count, maxDefinition)
+    const levels = decodeLevels(cursor, count, maxDefinition, undefined, flatScratch.levels)
     values = 0
     for (let i = 0; i < count; i++) if (levels[i] === maxDefinition) values++
     if (values < count) definitionLevels = levels
