@@ -495,6 +495,12 @@ function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: Arr
     gatherWords(wordsOf(target), wordsOf(dictionary), indices, present, at)
     return
   }
+  // Lists' elements keep their stored kind: 4-byte values move as their bits.
+  if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
+    const bits = (array: CompactNumbers) => new Int32Array(array.buffer, array.byteOffset, array.length)
+    gatherBits(bits(target), bits(dictionary), indices, present, at)
+    return
+  }
   const out = target as unknown as unknown[]
   const entries = dictionary as unknown as unknown[]
   if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
@@ -507,6 +513,11 @@ function gatherNumbers(target: Float64Array, entries: Float64Array, indices: Arr
 
 function gatherNumbersAt(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, present: Uint32Array): void {
   for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherBits(target: Int32Array, entries: Int32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (present === null) for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+  else for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
 }
 
 function gatherWords(target: Uint32Array, entries: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {

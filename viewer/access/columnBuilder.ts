@@ -6,7 +6,7 @@ import { compactColumn, compactValueAt, lazyColumn } from './compactColumn'
 import { listSortSpans, listValueAt } from './listTexts'
 import type { ListChunk } from './listTexts'
 import type { CompactParts } from './compactColumn'
-import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
+import { appendSpans, builtSpans, createSpanBuilder, nextBase, pushStore, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
 import type { ColumnArray } from './paged'
@@ -205,7 +205,10 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   if (builder.capacity - builder.written < n) throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
   if (chunk.form === 'list' && compactFits(builder, chunk)) {
     builder.sortSpans ??= createSpanBuilder(builder.capacity)
-    if (appendSpans(builder.sortSpans, listSortSpans(chunk), builder.written, 0, n)) {
+    const sortSpans = builder.sortSpans
+    // Starts written straight into the column's; given up, the rows from `written` on are written again.
+    const spans = listSortSpans(chunk, { starts: sortSpans.starts, at: builder.written, base: nextBase(sortSpans) })
+    if (pushStore(sortSpans, spans.store)) {
       builder.lists ??= []
       builder.lists.push({ chunk, at: builder.written })
       builder.written += n
