@@ -53,8 +53,9 @@ export interface CompactReadOptions {
  * its form (made at the column's length on first use), or null when the
  * column holds another form. The chunk then returned holds views of these
  * arrays; numbers come in the array's kind, which must hold the chunk's
- * values exactly. Returned null, the chunk leaves the arrays' rows from `at`
- * on as they were, apart from values that the next write there replaces.
+ * values exactly, and a null row's slot keeps what the array held there.
+ * Returned null, the chunk leaves the arrays' rows from `at` on as they
+ * were, apart from values that the next write there replaces.
  */
 export interface CompactTarget {
   at: number
