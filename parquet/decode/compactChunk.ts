@@ -185,7 +185,8 @@ function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & {
   const out: Output = { rows: elementCount, base: 0, filled: 0, nulls: undefined, marked: false }
   for (const [p, { page, entries }] of pages.entries()) {
     const definitions = page.definitionLevels
-    const levels = new Uint8Array(entries)
+    // Placed before the next page's: one buffer serves every page.
+    const levels = scratchBytes(elementLevelScratch, entries)
     let kept = 0
     for (let i = 0; i < entries; i++) {
       const d = definitions.length === 0 ? defined : (definitions[i] as number)
@@ -265,6 +266,7 @@ const pageScratch = createScratch()
 const flagScratch = createScratch()
 const rowScratch = createScratch()
 const flatScratch = { levels: createScratch(), indices: createScratch() }
+const elementLevelScratch = createScratch()
 
 interface Output {
   rows: number
