@@ -1,7 +1,7 @@
-// Buffers reused from page to page while a chunk is decoded in one go: on
-// some machines writing memory for the first time costs many times a second
-// write of the same memory, so a page's temporary bytes go where the last
-// page's went.
+// Buffers reused from page to page while a chunk is decoded in one go.
+
+// Writing memory for the first time can cost many times a second write of the
+// same memory, so a page's temporary bytes go where the last page's went.
 
 /** A buffer larger than this is not kept after the page that needed it. */
 const KEPT_BYTES = 1 << 25
