@@ -122,7 +122,7 @@ async function windowPages(file: AsyncBuffer, metadata: FileMetaData, rowStart: 
   return pages
 }
 
-type Figures = Record<string, { ours: number; duck: number }>
+type Figures = Record<string, { ours: number; duck: number; cpu?: number }>
 const results = new Map<string, Figures>()
 for (const codec of codecs) {
   const path = await fileFor(codec)
@@ -160,8 +160,16 @@ for (const codec of codecs) {
     }
   }
   for (const name of measures.includes('c') ? benchColumns : []) {
+    // CPU time beside wall time: other work on a shared machine stretches only the latter.
+    await readColumn(fresh(), name)
+    const cpuBefore = process.cpuUsage()
+    const start = performance.now()
+    await readColumn(fresh(), name)
+    const wall = performance.now() - start
+    const cpu = process.cpuUsage(cpuBefore)
     figures[`(c) whole ${name}`] = {
-      ours: await best(() => readColumn(fresh(), name), 1),
+      ours: wall,
+      cpu: (cpu.user + cpu.system) / 1000,
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
   }
@@ -191,12 +199,12 @@ for (const codec of codecs) {
   await handle.close()
   results.set(codec, figures)
   if (measures.includes('d')) console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
-  console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c)`)
+  console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c) (its CPU ms in parentheses)`)
   const snappy = results.get('SNAPPY')
-  console.table(Object.entries(figures).map(([work, { ours, duck }]) => {
+  console.table(Object.entries(figures).map(([work, { ours, duck, cpu }]) => {
     const versusSnappy = snappy?.[work] ? ours / snappy[work]!.ours : undefined
     return {
-      work, 'ours ms': ours.toFixed(1), 'DuckDB ms': duck.toFixed(1), 'x DuckDB': (ours / duck).toFixed(2),
+      work, 'ours ms': `${ours.toFixed(1)}${cpu === undefined ? '' : ` (${cpu.toFixed(0)})`}`, 'DuckDB ms': duck.toFixed(1), 'x DuckDB': (ours / duck).toFixed(2),
       'x SNAPPY (ours)': versusSnappy === undefined ? '' : versusSnappy.toFixed(2),
       goal: `${versusSnappy === undefined || versusSnappy <= 2 ? '' : 'missed 2x Snappy '}${work.startsWith('(c)') && ours / duck > 3 ? 'missed 3x DuckDB' : ''}`.trim() || 'met',
     }

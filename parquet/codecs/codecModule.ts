@@ -77,9 +77,11 @@ const OUTPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 128 * 102
  * whole page, or with a start entry a page's first bytes); fails with an
  * Error naming `codec` for anything else. The caller has checked the page's
  * length against the codec's expansion bound. Only the first `kept` bytes are
- * copied out.
+ * copied out, into the buffer `into` gives when there is one.
  */
-export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, kept = outputLength): Uint8Array {
+export function runCodec(
+  codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, kept = outputLength, into?: (length: number) => Uint8Array,
+): Uint8Array {
   if (input.length + outputLength + (OUTPUT_ROOM[entry] ?? 0) > CODEC_MEMORY_LIMIT - RESERVED) {
     throw new Error(`parquet ${codec} page of ${outputLength} bytes exceeds the decoder's memory of ${CODEC_MEMORY_LIMIT - RESERVED} bytes`)
   }
@@ -106,7 +108,8 @@ export function runCodec(codec: string, entry: CodecEntry, input: Uint8Array, ou
     if (written !== outputLength) throw new Error(`parquet ${codec} page decodes to ${written} bytes, its header says ${outputLength}`)
     // Copied by set into a new array: slice() of a view of the module's
     // memory measured 3 to 10 times slower (3.5 to 11 ms a megabyte).
-    const result = new Uint8Array(Math.min(kept, outputLength))
+    const length = Math.min(kept, outputLength)
+    const result = into?.(length) ?? new Uint8Array(length)
     result.set(new Uint8Array(codecs.memory.buffer, outputAt, result.length))
     return result
   } finally {

@@ -46,9 +46,9 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       throw new Error(`parquet ${name} page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
     }
   }
-  const whole: Decompressor = (input, outputLength) => {
+  const whole: Decompressor = (input, outputLength, into) => {
     checkExpansion(input.length, outputLength)
-    return runCodec(name, entry, input, outputLength)
+    return runCodec(name, entry, input, outputLength, outputLength, into)
   }
   if (slow) whole.slow = true
   if (start) {

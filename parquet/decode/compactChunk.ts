@@ -15,6 +15,7 @@ import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeLevels, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
+import { createScratch, scratchBytes, scratchWords } from './scratch'
 
 /** Typed arrays that numbers and date-times come in, in their exact (stored) form. */
 export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
@@ -41,6 +42,29 @@ export interface CompactReadOptions {
   column: string
   rowGroup: number
   compressors?: DecompressorTable
+  /** The column's own arrays, for a flat column's rows to be written straight into (see CompactTarget). */
+  target?: CompactTarget
+}
+
+/**
+ * Arrays of a whole column that a flat chunk's rows are written into from
+ * row `at` on, so that each value is written once rather than into the
+ * chunk's arrays and then copied. Each function gives the column's array of
+ * its form (made at the column's length on first use), or null when the
+ * column holds another form. The chunk then returned holds views of these
+ * arrays; numbers come in the array's kind, which must hold the chunk's
+ * values exactly, and a null row's slot keeps what the array held there.
+ * Returned null, the chunk leaves the arrays' rows from `at` on as they
+ * were, apart from values that the next write there replaces.
+ */
+export interface CompactTarget {
+  at: number
+  /** The array for numbers read in the kind of `like`. */
+  numbers(like: CompactNumbers): CompactNumbers | null
+  booleans(): Uint8Array | null
+  /** Written with each row's index into the chunk's own dictionary. */
+  codes(): Uint32Array | null
+  nulls(): Uint8Array
 }
 
 const DICTIONARY_ENCODINGS = new Set(['PLAIN_DICTIONARY', 'RLE_DICTIONARY'])
@@ -83,11 +107,24 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
     parsers: resolveParsers(undefined),
     exact: true,
   }
-  try {
-    return schemaPath.length > 2 ? walkListPages(new Uint8Array(buffer), rows, context) : walkPages(new Uint8Array(buffer), rows, context)
-  } catch {
-    return null
+  if (schemaPath.length > 2) {
+    if (options.target !== undefined) return null
+    try {
+      return walkListPages(new Uint8Array(buffer), rows, context)
+    } catch {
+      return null
+    }
   }
+  const out: Output = { rows, base: options.target?.at ?? 0, filled: 0, nulls: undefined, target: options.target, marked: false }
+  let compact: CompactChunk | null = null
+  try {
+    compact = walkPages(new Uint8Array(buffer), out, { ...context, scratch: flatScratch })
+  } catch {
+    compact = null
+  }
+  // Nulls marked by a chunk given up would outlive the read that takes its rows over.
+  if (compact === null && out.marked && out.target !== undefined) out.nulls?.fill(0, out.base, out.base + rows)
+  return compact
 }
 
 /**
@@ -145,10 +182,11 @@ function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & {
   if (row !== rows - 1) return null
   offsets[rows] = elementCount
   // The elements as a flat column of `elementCount` rows: entries that are elements, their nulls marked.
-  const out: Output = { rows: elementCount, filled: 0, nulls: undefined }
+  const out: Output = { rows: elementCount, base: 0, filled: 0, nulls: undefined, marked: false }
   for (const [p, { page, entries }] of pages.entries()) {
     const definitions = page.definitionLevels
-    const levels = new Uint8Array(entries)
+    // Placed before the next page's: one buffer serves every page.
+    const levels = scratchBytes(elementLevelScratch, entries)
     let kept = 0
     for (let i = 0; i < entries; i++) {
       const d = definitions.length === 0 ? defined : (definitions[i] as number)
@@ -187,6 +225,8 @@ interface DataPage {
  * level), version-1 pages of booleans come as bytes.
  */
 function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }, flatDefinition?: number): Generator<DataPage> {
+  // A flat walk places each page before asking for the next: its pages, and their booleans, may share buffers.
+  const into = flatDefinition === undefined ? undefined : (length: number) => scratchBytes(pageScratch, length)
   const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
   let dictionary: DecodedArray | undefined
   while (bytes.length - cursor.offset >= 2) {
@@ -201,7 +241,7 @@ function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnT
       dictionary = entries
     } else if (header.type === 'DATA_PAGE' && header.data_page_header) {
       const { encoding, num_values: entries } = header.data_page_header
-      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
+      const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors, into)
       // Booleans straight to bytes: a list of a million booleans per page costs several times more.
       const booleans = context.type === 'BOOLEAN' && flatDefinition !== undefined ? booleanPageV1(page, entries, encoding, flatDefinition) : null
       yield { page: booleans ?? decodeDataPageV1(page, header, context), encoding, entries, dictionary }
@@ -221,19 +261,33 @@ function dictionaryOf(body: Uint8Array, header: PageHeader, context: PageContext
   return convertValues(raw, context)
 }
 
+/** Temporary buffers of a flat walk, which runs without a pause from its first page to its last. */
+const pageScratch = createScratch()
+const flagScratch = createScratch()
+const rowScratch = createScratch()
+const flatScratch = { levels: createScratch(), indices: createScratch() }
+const elementLevelScratch = createScratch()
+
 interface Output {
   rows: number
+  /** Where the chunk's first row goes in the output arrays: 0, or the target's `at`. */
+  base: number
   filled: number
   nulls: Uint8Array | undefined
+  target?: CompactTarget
+  /** Whether a row of this chunk was marked null. */
+  marked: boolean
+  /** The constructor of the numbers read, which every page must share. */
+  kind?: Function
   numbers?: CompactNumbers
   booleans?: Uint8Array
   codes?: Uint32Array
   dictionary?: DecodedArray
 }
 
-function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
+function walkPages(bytes: Uint8Array, out: Output, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
   const maxDefinition = maxDefinitionLevel(context.schemaPath as SchemaTree[])
-  const out: Output = { rows, filled: 0, nulls: undefined }
+  const { rows, base, target } = out
   for (const { page, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
     if (entries > rows - out.filled || (page.valueOffset ?? 0) !== 0) return null
     if (!placePage(out, page, entries, maxDefinition, encoding, dictionary, context)) return null
@@ -241,17 +295,23 @@ function walkPages(bytes: Uint8Array, rows: number, context: PageContext & { par
     if (out.filled >= rows) break
   }
   if (out.filled !== rows) return null
-  const nulls = out.nulls
-  if (out.codes !== undefined) return { form: 'codes', codes: out.codes, dictionary: out.dictionary as DecodedArray, nulls }
-  if (out.booleans !== undefined) return { form: 'booleans', values: out.booleans, nulls }
-  if (out.numbers !== undefined) return { form: 'numbers', values: out.numbers, nulls }
+  const nulls = out.marked ? out.nulls?.subarray(base, base + rows) : undefined
+  const rowsOf = <T extends { subarray(start: number, end: number): T }>(array: T): T => target === undefined ? array : array.subarray(base, base + rows)
+  if (out.codes !== undefined) return { form: 'codes', codes: rowsOf(out.codes), dictionary: out.dictionary as DecodedArray, nulls }
+  if (out.booleans !== undefined) return { form: 'booleans', values: rowsOf(out.booleans), nulls }
+  if (out.numbers !== undefined) return { form: 'numbers', values: rowsOf(out.numbers as Float64Array), nulls }
   // Every row null (or none at all): the kind the column's values convert to, all masked.
-  if (context.type === 'BOOLEAN') return { form: 'booleans', values: new Uint8Array(rows), nulls }
+  if (context.type === 'BOOLEAN') {
+    const values = target === undefined ? new Uint8Array(rows) : target.booleans()?.subarray(base, base + rows)
+    return values === undefined ? null : { form: 'booleans', values, nulls }
+  }
   if (context.type === 'BYTE_ARRAY') return null
   const Physical = context.type === 'INT32' ? Int32Array : context.type === 'INT64' ? BigInt64Array : context.type === 'FLOAT' ? Float32Array : Float64Array
   const kind = convertValues(new Physical(0), context)
   if (!ArrayBuffer.isView(kind)) return null
-  return { form: 'numbers', values: new (kind.constructor as new (length: number) => CompactNumbers)(rows), nulls }
+  if (target === undefined) return { form: 'numbers', values: new (kind.constructor as new (length: number) => CompactNumbers)(rows), nulls }
+  const values = target.numbers(kind as CompactNumbers)
+  return values === null ? null : { form: 'numbers', values: (values as Float64Array).subarray(base, base + rows), nulls }
 }
 
 /** A version-1 page of booleans with its values as bytes (1 true); null for encodings left to the page decoder. */
@@ -261,12 +321,12 @@ function booleanPageV1(bytes: Uint8Array, count: number, encoding: string | unde
   let definitionLevels: ArrayLike<number> = new Uint8Array(0)
   let values = count
   if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const levels = decodeLevels(cursor, count, maxDefinition)
+    const levels = decodeLevels(cursor, count, maxDefinition, undefined, flatScratch.levels)
     values = 0
     for (let i = 0; i < count; i++) if (levels[i] === maxDefinition) values++
     if (values < count) definitionLevels = levels
   }
-  const flags = new Uint8Array(values)
+  const flags = scratchBytes(flagScratch, values)
   if (encoding === 'RLE') {
     decodeHybridRuns(cursor, bitWidthOf(1), flags)
   } else {
@@ -284,16 +344,17 @@ function booleanPageV1(bytes: Uint8Array, count: number, encoding: string | unde
 function presentRows(out: Output, levels: ArrayLike<number>, entries: number, maxDefinition: number, values: number): Uint32Array | null | false {
   if (levels.length === 0) return values === entries ? null : false
   if (levels.length !== entries) return false
-  const at = out.filled
-  const present = new Uint32Array(values)
+  const at = out.base + out.filled
+  const present = scratchWords(rowScratch, values)
   let next = 0
   for (let i = 0; i < entries; i++) {
     if (levels[i] === maxDefinition) {
       if (next >= values) return false
       present[next++] = at + i
     } else {
-      out.nulls ??= new Uint8Array(out.rows)
+      out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows)
       out.nulls[at + i] = 1
+      out.marked = true
     }
   }
   return next === values ? (next === entries ? null : present) : false
@@ -317,7 +378,7 @@ function placePage(
   if (present === false) return false
   // A page of nulls alone holds no values to look up or convert.
   if (count === 0) return true
-  const at = out.filled
+  const at = out.base + out.filled
   if (indexed) {
     if (dictionary === undefined) return false
     const indices = data as ArrayLike<number>
@@ -325,7 +386,8 @@ function placePage(
     if (context.type === 'BYTE_ARRAY') {
       if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
       out.dictionary = dictionary
-      out.codes ??= new Uint32Array(out.rows)
+      out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
+      if (out.codes === undefined) return false
       scatter(out.codes, indices, present, at)
       return true
     }
@@ -339,7 +401,8 @@ function placePage(
   }
   if (context.type === 'BYTE_ARRAY' || out.codes !== undefined) return false
   if (context.type === 'BOOLEAN') {
-    out.booleans ??= new Uint8Array(out.rows)
+    out.booleans ??= (out.target === undefined ? new Uint8Array(out.rows) : out.target.booleans()) ?? undefined
+    if (out.booleans === undefined) return false
     const target = out.booleans
     if (data instanceof Uint8Array) {
       if (present === null) target.set(data, at)
@@ -360,24 +423,111 @@ function placePage(
   return true
 }
 
-/** The output array of the kind of `like`, made on first use; null when earlier pages made another kind. */
+/** The output array for numbers of the kind of `like`, made on first use; null when earlier pages read another kind. */
 function numbersFor(out: Output, like: CompactNumbers): CompactNumbers | null {
   if (out.numbers === undefined) {
     const Kind = like.constructor as new (length: number) => CompactNumbers
-    out.numbers = new Kind(out.rows)
+    const numbers = out.target === undefined ? new Kind(out.rows) : out.target.numbers(like)
+    if (numbers === null) return null
+    out.numbers = numbers
+    out.kind = like.constructor
   }
-  return out.numbers.constructor === like.constructor ? out.numbers : null
+  return out.kind === like.constructor ? out.numbers : null
 }
 
+/*
+ * The loops below run once per value of a column: each kind of target gets
+ * loops of its own, as one loop over arrays of many kinds runs several times
+ * slower than a loop over one kind. 64-bit integers move as pairs of 32-bit
+ * words, which costs no BigInt per value.
+ */
+
 function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, present: Uint32Array | null, at: number): void {
+  if (present === null && ArrayBuffer.isView(values) && ArrayBuffer.isView(target) && isWide(target) === isWide(values)) {
+    ;(target as Uint32Array).set(values as Uint32Array, at)
+    return
+  }
+  if (target instanceof Uint32Array && ArrayBuffer.isView(values)) return scatterCodes(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (target instanceof Float64Array && ArrayBuffer.isView(values) && !isWide(values)) return scatterNumbers(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (isWide(target) && isWide(values)) return scatterWords(wordsOf(target), wordsOf(values as CompactNumbers), present as Uint32Array)
   const out = target as unknown as unknown[]
   if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
   else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
 }
 
+function scatterCodes(target: Uint32Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterNumbers(target: Float64Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterWords(target: Uint32Array, values: Uint32Array, present: Uint32Array): void {
+  const count = values.length >>> 1
+  for (let i = 0; i < count; i++) {
+    const row = (present[i] as number) * 2
+    target[row] = values[2 * i] as number
+    target[row + 1] = values[2 * i + 1] as number
+  }
+}
+
+function isWide(array: unknown): array is BigInt64Array | BigUint64Array {
+  return array instanceof BigInt64Array || array instanceof BigUint64Array
+}
+
+function wordsOf(array: CompactNumbers): Uint32Array {
+  return new Uint32Array(array.buffer, array.byteOffset, array.length * 2)
+}
+
+/** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
+const widened = new WeakMap<object, Float64Array>()
+
 function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (target instanceof Float64Array && !isWide(dictionary)) {
+    let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
+    if (entries === undefined) {
+      entries = Float64Array.from(dictionary as ArrayLike<number>)
+      widened.set(dictionary, entries)
+    }
+    if (present === null) gatherNumbers(target, entries, indices, at)
+    else gatherNumbersAt(target, entries, indices, present)
+    return
+  }
+  if (isWide(target) && isWide(dictionary)) {
+    gatherWords(wordsOf(target), wordsOf(dictionary), indices, present, at)
+    return
+  }
+  // Lists' elements keep their stored kind: 4-byte values move as their bits.
+  if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
+    const bits = (array: CompactNumbers) => new Int32Array(array.buffer, array.byteOffset, array.length)
+    gatherBits(bits(target), bits(dictionary), indices, present, at)
+    return
+  }
   const out = target as unknown as unknown[]
   const entries = dictionary as unknown as unknown[]
   if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
   else for (let i = 0; i < indices.length; i++) out[present[i] as number] = entries[indices[i] as number]
+}
+
+function gatherNumbers(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, at: number): void {
+  for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+}
+
+function gatherNumbersAt(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherBits(target: Int32Array, entries: Int32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (present === null) for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+  else for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherWords(target: Uint32Array, entries: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  for (let i = 0; i < indices.length; i++) {
+    const row = (present === null ? at + i : (present[i] as number)) * 2
+    const entry = (indices[i] as number) * 2
+    target[row] = entries[entry] as number
+    target[row + 1] = entries[entry + 1] as number
+  }
 }

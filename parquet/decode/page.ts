@@ -53,7 +53,11 @@ export interface PageHeader {
 
 /** A page decompressor: (compressed bytes, expected length) → bytes. */
 export interface Decompressor {
-  (input: Uint8Array, outputLength: number): Uint8Array
+  /**
+   * With `into`, the page may be written into the buffer it gives, asked for
+   * only once the page's size has passed the codec's checks.
+   */
+  (input: Uint8Array, outputLength: number, into?: (length: number) => Uint8Array): Uint8Array
   /**
    * Only the first `length` bytes of a page of `pageLength` bytes, whose body
    * of `compressedLength` bytes `input` may hold only the start of. Without
@@ -180,19 +184,20 @@ export function decompressPageBytes(
   expectedLength: number,
   codec: CompressionCodec | undefined,
   compressors?: DecompressorTable,
+  into?: (length: number) => Uint8Array,
 ): Uint8Array {
   let result: Uint8Array | undefined
   const custom = codec && codec !== 'UNCOMPRESSED' ? compressors?.[codec] : undefined
   if (codec === 'UNCOMPRESSED') {
     result = bytes
   } else if (custom) {
-    result = custom(bytes, expectedLength)
+    result = into === undefined ? custom(bytes, expectedLength) : custom(bytes, expectedLength, into)
   } else if (codec === 'SNAPPY') {
     // Checked before allocating: a forged size must not become a huge buffer.
     if (expectedLength > bytes.length * SNAPPY_MAX_RATIO + 16) {
       throw new Error(`parquet snappy page of ${bytes.length} bytes cannot expand to ${expectedLength} bytes`)
     }
-    result = new Uint8Array(expectedLength)
+    result = into?.(expectedLength) ?? new Uint8Array(expectedLength)
     snappyDecompress(bytes, result)
   } else {
     throw new Error(`parquet unsupported compression codec: ${codec}`)

@@ -17,6 +17,8 @@ import { bitWidthOf, decodeHybridFrom, decodeHybridRuns } from './hybrid'
 import { decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { decodePlain } from './plain'
+import { scratchBytes } from './scratch'
+import type { Scratch } from './scratch'
 import type { PlainRange } from './plain'
 import { decodePlainTexts } from './plainText'
 import { textCheckOf } from '../convert'
@@ -39,6 +41,11 @@ export interface PageContext {
   textSpans?: boolean
   /** Values in their stored form (see `ConvertContext`): texts that are not valid UTF-8 stay bytes. */
   exact?: boolean
+  /**
+   * Buffers for a page's definition levels and dictionary indices, for
+   * callers done with each decoded page before they decode the next.
+   */
+  scratch?: { levels: Scratch; indices: Scratch }
 }
 
 /** Dictionary indices, in the narrowest array their bit width allows. */
@@ -90,8 +97,9 @@ export function levelArray(count: number, maxLevel: number): Uint8Array | Uint16
 }
 
 /** One level section: `count` hybrid-encoded levels up to `maxLevel`. */
-export function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number, byteLength?: number): Uint8Array | Uint16Array | Uint32Array {
-  const levels = levelArray(count, maxLevel)
+export function decodeLevels(cursor: ByteCursor, count: number, maxLevel: number, byteLength?: number, scratch?: Scratch): Uint8Array | Uint16Array | Uint32Array {
+  // Every entry is written (or the runs fail), so a used buffer serves as well as a new one.
+  const levels = scratch !== undefined && maxLevel < 256 ? scratchBytes(scratch, count) : levelArray(count, maxLevel)
   decodeHybridRuns(cursor, bitWidthOf(maxLevel), levels, byteLength)
   return levels
 }
@@ -184,7 +192,7 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   let valueCount = count
   let levels: ArrayLike<number> | undefined
   if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const decoded = decodeLevels(cursor, count, maxDefinition)
+    const decoded = decodeLevels(cursor, count, maxDefinition, undefined, context.scratch?.levels)
     levels = decoded
     valueCount = countEqual(decoded, maxDefinition)
     // all present: assembly reads missing levels as "every value present"
@@ -218,7 +226,7 @@ export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context:
   // so that assembly never runs out of values.
   let valueCount = count - dph.num_nulls
   if (maxDefinition > 0) {
-    const levels = decodeLevels(cursorOver(bytes.subarray(repetitionBytes, levelBytes)), count, maxDefinition, definitionBytes)
+    const levels = decodeLevels(cursorOver(bytes.subarray(repetitionBytes, levelBytes)), count, maxDefinition, definitionBytes, context.scratch?.levels)
     definitionLevels = levels
     valueCount = countEqual(levels, maxDefinition)
   }
@@ -277,11 +285,11 @@ function decodeValues(
       return decodePlain(cursor, type, count, typeLength, type === 'BOOLEAN' || type === 'BYTE_ARRAY' ? keep : undefined)
     case 'RLE':
       if (version === 2 || type === 'BOOLEAN') return decodeRleBooleans(cursor, count)
-      return decodeIndices(cursor, count, sectionEnd, true)
+      return decodeIndices(cursor, count, sectionEnd, true, 0, context.scratch?.indices)
     case 'PLAIN_DICTIONARY':
     case 'RLE_DICTIONARY':
       if (version === 1 && type === 'BOOLEAN') return decodeRleBooleans(cursor, count)
-      return decodeIndices(cursor, count, sectionEnd, version === 1)
+      return decodeIndices(cursor, count, sectionEnd, version === 1, 0, context.scratch?.indices)
     case 'BYTE_STREAM_SPLIT':
       return decodeByteStreamSplit(cursor, count, type, typeLength)
     case 'DELTA_BINARY_PACKED': {
@@ -318,17 +326,27 @@ function decodeRleBooleans(cursor: ByteCursor, count: number): boolean[] {
  * the section. On version-1 pages width 0 means every index is 0. With
  * `skip`, the `count` indices after the first `skip` (a window's).
  */
-export function decodeIndices(cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean, skip = 0): DictionaryIndices {
+export function decodeIndices(
+  cursor: ByteCursor, count: number, sectionEnd: number, zeroWidthShortcut: boolean, skip = 0, scratch?: Scratch,
+): DictionaryIndices {
   if (count === 0) return new Uint8Array(0)
   if (cursor.offset >= sectionEnd) {
     throw new Error(`parquet dictionary indices missing: page ends at offset ${cursor.offset}`)
   }
   const bitWidth = cursor.view.getUint8(cursor.offset++)
   // Narrow arrays take a quarter or half of the memory and of the writing.
-  const indices = bitWidth <= 8 ? new Uint8Array(count) : bitWidth <= 16 ? new Uint16Array(count) : new Uint32Array(count)
-  if (bitWidth === 0 && zeroWidthShortcut) return indices
+  const width = bitWidth <= 8 ? 1 : bitWidth <= 16 ? 2 : 4
+  const indices = scratch === undefined
+    ? width === 1 ? new Uint8Array(count) : width === 2 ? new Uint16Array(count) : new Uint32Array(count)
+    : indicesIn(scratchBytes(scratch, count * width), width)
+  if (bitWidth === 0 && zeroWidthShortcut) return scratch === undefined ? indices : indices.fill(0)
   decodeHybridFrom(cursor, bitWidth, skip, indices, sectionEnd - cursor.offset)
   return indices
+}
+
+function indicesIn(bytes: Uint8Array, width: number): DictionaryIndices {
+  if (width === 1) return bytes
+  return width === 2 ? new Uint16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2) : new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4)
 }
 
 /** Values a page may hold, checked against the dictionary before lookup. */

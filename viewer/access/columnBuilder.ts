@@ -1,12 +1,12 @@
 import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
-import type { CompactChunk } from '../../parquet/decode/compactChunk'
+import type { CompactChunk, CompactNumbers, CompactTarget } from '../../parquet/decode/compactChunk'
 import { compactColumn, compactValueAt, lazyColumn } from './compactColumn'
 import { listSortSpans, listValueAt } from './listTexts'
 import type { ListChunk } from './listTexts'
 import type { CompactParts } from './compactColumn'
-import { appendSpans, builtSpans, createSpanBuilder, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
+import { appendSpans, builtSpans, createSpanBuilder, nextBase, pushStore, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
 import type { ColumnArray } from './paged'
@@ -205,7 +205,10 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   if (builder.capacity - builder.written < n) throw new Error(`parquet column ${builder.name} has more than ${builder.capacity} rows`)
   if (chunk.form === 'list' && compactFits(builder, chunk)) {
     builder.sortSpans ??= createSpanBuilder(builder.capacity)
-    if (appendSpans(builder.sortSpans, listSortSpans(chunk), builder.written, 0, n)) {
+    const sortSpans = builder.sortSpans
+    // Starts written straight into the column's; given up, the rows from `written` on are written again.
+    const spans = listSortSpans(chunk, { starts: sortSpans.starts, at: builder.written, base: nextBase(sortSpans) })
+    if (pushStore(sortSpans, spans.store)) {
       builder.lists ??= []
       builder.lists.push({ chunk, at: builder.written })
       builder.written += n
@@ -230,10 +233,10 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   const at = builder.written
   if (chunk.form === 'numbers') {
     builder.packed ??= packedKindOf(chunk.values, builder.capacity)
-    ;(builder.packed as Float64Array).set(chunk.values as Float64Array, at)
+    if (!placedAt(chunk.values, builder.packed, at)) (builder.packed as Float64Array).set(chunk.values as Float64Array, at)
   } else if (chunk.form === 'booleans') {
     builder.flags ??= new Uint8Array(builder.capacity)
-    builder.flags.set(chunk.values, at)
+    if (!placedAt(chunk.values, builder.flags, at)) builder.flags.set(chunk.values, at)
   } else {
     builder.codes ??= new Uint32Array(builder.capacity)
     builder.dictionary ??= []
@@ -250,15 +253,70 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
       }
       remap[e] = code
     }
+    // Read in place (see compactTarget), `local` is the same memory as the rows written: each is read before it is written.
     const codes = builder.codes
     const local = chunk.codes
     for (let i = 0; i < n; i++) codes[at + i] = remap[local[i] as number] as number
   }
   if (chunk.nulls !== undefined) {
     builder.nulls ??= new Uint8Array(builder.capacity)
-    builder.nulls.set(chunk.nulls, at)
+    if (!placedAt(chunk.nulls, builder.nulls, at)) builder.nulls.set(chunk.nulls, at)
   }
   builder.written += n
+}
+
+/** Whether `part` is the rows of `whole` from `at` on, as a chunk read into the column's own arrays holds. */
+function placedAt(part: ArrayBufferView, whole: ArrayBufferView & { BYTES_PER_ELEMENT: number }, at: number): boolean {
+  return part.buffer === whole.buffer && part.byteOffset === whole.byteOffset + at * whole.BYTES_PER_ELEMENT
+}
+
+/**
+ * The builder's arrays as the target of its next row group's compact read
+ * (see CompactTarget): values are written once, into the column's arrays,
+ * which are made at the column's full length on first use. Arrays made for
+ * a read that then gives up are dropped again by `giveUp`.
+ */
+export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(): void } {
+  const made: ('packed' | 'flags' | 'codes' | 'nulls')[] = []
+  const usable = () => builder.pages === undefined && builder.spans === undefined && builder.lists === undefined
+  return {
+    at: builder.written,
+    numbers(like: CompactNumbers) {
+      if (!usable() || builder.flags !== undefined || builder.codes !== undefined) return null
+      const kind = packedKindOf(like, 0).constructor
+      if (builder.packed === undefined) {
+        builder.packed = packedKindOf(like, builder.capacity)
+        made.push('packed')
+      }
+      return builder.packed.constructor === kind ? builder.packed : null
+    },
+    booleans() {
+      if (!usable() || builder.packed !== undefined || builder.codes !== undefined) return null
+      if (builder.flags === undefined) {
+        builder.flags = new Uint8Array(builder.capacity)
+        made.push('flags')
+      }
+      return builder.flags
+    },
+    codes() {
+      if (!usable() || builder.packed !== undefined || builder.flags !== undefined) return null
+      if (builder.codes === undefined) {
+        builder.codes = new Uint32Array(builder.capacity)
+        made.push('codes')
+      }
+      return builder.codes
+    },
+    nulls() {
+      if (builder.nulls === undefined) {
+        builder.nulls = new Uint8Array(builder.capacity)
+        made.push('nulls')
+      }
+      return builder.nulls
+    },
+    giveUp() {
+      for (const field of made) builder[field] = undefined
+    },
+  }
 }
 
 /** Whether the chunk continues the builder's own form. */

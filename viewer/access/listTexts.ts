@@ -26,12 +26,16 @@ export function listValueAt(chunk: ListChunk, row: number): ParquetValue {
 /**
  * The plain text of every row of a list chunk, as spans of ASCII bytes: the
  * elements' texts joined by commas, a null element empty, a null list null —
- * what the text ordering of lists compares, without a text per row.
+ * what the text ordering of lists compares, without a text per row. With
+ * `into`, the rows' starts are written into a column's starts from `at` on,
+ * each `base` further on (see pushStore), and the spans hold views of them.
  */
-export function listSortSpans(chunk: ListChunk): TextSpans {
+export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at: number; base: number }): TextSpans {
   const rows = chunk.offsets.length - 1
   const { elements } = chunk
-  const starts = new Uint32Array(rows)
+  const offset = into?.at ?? 0
+  const base = into?.base ?? 0
+  const starts = into?.starts ?? new Uint32Array(rows)
   let store = new Uint8Array(rows * 8 + (chunk.offsets[rows] as number) * 8 + 16)
   let at = 0
   const room = (bytes: number): void => {
@@ -44,13 +48,13 @@ export function listSortSpans(chunk: ListChunk): TextSpans {
   const nulls = elements.nulls
   for (let row = 0; row < rows; row++) {
     if (chunk.nulls !== undefined && chunk.nulls[row] === 1) {
-      starts[row] = NO_TEXT
+      starts[offset + row] = NO_TEXT
       continue
     }
     room(4)
     const lengthAt = at
     at += 4
-    starts[row] = at
+    starts[offset + row] = at + base
     const first = chunk.offsets[row] as number
     const end = chunk.offsets[row + 1] as number
     for (let i = first; i < end; i++) {
@@ -71,7 +75,7 @@ export function listSortSpans(chunk: ListChunk): TextSpans {
     store[lengthAt + 2] = (length >>> 16) & 0xff
     store[lengthAt + 3] = length >>> 24
   }
-  return { textSpans: true, length: rows, store: store.subarray(0, at), starts }
+  return { textSpans: true, length: rows, store: store.subarray(0, at), starts: into === undefined ? starts : starts.subarray(offset, offset + rows) }
 }
 
 /** The decimal digits of a whole number below 2^32 in size, as String writes them. */

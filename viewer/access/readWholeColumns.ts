@@ -7,7 +7,7 @@ import { prefetchingByteSource } from '../../parquet/source'
 import type { AsyncBuffer, FileMetaData } from '../../parquet/types'
 import { yieldToEventLoop } from '../yieldToEventLoop'
 import { readCompactChunk } from '../../parquet/decode/compactChunk'
-import { appendColumnValues, appendCompactChunk, builtColumn, createColumnBuilder } from './columnBuilder'
+import { appendColumnValues, appendCompactChunk, builtColumn, compactTarget, createColumnBuilder } from './columnBuilder'
 import type { ColumnBuilder } from './columnBuilder'
 import { cachedSourceFor, metadataFor } from './metadataMemo'
 import { PAGE_SIZE } from './paged'
@@ -54,9 +54,16 @@ export async function readWholeColumns(
       const valueNames: string[] = []
       for (const name of readNames) {
         const builder = builders.get(name) as ColumnBuilder
-        const compact = builder.pages === undefined && builder.spans === undefined
-          ? await readCompactChunk({ file, metadata, column: name, rowGroup: groupIndex, compressors: standardDecompressors })
-          : null
+        let compact = null
+        if (builder.pages === undefined && builder.spans === undefined) {
+          // Flat columns are decoded straight into the column's arrays; lists keep each group's chunk.
+          const target = builder.lists === undefined ? compactTarget(builder) : undefined
+          compact = await readCompactChunk({ file, metadata, column: name, rowGroup: groupIndex, compressors: standardDecompressors, target })
+          if (compact === null && target !== undefined) {
+            target.giveUp()
+            compact = await readCompactChunk({ file, metadata, column: name, rowGroup: groupIndex, compressors: standardDecompressors })
+          }
+        }
         if (compact === null) valueNames.push(name)
         else appendCompactChunk(builder, compact)
       }

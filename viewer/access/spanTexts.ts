@@ -106,6 +106,23 @@ export function appendSpans(builder: SpanBuilder, spans: TextSpans, at: number, 
   return true
 }
 
+/** The base the next store added to the builder gets: its positions count from there. */
+export function nextBase(builder: SpanBuilder): number {
+  return builder.bases[builder.bases.length - 1] as number
+}
+
+/**
+ * Adds a store whose items' starts were written as positions from
+ * nextBase; false (nothing added) when they would reach past what a position can hold.
+ */
+export function pushStore(builder: SpanBuilder, store: Uint8Array): boolean {
+  const end = nextBase(builder) + store.length + 1
+  if (end > POSITION_LIMIT) return false
+  builder.stores.push(store)
+  builder.bases.push(end)
+  return true
+}
+
 export function builtSpans(builder: SpanBuilder, length: number): SpanTexts {
   const starts = length === builder.starts.length ? builder.starts : builder.starts.subarray(0, length)
   return { length, starts, stores: builder.stores, bases: builder.bases }

@@ -125,10 +125,17 @@ function damaged(page: Page, next: () => number): { body: Uint8Array; size: numb
 describe.each(['GZIP', 'ZSTD', 'BROTLI', 'LZ4', 'LZ4_RAW'] as const)('%s pages', codec => {
   const decompress = standardDecompressors[codec]!
 
-  it('decode unchanged to their declared size', () => {
+  it('decode unchanged to their declared size, into a new buffer or one given and reused', () => {
     const pages = samples.filter(s => s.codec === codec).flatMap(s => s.pages)
     expect(pages.length).toBeGreaterThan(2)
-    for (const page of pages) expect(decompress(page.body, page.size).length).toBe(page.size)
+    const reused = new Uint8Array(Math.max(...pages.map(page => page.size)))
+    for (const page of pages) {
+      const fresh = decompress(page.body, page.size)
+      expect(fresh.length).toBe(page.size)
+      const given = decompress(page.body, page.size, length => reused.subarray(0, length))
+      expect(given.buffer).toBe(reused.buffer)
+      expect(Buffer.from(given).equals(Buffer.from(fresh))).toBe(true)
+    }
   })
 
   it(`end damaged in the right bytes or an Error naming ${codec}`, () => {
@@ -176,6 +183,10 @@ describe('declared sizes beyond a codec', () => {
     ['BROTLI', 4000, 2 ** 31, "parquet BROTLI page of 2147483648 bytes exceeds the decoder's memory of 1040187392 bytes"],
   ])('%s: %i bytes declared as %i fail before any buffer is taken', (codec, length, size, message) => {
     expect(() => standardDecompressors[codec]!(new Uint8Array(length), size)).toThrow(new Error(message))
+    const asked: number[] = []
+    const into = (n: number) => (asked.push(n), new Uint8Array(n))
+    expect(() => standardDecompressors[codec]!(new Uint8Array(length), size, into)).toThrow(new Error(message))
+    expect(asked).toEqual([])
   })
 
   it('leaves LZO to the reader, which names it', async () => {

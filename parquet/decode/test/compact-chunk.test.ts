@@ -1,6 +1,7 @@
 // Compact chunks hold exactly the values a whole read gives (exact values),
 // on files of other writers and on DuckDB files of every form, format
-// versions 1 and 2; columns without a compact form say so.
+// versions 1 and 2; columns without a compact form say so. Flat chunks read
+// into a whole column's arrays (a target) land there, each at its rows.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -12,7 +13,7 @@ import { memoryByteSource } from '../../source'
 import type { AsyncBuffer, ParquetValue } from '../../types'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 import { readCompactChunk } from '../compactChunk'
-import type { CompactChunk } from '../compactChunk'
+import type { CompactChunk, CompactNumbers, CompactTarget } from '../compactChunk'
 import { readParquetData } from '../read'
 import { duckdb } from './conformanceCompare'
 
@@ -31,14 +32,64 @@ function expand(chunk: CompactChunk): ParquetValue[] {
   })
 }
 
-/** Every row group and top-level column: the compact form (when there is one) against the whole read; the forms met. */
+/** A whole column's arrays as a caller of the target option keeps them; numbers widen as the viewer's columns do. */
+interface TargetColumn {
+  numbers?: CompactNumbers
+  booleans?: Uint8Array
+  codes?: Uint32Array
+  /** The dictionary of each row group read. */
+  dictionaries: (ArrayLike<ParquetValue> | undefined)[]
+  nulls?: Uint8Array
+}
+
+const UNWRITTEN = 0x5a
+
+function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget {
+  // Arrays start with a mark no decoder writes by chance, so that a row written outside its group shows.
+  return {
+    at,
+    numbers: (like) => {
+      const Kind = like instanceof BigInt64Array ? BigInt64Array : like instanceof BigUint64Array ? BigUint64Array : Float64Array
+      column.numbers ??= Kind === Float64Array ? new Float64Array(rows).fill(UNWRITTEN + 0.5) : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
+      return column.numbers.constructor === Kind ? column.numbers : null
+    },
+    booleans: () => (column.booleans ??= new Uint8Array(rows).fill(UNWRITTEN)),
+    codes: () => (column.codes ??= new Uint32Array(rows).fill(UNWRITTEN)),
+    nulls: () => (column.nulls ??= new Uint8Array(rows)),
+  }
+}
+
+/** The rows of a target column: null rows, a group's dictionary entries, or numbers and booleans as read. */
+function targetValues(column: TargetColumn, groupStarts: number[], rows: number): ParquetValue[] {
+  return Array.from({ length: rows }, (_, i) => {
+    if (column.nulls?.[i] === 1) return null
+    if (column.codes !== undefined) {
+      const group = groupStarts.findLastIndex((start) => start <= i)
+      return column.dictionaries[group]?.[column.codes[i] as number] ?? `code ${column.codes[i]}`
+    }
+    if (column.booleans !== undefined) return column.booleans[i] === UNWRITTEN ? 'unwritten' : column.booleans[i] === 1
+    return (column.numbers?.[i] ?? 'none') as ParquetValue
+  })
+}
+
+const same = (a: ParquetValue, b: ParquetValue): boolean => Object.is(a, b) || (a instanceof Uint8Array && String(a) === String(b)) ||
+  (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((item, k) => same(item, (b[k] ?? null) as ParquetValue)))
+
+/**
+ * Every row group and top-level column: the compact form (when there is one)
+ * against the whole read; the forms met. Flat columns are also read into
+ * target arrays, last row group first, and must then hold every row of the file.
+ */
 async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[] }> {
   const metadata = await readFileMetadata(file)
   const names = schemaTreeOf(metadata).children.map((child) => child.element.name)
   const forms: string[] = []
   const mismatches: string[] = []
+  const wholeColumns = new Map<string, ParquetValue[]>()
+  const groupStarts: number[] = []
   let groupStart = 0
   for (const [rowGroup, group] of metadata.row_groups.entries()) {
+    groupStarts.push(groupStart)
     const groupEnd = groupStart + Number(group.num_rows)
     for (const column of names) {
       const compact = await readCompactChunk({ file, metadata, column, rowGroup, compressors: standardDecompressors })
@@ -55,13 +106,30 @@ async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismat
       const got = expand(compact)
       if (got.length !== expected.length) mismatches.push(`${column} group ${rowGroup}: ${got.length} rows, expected ${expected.length}`)
       else {
-        const same = (a: ParquetValue, b: ParquetValue): boolean => Object.is(a, b) || (a instanceof Uint8Array && String(a) === String(b)) ||
-          (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((item, k) => same(item, (b[k] ?? null) as ParquetValue)))
         const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
         if (at >= 0) mismatches.push(`${column} group ${rowGroup} row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
       }
+      if (compact.form !== 'list') {
+        const whole = wholeColumns.get(column) ?? new Array<ParquetValue>(groupStart).fill('no compact form')
+        if (whole.length === groupStart) whole.push(...expected)
+        wholeColumns.set(column, whole)
+      }
     }
     groupStart = groupEnd
+  }
+  for (const [column, expected] of wholeColumns) {
+    if (expected.length !== groupStart) continue // a row group without a compact form
+    const target: TargetColumn = { dictionaries: [] }
+    for (let rowGroup = metadata.row_groups.length - 1; rowGroup >= 0; rowGroup--) {
+      const chunk = await readCompactChunk({
+        file, metadata, column, rowGroup, compressors: standardDecompressors, target: targetOf(target, groupStart, groupStarts[rowGroup] as number),
+      })
+      if (chunk === null) mismatches.push(`${column} group ${rowGroup}: no chunk read into a target`)
+      else if (chunk.form === 'codes') target.dictionaries[rowGroup] = chunk.dictionary as ArrayLike<ParquetValue>
+    }
+    const got = targetValues(target, groupStarts, groupStart)
+    const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
+    if (at >= 0) mismatches.push(`${column} read into a target, row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
   }
   return { forms, mismatches }
 }

@@ -89,4 +89,15 @@ describe('decompressPageBytes', () => {
   ])('fails on %s', (_, input, length, codec, compressors, message) => {
     expect(() => decompressPageBytes(input, length, codec, compressors)).toThrow(message)
   })
+
+  it('writes Snappy into the buffer it is given, asked for only once the size is possible', () => {
+    const reused = new Uint8Array(16).fill(7)
+    const asked: number[] = []
+    const into = (length: number) => (asked.push(length), reused.subarray(0, length))
+    const page = decompressPageBytes(snappy, 5, 'SNAPPY', undefined, into)
+    expect(page.buffer).toBe(reused.buffer)
+    expect(Array.from(page)).toEqual([1, 2, 3, 4, 5])
+    expect(() => decompressPageBytes(snappy, 2 ** 31 - 1, 'SNAPPY', undefined, into)).toThrow('cannot expand')
+    expect(asked).toEqual([5])
+  })
 })
