@@ -4,7 +4,8 @@
 // same memory, so a page's temporary bytes go where the last page's went.
 
 /** A buffer larger than this is not kept after the page that needed it. */
-const KEPT_BYTES = 1 << 25
+// Kept for good, outside any file's memory budget: enough for the usual page of about 1 MiB.
+const KEPT_BYTES = 1 << 22
 
 export interface Scratch {
   buffer: ArrayBuffer
