@@ -3,8 +3,10 @@
 // Writing memory for the first time can cost many times a second write of the
 // same memory, so a page's temporary bytes go where the last page's went.
 
-/** A buffer larger than this is not kept after the page that needed it. */
-// Kept for good, outside any file's memory budget: enough for the usual page of about 1 MiB.
+/**
+ * A buffer larger than this is not kept after the page that needed it: kept
+ * buffers live outside any file's memory budget, and the usual page is about 1 MiB.
+ */
 const KEPT_BYTES = 1 << 22
 
 export interface Scratch {
