@@ -9,6 +9,8 @@ export interface BudgetEntry {
   bytes: number
   /** Uses under way (a computation reading a whole column): a held entry is not let go. */
   holds: number
+  /** Bytes read again from the file at little cost (byte ranges, page bytes): they go before worked-out values. */
+  refetchable: boolean
   readonly drop: () => void
 }
 
@@ -38,9 +40,9 @@ export function createBudget(limit: number): MemoryBudget {
  * Undefined once the budget is closed: the caller must not keep the value
  * then. With `held`, the entry starts held (see `hold`).
  */
-export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false): BudgetEntry | undefined {
+export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false, refetchable = false): BudgetEntry | undefined {
   if (budget.closed) return undefined
-  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, drop }
+  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, refetchable, drop }
   budget.entries.add(entry)
   budget.used += bytes
   trim(budget, entry)
@@ -78,15 +80,24 @@ export function unhold(budget: MemoryBudget, entry: BudgetEntry): void {
   trim(budget)
 }
 
-/** Lets the least recently used entries that are not held (nor `spared`) go until the budget is within its limit. */
+/**
+ * Lets the least recently used entries that are not held (nor `spared`) go
+ * until the budget is within its limit: refetchable bytes first, then the
+ * rest. The scattered rows of a sorted view pass many megabytes of pages
+ * through the budget for every window; in plain least-recently-used order
+ * they would push out the small worked-out forms of every row group (page
+ * layouts, decoded index pages), which are what makes the next window quick.
+ */
 export function trim(budget: MemoryBudget, spared?: BudgetEntry): void {
   if (budget.used <= budget.limit) return
-  for (const entry of budget.entries) {
-    if (budget.used <= budget.limit) return
-    if (entry.holds > 0 || entry === spared) continue
-    budget.entries.delete(entry)
-    budget.used -= entry.bytes
-    entry.drop()
+  for (const cheapOnly of [true, false]) {
+    for (const entry of budget.entries) {
+      if (budget.used <= budget.limit) return
+      if (entry.holds > 0 || entry === spared || (cheapOnly && !entry.refetchable)) continue
+      budget.entries.delete(entry)
+      budget.used -= entry.bytes
+      entry.drop()
+    }
   }
 }
 

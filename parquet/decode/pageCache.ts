@@ -132,7 +132,7 @@ export function keepDecoded(cache: PageCache, kind: string, offset: number, valu
       if (pool.entries.get(key) !== kept) return
       pool.entries.delete(key)
       pool.bytes -= kept.bytes
-    })
+    }, false, pool === cache.bulk)
   }
 }
 
