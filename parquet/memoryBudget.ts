@@ -23,13 +23,15 @@ export interface MemoryBudget {
   limit: number
   used: number
   readonly entries: Set<BudgetEntry>
+  /** The refetchable ones among `entries`, in the same order: let go first without walking past the rest. */
+  readonly refetchable: Set<BudgetEntry>
   closed: boolean
   /** Run once when the budget closes: caches forget the source they are keyed by. */
   readonly onClose: (() => void)[]
 }
 
 export function createBudget(limit: number): MemoryBudget {
-  return { limit, used: 0, entries: new Set(), closed: false, onClose: [] }
+  return { limit, used: 0, entries: new Set(), refetchable: new Set(), closed: false, onClose: [] }
 }
 
 /**
@@ -44,6 +46,7 @@ export function charge(budget: MemoryBudget, bytes: number, drop: () => void, he
   if (budget.closed) return undefined
   const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, refetchable, drop }
   budget.entries.add(entry)
+  if (refetchable) budget.refetchable.add(entry)
   budget.used += bytes
   trim(budget, entry)
   return entry
@@ -53,11 +56,16 @@ export function charge(budget: MemoryBudget, bytes: number, drop: () => void, he
 export function touch(budget: MemoryBudget, entry: BudgetEntry): void {
   if (!budget.entries.delete(entry)) return
   budget.entries.add(entry)
+  if (entry.refetchable) {
+    budget.refetchable.delete(entry)
+    budget.refetchable.add(entry)
+  }
 }
 
 /** Forgets an entry its cache has removed itself (its `drop` is not called). */
 export function release(budget: MemoryBudget, entry: BudgetEntry): void {
   if (!budget.entries.delete(entry)) return
+  budget.refetchable.delete(entry)
   budget.used -= entry.bytes
 }
 
@@ -90,11 +98,12 @@ export function unhold(budget: MemoryBudget, entry: BudgetEntry): void {
  */
 export function trim(budget: MemoryBudget, spared?: BudgetEntry): void {
   if (budget.used <= budget.limit) return
-  for (const cheapOnly of [true, false]) {
-    for (const entry of budget.entries) {
+  for (const entries of [budget.refetchable, budget.entries]) {
+    for (const entry of entries) {
       if (budget.used <= budget.limit) return
-      if (entry.holds > 0 || entry === spared || (cheapOnly && !entry.refetchable)) continue
+      if (entry.holds > 0 || entry === spared) continue
       budget.entries.delete(entry)
+      budget.refetchable.delete(entry)
       budget.used -= entry.bytes
       entry.drop()
     }
@@ -107,6 +116,7 @@ export function closeBudget(budget: MemoryBudget): void {
   budget.closed = true
   const entries = [...budget.entries]
   budget.entries.clear()
+  budget.refetchable.clear()
   budget.used = 0
   for (const entry of entries) entry.drop()
   for (const forget of budget.onClose.splice(0)) forget()
