@@ -83,6 +83,22 @@ interface Gathered {
 export async function pickRows(file: AsyncBuffer, range: ByteRange, rows: readonly number[], context: ColumnDecodeContext): Promise<DecodedArray> {
   const cache = context.pageCache
   if (!cache) throw new Error('parquet row picking needs a page cache')
+  // The windows of a sorted view load side by side and share row groups: a
+  // second first look at a chunk would fetch and decode its pages again.
+  const earlier = cache.visits.get(range.startByte)
+  if (earlier) await earlier
+  if (keptDecoded<ChunkLayout>(cache, 'layout', range.startByte)) return pickFrom(file, range, rows, context, cache)
+  const visit = pickFrom(file, range, rows, context, cache)
+  const settled = visit.then(() => undefined, () => undefined)
+  cache.visits.set(range.startByte, settled)
+  try {
+    return await visit
+  } finally {
+    if (cache.visits.get(range.startByte) === settled) cache.visits.delete(range.startByte)
+  }
+}
+
+async function pickFrom(file: AsyncBuffer, range: ByteRange, rows: readonly number[], context: ColumnDecodeContext, cache: PageCache): Promise<DecodedArray> {
   let chunkBytes: Uint8Array | undefined
   let layout = keptDecoded<ChunkLayout>(cache, 'layout', range.startByte)
   if (!layout) {
