@@ -9,6 +9,8 @@ export interface BudgetEntry {
   bytes: number
   /** Uses under way (a computation reading a whole column): a held entry is not let go. */
   holds: number
+  /** Bytes read again from the file at little cost (byte ranges, page bytes): they go before worked-out values. */
+  refetchable: boolean
   readonly drop: () => void
 }
 
@@ -21,13 +23,15 @@ export interface MemoryBudget {
   limit: number
   used: number
   readonly entries: Set<BudgetEntry>
+  /** The refetchable ones among `entries`, in the same order: let go first without walking past the rest. */
+  readonly refetchable: Set<BudgetEntry>
   closed: boolean
   /** Run once when the budget closes: caches forget the source they are keyed by. */
   readonly onClose: (() => void)[]
 }
 
 export function createBudget(limit: number): MemoryBudget {
-  return { limit, used: 0, entries: new Set(), closed: false, onClose: [] }
+  return { limit, used: 0, entries: new Set(), refetchable: new Set(), closed: false, onClose: [] }
 }
 
 /**
@@ -38,10 +42,11 @@ export function createBudget(limit: number): MemoryBudget {
  * Undefined once the budget is closed: the caller must not keep the value
  * then. With `held`, the entry starts held (see `hold`).
  */
-export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false): BudgetEntry | undefined {
+export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false, refetchable = false): BudgetEntry | undefined {
   if (budget.closed) return undefined
-  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, drop }
+  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, refetchable, drop }
   budget.entries.add(entry)
+  if (refetchable) budget.refetchable.add(entry)
   budget.used += bytes
   trim(budget, entry)
   return entry
@@ -51,11 +56,16 @@ export function charge(budget: MemoryBudget, bytes: number, drop: () => void, he
 export function touch(budget: MemoryBudget, entry: BudgetEntry): void {
   if (!budget.entries.delete(entry)) return
   budget.entries.add(entry)
+  if (entry.refetchable) {
+    budget.refetchable.delete(entry)
+    budget.refetchable.add(entry)
+  }
 }
 
 /** Forgets an entry its cache has removed itself (its `drop` is not called). */
 export function release(budget: MemoryBudget, entry: BudgetEntry): void {
   if (!budget.entries.delete(entry)) return
+  budget.refetchable.delete(entry)
   budget.used -= entry.bytes
 }
 
@@ -78,15 +88,25 @@ export function unhold(budget: MemoryBudget, entry: BudgetEntry): void {
   trim(budget)
 }
 
-/** Lets the least recently used entries that are not held (nor `spared`) go until the budget is within its limit. */
+/**
+ * Lets the least recently used entries that are not held (nor `spared`) go
+ * until the budget is within its limit: refetchable bytes first, then the
+ * rest. The scattered rows of a sorted view pass many megabytes of pages
+ * through the budget for every window; in plain least-recently-used order
+ * they would push out the small worked-out forms of every row group (page
+ * layouts, decoded index pages), which are what makes the next window quick.
+ */
 export function trim(budget: MemoryBudget, spared?: BudgetEntry): void {
   if (budget.used <= budget.limit) return
-  for (const entry of budget.entries) {
-    if (budget.used <= budget.limit) return
-    if (entry.holds > 0 || entry === spared) continue
-    budget.entries.delete(entry)
-    budget.used -= entry.bytes
-    entry.drop()
+  for (const entries of [budget.refetchable, budget.entries]) {
+    for (const entry of entries) {
+      if (budget.used <= budget.limit) return
+      if (entry.holds > 0 || entry === spared) continue
+      budget.entries.delete(entry)
+      budget.refetchable.delete(entry)
+      budget.used -= entry.bytes
+      entry.drop()
+    }
   }
 }
 
@@ -96,6 +116,7 @@ export function closeBudget(budget: MemoryBudget): void {
   budget.closed = true
   const entries = [...budget.entries]
   budget.entries.clear()
+  budget.refetchable.clear()
   budget.used = 0
   for (const entry of entries) entry.drop()
   for (const forget of budget.onClose.splice(0)) forget()

@@ -33,6 +33,8 @@ export interface PageCache {
   worked: PagePool
   /** Chunk start offsets whose pages have been kept: their reads may begin with the headers alone. */
   chunks: Set<number>
+  /** First looks at column chunks under way, by chunk start: a second read of the chunk waits for their kept forms. */
+  visits: Map<number, Promise<void>>
   budget?: MemoryBudget
 }
 
@@ -57,6 +59,7 @@ export function pageCacheFor(file: object): PageCache {
       bulk: { entries: new Map(), bytes: 0, limit: PAGE_CACHE_BYTES },
       worked: { entries: new Map(), bytes: 0, limit: WORKED_CACHE_BYTES },
       chunks: new Set(),
+      visits: new Map(),
       budget,
     }
     if (budget?.closed) return cache
@@ -132,7 +135,7 @@ export function keepDecoded(cache: PageCache, kind: string, offset: number, valu
       if (pool.entries.get(key) !== kept) return
       pool.entries.delete(key)
       pool.bytes -= kept.bytes
-    })
+    }, false, pool === cache.bulk)
   }
 }
 

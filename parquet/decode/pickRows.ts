@@ -83,6 +83,22 @@ interface Gathered {
 export async function pickRows(file: AsyncBuffer, range: ByteRange, rows: readonly number[], context: ColumnDecodeContext): Promise<DecodedArray> {
   const cache = context.pageCache
   if (!cache) throw new Error('parquet row picking needs a page cache')
+  // The windows of a sorted view load side by side and share row groups: a
+  // second first look at a chunk would fetch and decode its pages again.
+  const earlier = cache.visits.get(range.startByte)
+  if (earlier) await earlier
+  if (keptDecoded<ChunkLayout>(cache, 'layout', range.startByte)) return pickFrom(file, range, rows, context, cache)
+  const visit = pickFrom(file, range, rows, context, cache)
+  const settled = visit.then(() => undefined, () => undefined)
+  cache.visits.set(range.startByte, settled)
+  try {
+    return await visit
+  } finally {
+    if (cache.visits.get(range.startByte) === settled) cache.visits.delete(range.startByte)
+  }
+}
+
+async function pickFrom(file: AsyncBuffer, range: ByteRange, rows: readonly number[], context: ColumnDecodeContext, cache: PageCache): Promise<DecodedArray> {
   let chunkBytes: Uint8Array | undefined
   let layout = keptDecoded<ChunkLayout>(cache, 'layout', range.startByte)
   if (!layout) {
@@ -257,7 +273,7 @@ async function pickedPageOf(
   let rows = entries
   let rowMarks: Uint32Array | undefined
   if (reps.length) {
-    ({ rows, marks: rowMarks } = rowStartMarks(reps as Uint8Array))
+    ({ rows, marks: rowMarks } = rowStartMarks(reps))
   } else if (!defs.length) {
     rows = header.type === 'DATA_PAGE' ? header.data_page_header!.num_values : header.data_page_header_v2!.num_rows
   }
@@ -285,18 +301,18 @@ function plainBits(bytes: Uint8Array, header: PageHeader, context: ColumnDecodeC
   return bytes.slice(at, Math.min(bytes.length, at + Math.ceil(header.data_page_header!.num_values / 8)))
 }
 
-/** Rows starting in a page (entries of repetition level 0) and the entry of every ROW_STEP-th. */
-function rowStartMarks(reps: Uint8Array | Uint16Array | Uint32Array): { rows: number; marks: Uint32Array } {
+/** Rows starting in a page (entries of repetition level 0) and the entry of every ROW_STEP-th, in one walk. */
+function rowStartMarks(reps: ArrayLike<number>): { rows: number; marks: Uint32Array } {
+  // A row starts at most at every entry: room for the marks of as many rows.
+  const marks = new Uint32Array(Math.ceil(reps.length / ROW_STEP))
   let rows = 0
-  for (let i = 0; i < reps.length; i++) if (reps[i] === 0) rows++
-  const marks = new Uint32Array(Math.ceil(rows / ROW_STEP))
-  let row = 0
   for (let i = 0; i < reps.length; i++) {
     if (reps[i] !== 0) continue
-    if ((row & (ROW_STEP - 1)) === 0) marks[row / ROW_STEP] = i
-    row++
+    if ((rows & (ROW_STEP - 1)) === 0) marks[rows / ROW_STEP] = i
+    rows++
   }
-  return { rows, marks }
+  const used = Math.ceil(rows / ROW_STEP)
+  return { rows, marks: used === marks.length ? marks : marks.slice(0, used) }
 }
 
 function isIndexPage(values: ArrayLike<unknown>, encoding: string | undefined): boolean {

@@ -51,7 +51,7 @@ export function cachingByteSource(source: AsyncBuffer, options?: CachingOptions)
       const entry = charge(budget, buffer.byteLength, () => {
         counted.delete(key)
         cache.delete(key)
-      })
+      }, false, true)
       if (entry === undefined) cache.delete(key)
       else counted.set(key, entry)
       return

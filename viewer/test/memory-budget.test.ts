@@ -1,6 +1,6 @@
 // The memory budget of an open file: one least-recently-used order across the
 // byte ranges, decompressed pages and whole columns, with columns in use
-// held; and closing the file empties every cache of it, lets its source and
+// held and bytes that can be read again let go first; and closing the file empties every cache of it, lets its source and
 // columns be collected and keeps nothing from reads still under way.
 
 import { listedValueCounts } from '../pipeline'
@@ -60,6 +60,32 @@ describe('one budget across caches', () => {
     columns.get('b')
     await bytes.slice(400, 800) // 1040
     expect([columns.has('a'), columns.has('b'), budget.used]).toEqual([false, true, 720])
+  })
+
+  it('lets bytes that can be read again go before worked-out forms, even ones used longer ago', async () => {
+    const source = countingSource(rowsFile)
+    const budget = createBudget(1000)
+    attachBudget(source, budget)
+    const bytes = cachedSourceFor(source)
+    const pages = pageCacheFor(bytes)
+
+    keepDecoded(pages, 'picked', 1, 'decoded page', 300) // 300
+    keepDecoded(pages, 'body', 2, new Uint8Array(1), 200) // 500: page bytes
+    await bytes.slice(0, 400) // 900
+    keepDecoded(pages, 'layout', 3, 'page headers', 250) // 1150: the page bytes go, though newer than the decoded page
+    expect(budget.used).toBe(950)
+    expect([keptDecoded(pages, 'picked', 1), keptDecoded(pages, 'body', 2)]).toEqual(['decoded page', undefined])
+    await bytes.slice(400, 800) // 1350: the older range goes, not the worked forms
+    expect(budget.used).toBe(950)
+    expect([keptDecoded(pages, 'layout', 3), keptDecoded(pages, 'picked', 1)]).toEqual(['page headers', 'decoded page'])
+    await bytes.slice(0, 400) // read again; 1350: the other range goes
+    expect(source.slices).toBe(3)
+    expect(budget.used).toBe(950)
+    // With no bytes left to let go, the least recently used worked form goes.
+    keepDecoded(pages, 'dictionary', 4, 'values', 400) // 1350: the range goes, 950
+    keepDecoded(pages, 'indices', 5, 'page form', 100) // 1050: the layout goes, the oldest worked form
+    expect(keptDecoded(pages, 'layout', 3)).toBeUndefined()
+    expect(budget.used).toBe(800)
   })
 })
 

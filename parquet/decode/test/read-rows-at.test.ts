@@ -103,6 +103,23 @@ describe('rows picked from DuckDB pages', () => {
     }
     expect(await pick(file, rows)).toEqual(expected)
   })
+
+  it.each(['V1', 'V2'])('%s pages: reads side by side over the same row groups look at each chunk once', async version => {
+    const bytes = readFileSync(paths[version]!)
+    const plain = sourceOf(bytes)
+    const expected = await wholeRows(plain)
+    const starts: number[] = []
+    const file: AsyncBuffer = { byteLength: plain.byteLength, slice: (start, end) => (starts.push(start), plain.slice(start, end)) }
+    const metadata = await readFileMetadata(file)
+    starts.length = 0
+    const odd = rows.filter((_, i) => i % 2 === 1)
+    const even = rows.filter((_, i) => i % 2 === 0)
+    const [first, second] = await Promise.all([odd, even].map(set => readRowsAt({ file, metadata, rows: set, compressors: standardDecompressors, exactValues: true })))
+    expect(first).toEqual(odd.map(row => expected[row]))
+    expect(second).toEqual(even.map(row => expected[row]))
+    const chunkStarts = metadata.row_groups.flatMap(group => group.columns.map(column => Number(column.meta_data!.dictionary_page_offset ?? column.meta_data!.data_page_offset)))
+    for (const start of chunkStarts) expect(starts.filter(at => at === start)).toHaveLength(1)
+  })
 })
 
 describe('rows picked from files of small pages', () => {
