@@ -13,8 +13,20 @@ export interface Scratch {
   buffer: ArrayBuffer
 }
 
+const made: Scratch[] = []
+
 export function createScratch(): Scratch {
-  return { buffer: new ArrayBuffer(0) }
+  const scratch = { buffer: new ArrayBuffer(0) }
+  made.push(scratch)
+  return scratch
+}
+
+/**
+ * Lets every scratch buffer go, as when a file is closed. A decode under way
+ * keeps the buffer it holds; its next page takes a new one.
+ */
+export function releaseScratches(): void {
+  for (const scratch of made) scratch.buffer = new ArrayBuffer(0)
 }
 
 /**

@@ -4,6 +4,7 @@ import { attachBudget, budgetOf, closeBudget, createBudget } from '../../parquet
 import type { MemoryBudget } from '../../parquet/memoryBudget'
 import type { AsyncBuffer } from '../../parquet/types'
 import { fileMemoryLimit } from './limit'
+import { releaseScratches } from '../../parquet/decode/scratch'
 
 // Viewers showing each source; its budget closes when the count falls to 0.
 const users = new WeakMap<MemoryBudget, number>()
@@ -32,5 +33,8 @@ export function openFileMemory(source: AsyncBuffer, limit = fileMemoryLimit()): 
 export function closeFileMemory(budget: MemoryBudget): void {
   const left = (users.get(budget) ?? 1) - 1
   users.set(budget, left)
-  if (left <= 0) closeBudget(budget)
+  if (left <= 0) {
+    closeBudget(budget)
+    releaseScratches()
+  }
 }

@@ -14,6 +14,7 @@ import { packedColumn } from '../access/paged'
 import type { ColumnArray } from '../access'
 import { createCore } from '../controller/core'
 import { scratchPoolBytes } from '../controller/scratch'
+import { createScratch, scratchBytes } from '../../parquet/decode/scratch'
 import { storeOver } from '../controller/store'
 import { columnArrayBytes, CountedMap } from '../memory'
 import { computed, countingSource, duckFiles } from './controllerFixtures'
@@ -123,6 +124,8 @@ describe('closing a file', () => {
       expect(core.distinctCache.size).toBe(1)
       expect(budget.used).toBeGreaterThan(columnArrayBytes(column!))
       expect(scratchPoolBytes()).toBeGreaterThan(0)
+      const pageScratch = createScratch()
+      scratchBytes(pageScratch, 1000)
       const wrapper = cachedSourceFor(source)
       const listsBefore = core.distinctCache
 
@@ -130,6 +133,7 @@ describe('closing a file', () => {
       expect([budget.closed, budget.used, budget.entries.size]).toEqual([true, 0, 0])
       expect([core.columnCache.size, core.distinctCache.size, core.rowCache.size, core.chunks.size]).toEqual([0, 0, 0, 0])
       expect(scratchPoolBytes()).toBe(0)
+      expect(pageScratch.buffer.byteLength).toBe(0)
       // The shared caching wrapper and its page cache are forgotten: later reads keep nothing.
       expect(cachedSourceFor(source)).toBe(source)
       expect(pageCacheFor(wrapper)).not.toBe(pageCacheFor(wrapper))
