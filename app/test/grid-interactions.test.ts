@@ -304,6 +304,8 @@ describe('keyboard navigation', () => {
     expect(await activeCell(page)).toEqual({ row: berlinFirst + 1, col: 1, text: String(berlinFirst) })
     // The last display item is the collapsed null group: Ctrl+End takes Berlin's last row, its last column the point.
     await page.keyboard.press('Control+End')
+    // Berlin's last rows are read when the key reaches them.
+    await waitForRows(page, berlinLast + 1)
     expect(await activeCell(page)).toEqual({ row: berlinLast + 1, col: 9, text: `{x: ${berlinLast}, y: ${berlinLast * 10000000000}}` })
     expect(await rowTexts(page, berlinLast + 1).then((texts) => texts?.[1])).toBe(String(berlinLast))
     await page.keyboard.press('ArrowDown')

@@ -79,9 +79,12 @@ describe('opening a file', () => {
 
   it('shows "Loading..." until the footer arrives, then the grid', async () => {
     const host = standInHost({ files, cliFilePath: PEOPLE })
-    opened = await openPage(browser, host)
+    let held: Awaited<ReturnType<typeof holdCommand>> | undefined
+    opened = await openPage(browser, host, undefined, undefined, async (page) => {
+      held = await holdCommand(page, 'file_open')
+    })
     const page = opened.page
-    const held = await holdCommand(page, 'file_open')
+    if (held === undefined) throw new Error('no hold')
     await held.reached
     await page.getByText('Loading...', { exact: true }).waitFor()
     expect(await page.locator(gridSelector).count()).toBe(0)

@@ -273,10 +273,13 @@ export async function openPage(
   host: StandInHost,
   root = distDir,
   document = 'index.html',
+  /** Runs before the page loads: the page asks the host for its command-line file at once. */
+  beforeLoad?: (page: Page) => Promise<void>,
 ): Promise<OpenedPage> {
   const server = await servePage(root, host)
   const context = await browser.newContext({ viewport: { width: 960, height: 600 } })
   const page = await context.newPage()
+  await beforeLoad?.(page)
   await page.goto(server.url + document)
   return {
     page,
