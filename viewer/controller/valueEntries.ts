@@ -8,6 +8,7 @@ import type { ParquetValue } from '../../parquet/types'
 import { itemAt } from '../access'
 import type { ColumnArray } from '../access'
 import { spanTextAt } from '../access/spanTexts'
+import { searchSpans, spanNeedle } from '../access/spanSearch'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
 import type { FilterKey, ValueCounts } from '../pipeline'
 
@@ -52,8 +53,13 @@ function columnValueCounts(column: ColumnArray, size: number, rowAt: (i: number)
   }
   // Texts kept as bytes and packed numbers are ordered exactly as compareForSort orders them, keys being values.
   const exact = column.spans !== undefined || (column.packed !== undefined && column.nulls === undefined)
+  const { spans } = column
   return {
     size,
+    ...(spans !== undefined && {
+      searchTexts: (search: string, nullMatches: boolean, from: number, to: number, out: Uint32Array, count: number) =>
+        searchSpans(spans, rowAt, spanNeedle(search), nullMatches, from, to, out, count),
+    }),
     valueAt,
     keyAt,
     countAt,

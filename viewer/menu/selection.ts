@@ -94,13 +94,25 @@ export function selectionWith(selection: ValueSelection, list: ValueCounts, posi
 
 /** Positions of the values whose text contains the search, both lower-cased; from `start`, at most `limit` values looked at. */
 export function matchingValueIndices(list: ValueCounts, search: string, start = 0, limit = Infinity, type?: ValueType): number[] {
-  const needle = search.toLowerCase()
-  const indices: number[] = []
   const end = Math.min(list.size, start + limit)
-  for (let i = start; i < end; i++) {
-    if (needle === '' || valueLabel(list.valueAt(i), type).toLowerCase().includes(needle)) indices.push(i)
+  const found = new Uint32Array(Math.max(0, end - start))
+  return Array.from(found.subarray(0, searchValues(list, search, type, start, end, found, 0)))
+}
+
+/**
+ * Writes into `found` from `count` the positions of `start … end−1` whose
+ * value's text contains the search, both lower-cased; returns the new count.
+ * Texts the list can search as bytes are not written out.
+ */
+export function searchValues(list: ValueCounts, search: string, type: ValueType | undefined, start: number, end: number, found: Uint32Array, count: number): number {
+  const needle = search.toLowerCase()
+  if (list.searchTexts !== undefined) {
+    return list.searchTexts(search, valueLabel(null, type).toLowerCase().includes(needle), start, end, found, count)
   }
-  return indices
+  for (let i = start; i < end; i++) {
+    if (needle === '' || valueLabel(list.valueAt(i), type).toLowerCase().includes(needle)) found[count++] = i
+  }
+  return count
 }
 
 export type FilterApply = { kind: 'none' } | { kind: 'clear' } | { kind: 'set'; filter: FilterSpec }

@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'react'
 import type { ValueType } from '../format'
 import type { ValueCounts } from '../pipeline'
-import { matchingValueIndices } from './selection'
+import { searchValues } from './selection'
 
-/** Values looked at between looks at the clock: each is written from the list's compact form first. */
+/** Values looked at between looks at the clock: each may be written from the list's compact form first. */
 const SEARCH_SLICE = 2_000
 /** Time spent matching between yields. */
 const SEARCH_STEP_MS = 20
@@ -37,8 +37,9 @@ export function useValueSearch(values: ValueCounts | null, search: string, type?
       if (stopped) return
       const stepStart = performance.now()
       do {
-        for (const index of matchingValueIndices(values, search, at, SEARCH_SLICE, type)) found[count++] = index
-        at = Math.min(values.size, at + SEARCH_SLICE)
+        const end = Math.min(values.size, at + SEARCH_SLICE)
+        count = searchValues(values, search, type, at, end, found, count)
+        at = end
       } while (at < values.size && performance.now() - stepStart < SEARCH_STEP_MS)
       const done = at >= values.size
       setResult({ matches: found.subarray(0, count), searched: done ? null : at })

@@ -18,6 +18,13 @@ export interface ValueCounts {
   countAt(index: number): number
   /** The entry holding the key, −1 when the list does not hold it. */
   indexOfKey(key: FilterKey): number
+  /**
+   * Present when the values are texts the list can search without writing
+   * them: writes into `out` from `count` the entries of `from … to−1` whose
+   * text contains `search`, both lower-cased, null entries when
+   * `nullMatches`; returns the new count.
+   */
+  searchTexts?(search: string, nullMatches: boolean, from: number, to: number, out: Uint32Array, count: number): number
 }
 
 /** Value counts as parallel plain lists: the pipeline's rule, small lists and tests. */

@@ -13,6 +13,7 @@ import type { ColumnArray } from '../access'
 import { createTableDataStore, filterRows } from '../controller'
 import { MAP_LIMIT, valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
+import { matchingValueIndices } from '../menu/selection'
 import { applyFilters, compareForSort, valueCountLists, valueCounts } from '../pipeline'
 import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { computed, duckFiles, ready, waitForState } from './controllerFixtures'
@@ -24,6 +25,7 @@ const columns: Record<string, string> = {
   // Kept as bytes.
   texts: `CASE WHEN i % 7 = 0 THEN NULL WHEN i % 11 = 0 THEN 'null' WHEN i % 13 = 0 THEN '' ELSE 'v' || (i * 7 % 37) END`,
   collationTies: `'x' || CASE WHEN i % 3 = 0 THEN chr(1) ELSE '' END || (i % 5) || CASE WHEN i % 4 = 0 THEN chr(2) ELSE '' END`,
+  cased: `CASE WHEN i % 5 = 0 THEN NULL ELSE ['Row-', 'row-', 'ROW-', 'NuLl-'][i % 4 + 1] || (i % 9) || ['aB', 'Ab', ''][i % 3 + 1] END`,
   // Not ASCII: texts as values.
   accents: `CASE WHEN i % 6 = 0 THEN NULL ELSE ['äpfel', 'Äpfel', 'apfel', '東京', 'null', 'Apfel'][i * 5 % 6 + 1] END`,
   doubles: `[0.5, '-0'::DOUBLE, 0.0, 'NaN'::DOUBLE, -3, 1e300, 'Infinity'::DOUBLE][i * 3 % 7 + 1]`,
@@ -58,7 +60,7 @@ function expectKeysFound(list: ValueCounts, absent: FilterKey[]): void {
 
 describe('value counts from the compact forms', () => {
   it('reads the texts as bytes and the numbers packed, as the cases mean', () => {
-    expect(names.filter((name) => compact.get(name)?.spans !== undefined)).toEqual(['texts', 'collationTies'])
+    expect(names.filter((name) => compact.get(name)?.spans !== undefined)).toEqual(['texts', 'collationTies', 'cased'])
     expect(names.filter((name) => compact.get(name)?.packed !== undefined)).toEqual(['doubles', 'bigints', 'nullableInts'])
     expect(names.filter((name) => compact.get(name)?.nulls !== undefined)).toEqual(['nullableInts'])
   })
@@ -68,6 +70,25 @@ describe('value counts from the compact forms', () => {
     const list = await valueCountsOnClock(compact.get(name) as ColumnArray, workClock(), () => false, limit)
     expect(valueCountLists(list)).toEqual(valueCounts(plain[name] as ParquetValue[]))
     expectKeysFound(list, ['absent', 12345, 'v1 '])
+  })
+})
+
+describe('searching texts kept as bytes', () => {
+  const searches = ['', 'V1', 'v3', 'null', 'NULL', '∅', 'x\u0001', '2\u0002', 'zzz', 'ä', '東', 'row-1', 'W-3ab', 'b', '-8AB']
+  it.each(['texts', 'collationTies', 'cased'])('%s: finds what the written texts find', async (name) => {
+    for (const limit of [MAP_LIMIT, 2]) {
+      const list = await valueCountsOnClock(compact.get(name) as ColumnArray, workClock(), () => false, limit)
+      expect(list.searchTexts).toBeDefined()
+      const written: ValueCounts = { ...list, searchTexts: undefined }
+      const finding = searches.filter((search) => {
+        const bytes = matchingValueIndices(list, search)
+        expect(bytes, search).toEqual(matchingValueIndices(written, search))
+        return bytes.length > 0 && bytes.length < list.size
+      })
+      expect(finding.length).toBeGreaterThan(1)
+      // A stretch at a time, as the menu searches.
+      expect(matchingValueIndices(list, 'V', 3, 5)).toEqual(matchingValueIndices(written, 'V', 3, 5))
+    }
   })
 })
 
