@@ -62,11 +62,14 @@ export async function filterRows(
   }
   const rows = takeScratch(rowCount)
   let kept = 0
-  // A slice is one page of every column, so each check reads one list.
-  for (let start = 0; start < rowCount; start += PAGE_SIZE) {
-    kept = keepPassing(checks, start / PAGE_SIZE, rows, kept, start, Math.min(rowCount, start + PAGE_SIZE))
+  // A slice lies within one page of every column, so each check reads one
+  // list; a quarter page, as a test of a text by its bytes takes about a
+  // microsecond and a page of them would be a long step.
+  for (let start = 0; start < rowCount; start += ROW_SLICE) {
+    const end = Math.min(rowCount, start + ROW_SLICE)
+    kept = keepPassing(checks, Math.floor(start / PAGE_SIZE), rows, kept, start, end)
     if (clock.due()) {
-      onRows?.(start + PAGE_SIZE)
+      onRows?.(end)
       await clock.pause()
     }
   }
@@ -74,8 +77,13 @@ export async function filterRows(
   return kept === rowCount ? rows : rows.subarray(0, kept)
 }
 
+/** Rows tested between looks at the clock: a page divided evenly. */
+const ROW_SLICE = PAGE_SIZE / 4
+
+/** Rows start … end−1, all in page `page`, that pass every check, written into `rows` from `kept`; returns the new count. */
 function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: number, start: number, end: number): number {
   const empty: ArrayLike<ParquetValue> = []
+  const first = page * PAGE_SIZE
   if (checks.length === 1) {
     const { values, passes, rowTest, packed, coded } = checks[0] as Check
     if (packed !== undefined) return keepPackedRows(packed, rows, kept, start, end)
@@ -85,7 +93,7 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
       return kept
     }
     const items = values.pages[page] ?? empty
-    for (let row = start; row < end; row++) if (passes(items[row - start])) rows[kept++] = row
+    for (let row = start; row < end; row++) if (passes(items[row - first])) rows[kept++] = row
     return kept
   }
   // A span column's pages are its texts, made on first use: a test by row never asks for them.
@@ -94,7 +102,7 @@ function keepPassing(checks: Check[], page: number, rows: Uint32Array, kept: num
     let pass = true
     for (let c = 0; c < checks.length && pass; c++) {
       const check = checks[c] as Check
-      pass = check.rowTest === null ? check.passes((pages[c] as ArrayLike<ParquetValue>)[row - start]) : check.rowTest(row)
+      pass = check.rowTest === null ? check.passes((pages[c] as ArrayLike<ParquetValue>)[row - first]) : check.rowTest(row)
     }
     if (pass) rows[kept++] = row
   }

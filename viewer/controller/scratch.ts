@@ -10,6 +10,7 @@
 
 import { charge, release } from '../../parquet/memoryBudget'
 import type { BudgetEntry, MemoryBudget } from '../../parquet/memoryBudget'
+import { largeUint32Array } from '../memory/largeArrays'
 import type { WorkClock } from './workClock'
 
 /** Smaller arrays are cheap to make and not kept. */
@@ -63,7 +64,7 @@ function uncount(array: Uint32Array): void {
 /** An array of `length` items with arbitrary contents. */
 export function takeScratch(length: number): Uint32Array {
   const array = pooled(length)
-  if (array === undefined) return new Uint32Array(length)
+  if (array === undefined) return largeUint32Array(length)
   // Its users write it in order, which spreads the first writes over their slices.
   unwritten.delete(array.buffer)
   return array
@@ -87,7 +88,7 @@ const WRITE_SLICE = 1 << 18
 
 /** A new zeroed array whose memory pages have been written, in slices. */
 export async function writtenArray(length: number, clock: WorkClock): Promise<Uint32Array> {
-  const array = new Uint32Array(length)
+  const array = largeUint32Array(length)
   if (length >= MIN_POOLED) await writeInSlices(array, clock)
   return array
 }
@@ -114,7 +115,7 @@ export function reserveScratch(length: number, count: number): void {
   if (length < MIN_POOLED) return
   const fitting = pool.filter((array) => array.length >= length).length
   for (let i = fitting; i < Math.min(count, MAX_POOLED); i++) {
-    const array = new Uint32Array(length)
+    const array = largeUint32Array(length)
     unwritten.add(array.buffer)
     // Made for the computation about to run, which uses memory on top of the
     // budget: counted once it gives them back. Counted now, each would push

@@ -8,6 +8,7 @@ import { formatValue, type ValueType } from '../format'
 import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { checkpoint, workClock, type WorkClock } from '../controller/workClock'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
+import { largeUint8Array } from '../memory/largeArrays'
 
 export interface ValueSelection {
   mode: 'only' | 'except'
@@ -84,7 +85,8 @@ export function toggledSelection(selection: ValueSelection, key: FilterKey, at?:
 
 /** Every listed value at `positions` checked (or unchecked), the others as they were. */
 export function selectionWith(selection: ValueSelection, list: ValueCounts, positions: ArrayLike<number>, checked: boolean): ValueSelection {
-  const marks = selection.marks?.slice() ?? new Uint8Array(list.size)
+  const marks = largeUint8Array(list.size)
+  if (selection.marks !== undefined) marks.set(selection.marks)
   for (const [at, named] of selection.changes ?? []) marks[at] = named ? 1 : 2
   // In "only" mode a named value is checked; in "except" mode it is unchecked.
   const mark = checked === (selection.mode === 'only') ? 1 : 2

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react'
 import type { ValueType } from '../format'
+import { largeUint32Array } from '../memory/largeArrays'
 import type { ValueCounts } from '../pipeline'
 import { searchValues } from './selection'
 
@@ -30,7 +31,7 @@ export function useValueSearch(values: ValueCounts | null, search: string, type?
     let stopped = false
     // Filled in place and shown through views: copying the matches at every
     // slice would cost time growing with the square of their number.
-    const found = new Uint32Array(values.size)
+    const found = largeUint32Array(values.size)
     let count = 0
     let at = 0
     const step = () => {

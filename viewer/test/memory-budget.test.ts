@@ -13,7 +13,8 @@ import { cachedSourceFor, memoryByteSource } from '../../parquet/source'
 import { packedColumn } from '../access/paged'
 import type { ColumnArray } from '../access'
 import { createCore } from '../controller/core'
-import { scratchPoolBytes } from '../controller/scratch'
+import { scratchPoolBytes, takeScratch } from '../controller/scratch'
+import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 import { createScratch, scratchBytes } from '../../parquet/decode/scratch'
 import { storeOver } from '../controller/store'
 import { columnArrayBytes, CountedMap } from '../memory'
@@ -150,5 +151,20 @@ describe('closing a file', () => {
     }
     expect([...collected].sort()).toEqual(['column', 'source'])
     expect(store.getState().source).toBeNull()
+  })
+})
+
+describe('large arrays on fresh memory', () => {
+  it('are zeroed, exactly their length, and each on its own memory', () => {
+    for (const length of [1000, 3_000_001]) {
+      const [a, b] = [largeUint32Array(length), largeUint32Array(length)] as [Uint32Array, Uint32Array]
+      const bytes = largeUint8Array(length)
+      expect([a.length, b.length, bytes.length]).toEqual([length, length, length])
+      expect(a.some((item) => item !== 0) || bytes.some((item) => item !== 0)).toBe(false)
+      a.fill(7)
+      expect(b[length - 1]).toBe(0)
+      expect(a[length - 1]).toBe(7)
+    }
+    expect(takeScratch(2_000_000).length).toBe(2_000_000)
   })
 })

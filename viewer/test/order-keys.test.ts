@@ -206,6 +206,24 @@ describe('filters and groups match the pipeline', () => {
     expect(rows && Array.from(rows)).toEqual(expected)
   })
 
+  it('tests rows in slices within pages of values, on columns of several pages', async () => {
+    // Three pages and a part: slices must read each value from its own page.
+    const rows = 3 * 65_536 + 123
+    const many: Record<string, ParquetValue[]> = {
+      word: Array.from({ length: rows }, (_, i) => (i % 5 === 0 ? null : `w${(i * 7919) % 1000}`)),
+      score: Array.from({ length: rows }, (_, i) => (i % 3 === 0 ? null : (i * 31) % 97)),
+    }
+    const lookup = (name: string) => (name in many ? pagedOf(many[name] as ParquetValue[]) : undefined)
+    for (const filters of [
+      [{ column: 'word', operator: 'contains', value: '9' }],
+      [{ column: 'word', operator: 'contains', value: '1' }, { column: 'score', operator: 'gt', value: 40 }],
+    ] satisfies FilterSpec[][]) {
+      const expected = applyFilters(rows, filters, many)
+      expect(expected?.length).toBeGreaterThan(1000)
+      expect(Array.from((await filterRows(rows, filters, lookup, clock())) ?? [])).toEqual(expected)
+    }
+  })
+
   it('reports no filters as null, meaning every row', async () => {
     expect(await filterRows(rowCount, [], columnOf, clock())).toBeNull()
   })
