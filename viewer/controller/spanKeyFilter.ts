@@ -6,6 +6,7 @@ import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
 import type { FilterKey, FilterSpec } from '../pipeline'
 import type { WorkClock } from './workClock'
+import { largeArray, largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 
 /** Whether a row passes. */
 export type RowTest = (row: number) => boolean
@@ -46,6 +47,11 @@ export async function spanKeyTestOnClock(filter: FilterSpec, spans: SpanTexts, c
   }
   const table = parts.texts.length === 0 ? null : newKeyTable(parts.texts)
   if (table !== null) {
+    // Keys go in all over the slots: their memory is first written in order, in slices.
+    for (let at = 0; at < table.slots.length; at += KEY_SLICE * 16) {
+      table.slots.fill(0, at, at + KEY_SLICE * 16)
+      if (clock.due()) await clock.pause()
+    }
     for (let at = 0; at < parts.texts.length; at += KEY_SLICE) {
       fillKeyBytes(table, parts.texts, at, Math.min(parts.texts.length, at + KEY_SLICE))
       if (clock.due()) await clock.pause()
@@ -119,11 +125,11 @@ interface KeyTable {
 
 /** The table's arrays, sized for the texts; filled by fillKeyBytes and insertKeys. */
 function newKeyTable(texts: string[]): KeyTable {
-  const offsets = new Uint32Array(texts.length + 1)
+  const offsets = largeUint32Array(texts.length + 1)
   for (let i = 0; i < texts.length; i++) offsets[i + 1] = (offsets[i] as number) + (texts[i] as string).length
   let size = 4
   while (size < texts.length * 2) size *= 2
-  return { bytes: new Uint8Array(offsets[texts.length] as number), offsets, slots: new Int32Array(size) }
+  return { bytes: largeUint8Array(offsets[texts.length] as number), offsets, slots: largeArray(Int32Array, size) }
 }
 
 function fillKeyBytes(table: KeyTable, texts: string[], from: number, to: number): void {

@@ -21,14 +21,17 @@ function freshBuffer(bytes: number): ArrayBuffer | undefined {
   }
 }
 
-/** A zeroed Uint32Array of `length` items; large ones on fresh memory. */
-export function largeUint32Array(length: number): Uint32Array {
-  const buffer = freshBuffer(length * 4)
-  return buffer === undefined ? new Uint32Array(length) : new Uint32Array(buffer, 0, length)
+interface ArrayType<T> {
+  new (length: number): T
+  new (buffer: ArrayBuffer, byteOffset: number, length: number): T
+  readonly BYTES_PER_ELEMENT: number
 }
 
-/** A zeroed Uint8Array of `length` items; large ones on fresh memory. */
-export function largeUint8Array(length: number): Uint8Array {
-  const buffer = freshBuffer(length)
-  return buffer === undefined ? new Uint8Array(length) : new Uint8Array(buffer, 0, length)
+/** A zeroed typed array of `length` items; large ones on fresh memory. */
+export function largeArray<T>(type: ArrayType<T>, length: number): T {
+  const buffer = freshBuffer(length * type.BYTES_PER_ELEMENT)
+  return buffer === undefined ? new type(length) : new type(buffer, 0, length)
 }
+
+export const largeUint32Array = (length: number): Uint32Array => largeArray(Uint32Array, length)
+export const largeUint8Array = (length: number): Uint8Array => largeArray(Uint8Array, length)

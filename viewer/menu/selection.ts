@@ -8,7 +8,7 @@ import { formatValue, type ValueType } from '../format'
 import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { checkpoint, workClock, type WorkClock } from '../controller/workClock'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
-import { largeUint8Array } from '../memory/largeArrays'
+import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 
 export interface ValueSelection {
   mode: 'only' | 'except'
@@ -206,7 +206,7 @@ const STRIDE = 1023
 /** The named entries, ascending: looked up by key in a short list, otherwise from the marks and changes alone. */
 async function namedEntries(list: ValueCounts, selection: ValueSelection, clock: WorkClock): Promise<Uint32Array> {
   const { keys, marks, changes } = selection
-  const byKey = new Uint8Array(keys.size > 0 ? list.size : 0)
+  const byKey = largeUint8Array(keys.size > 0 ? list.size : 0)
   let i = 0
   for (const key of keys) {
     const at = list.indexOfKey(key)
@@ -214,7 +214,7 @@ async function namedEntries(list: ValueCounts, selection: ValueSelection, clock:
     if ((++i & STRIDE) === 0) await checkpoint(clock)
   }
   let count = 0
-  const named = new Uint32Array(marks !== undefined || keys.size > 0 ? list.size : (changes?.size ?? 0))
+  const named = largeUint32Array(marks !== undefined || keys.size > 0 ? list.size : (changes?.size ?? 0))
   if (marks !== undefined || keys.size > 0) {
     for (let at = 0; at < list.size; at++) {
       const changed = changes?.get(at)
