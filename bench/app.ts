@@ -323,7 +323,8 @@ async function measure(program: Program, spawned: number): Promise<void> {
   await new Promise((r) => setTimeout(r, 2000))
   reportMemory(program, '2 s after the first rows are drawn')
   if (process.argv.includes('--memory')) return
-  await hostReads(session, file)
+  // An older build (PROGRAM=...) may not offer file_read_range: said, and the run goes on.
+  await hostReads(session, file).catch((error: unknown) => report('host reads of a slice', String(error)))
 
   const idle = await frames(session, 2)
   report('animation frames while idle (the display rate)', `${idle.fps.toFixed(1)} fps, max ${ms(idle.max)}`)
