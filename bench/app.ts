@@ -6,6 +6,8 @@
 // action counts as done at the first animation frame whose DOM shows its
 // rows loaded. Figures are printed as they are measured. Last, the page is
 // replaced by a bare scrolling box: the smoothest scrolling this display gives.
+// The host's reads are timed on their own too: one slice as one
+// file_read_range against the four commands of a handle, small and large.
 // The web process's memory (resident set) is printed for an empty window (a
 // run of its own, started without a file), after the file is shown, after
 // each of sort, filter and group, and 10 s and 25 s after Close.
@@ -239,6 +241,49 @@ async function filterGroupClose(program: Program, empty: number): Promise<void> 
   report('  10 s after Close minus the empty window', `${(after10 - empty).toFixed(0)} MB`, '≤ 100 MB')
 }
 
+/**
+ * Slices of the file read through the extension's channel as the page reads
+ * them, sequentially, at offsets spread over the file: by path in one
+ * command (file_read_range), and by a handle in four (file_open, file_seek,
+ * file_read, handle_close). Medians of `count` reads each.
+ */
+async function hostReads(session: Session, path: string): Promise<void> {
+  const times = await inPage<Record<string, number>>(
+    session,
+    `const host = window.tabrixHost
+     const call = (command, args, target) => new Promise((resolve, reject) =>
+       host.call(command, JSON.stringify(args), (error, result) => (error === null ? resolve(result) : reject(new Error(error))), target))
+     const path = ${JSON.stringify(path)}
+     const { size } = JSON.parse(await call('file_stat', { path }))
+     const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)]
+     const count = 21
+     const result = {}
+     for (const length of [4096, 1 << 20]) {
+       const target = new Uint8Array(length)
+       const ranged = [], handled = []
+       for (let i = 0; i < count; i++) {
+         const offset = Math.floor(((i + 0.5) / count) * (size - length))
+         let t = performance.now()
+         await call('file_read_range', { path, offset, length }, target)
+         ranged.push(performance.now() - t)
+         t = performance.now()
+         const handle = JSON.parse(await call('file_open', { path, options: { read: true } }))
+         await call('file_seek', { handle, offset, whence: 0 })
+         await call('file_read', { handle, length }, target)
+         await call('handle_close', { handle })
+         handled.push(performance.now() - t)
+       }
+       result['range ' + length] = median(ranged)
+       result['handle ' + length] = median(handled)
+     }
+     return result`,
+  )
+  for (const [length, what] of [[4096, '4 KiB'], [1 << 20, '1 MiB']] as const) {
+    report(`host read of a ${what} slice: one file_read_range / open, seek, read, close (median of 21)`,
+      `${times[`range ${length}`]!.toFixed(1)} / ${times[`handle ${length}`]!.toFixed(1)} ms`)
+  }
+}
+
 async function measure(program: Program, spawned: number): Promise<void> {
   const { session } = program
 
@@ -278,6 +323,8 @@ async function measure(program: Program, spawned: number): Promise<void> {
   await new Promise((r) => setTimeout(r, 2000))
   reportMemory(program, '2 s after the first rows are drawn')
   if (process.argv.includes('--memory')) return
+  // An older build (PROGRAM=...) may not offer file_read_range: said, and the run goes on.
+  await hostReads(session, file).catch((error: unknown) => report('host reads of a slice', String(error)))
 
   const idle = await frames(session, 2)
   report('animation frames while idle (the display rate)', `${idle.fps.toFixed(1)} fps, max ${ms(idle.max)}`)

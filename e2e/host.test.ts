@@ -85,6 +85,15 @@ describe('tabrix-desktop', () => {
     expect(Buffer.concat(chunks).subarray(-4).toString('latin1')).toBe('PAR1')
     expect(await invokeJson(session, 'handle_close', { handle })).toBeNull()
 
+    // A range by path in one command: inside the file, where it ends, past its end.
+    for (const [offset, length] of [[4, 300], [expected.length - 10, 700], [expected.length + 5, 10]] as const) {
+      const range = await callBridge(session, 'file_read_range', { path: parquetFile, offset, length })
+      expect(range).toMatchObject({ ok: true, contentType: 'application/octet-stream' })
+      expect(Buffer.from(range.bytes).equals(expected.subarray(offset, offset + length))).toBe(true)
+    }
+    expect(await callBridge(session, 'file_read_range', { path: otherParquetFile, offset: 0, length: 4 }))
+      .toMatchObject({ ok: false, status: 403, text: `path is not readable: ${otherParquetFile}` })
+
     const refused = await callBridge(session, 'file_stat', { path: otherParquetFile })
     expect(refused).toMatchObject({ ok: false, status: 403, text: `path is not readable: ${otherParquetFile}` })
     const notGranted = await callBridge(session, 'file_write', { path: parquetFile, data: [1] })

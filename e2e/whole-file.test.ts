@@ -65,7 +65,7 @@ const HOLD_READS = `
   window.realHost = host
   window.tabrixHost = {
     call(command, args, done, target) {
-      if (command === 'file_read') window.heldReads.push(() => host.call(command, args, done, target))
+      if (command === 'file_read_range') window.heldReads.push(() => host.call(command, args, done, target))
       else host.call(command, args, done, target)
     },
     machineMemory: host.machineMemory,

@@ -186,7 +186,7 @@ describe('selecting and copying', () => {
     const page = await open(MANY, many)
     await cell(page, 1, 1).click()
     await page.keyboard.press('Control+a')
-    const held = await holdCommand(page, 'file_read')
+    const held = await holdCommand(page, 'file_read_range')
     await page.keyboard.press('Control+c')
     await held.reached
     await page.locator('[data-copy-status="reading"]').waitFor()

@@ -80,7 +80,7 @@ describe('a 2,000,000-row file', () => {
     await screenshot(page, 'grid-scrolled-to-end')
 
     // While the middle's rows are on their way, their cells show shimmering bars.
-    const held = await holdCommand(page, 'file_open')
+    const held = await holdCommand(page, 'file_read_range')
     await scrollToFraction(page, 0.5)
     await held.reached
     await settle(page)

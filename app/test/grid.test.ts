@@ -81,7 +81,7 @@ describe('opening a file', () => {
     const host = standInHost({ files, cliFilePath: PEOPLE })
     let held: Awaited<ReturnType<typeof holdCommand>> | undefined
     opened = await openPage(browser, host, undefined, undefined, async (page) => {
-      held = await holdCommand(page, 'file_open')
+      held = await holdCommand(page, 'file_read_range')
     })
     const page = opened.page
     if (held === undefined) throw new Error('no hold')
@@ -157,7 +157,7 @@ describe('toolbar statistics', () => {
     })
     await screenshot(page, 'grid-toolbar-statistics')
 
-    const held = await holdCommand(page, 'file_open')
+    const held = await holdCommand(page, 'file_read_range')
     await button(page, 'Open file').click()
     await held.reached
     // The new file's name shows while its footer is still on its way: the old counts are gone.

@@ -36,7 +36,7 @@ export interface StandInHost {
   directories: Set<string>
   /** Replies of dialog_open_file, used in order; null (cancelled) once they run out. */
   dialogReplies: (string | null)[]
-  /** Most bytes one file_read returns, to exercise short reads. */
+  /** Most bytes one file_read or file_read_range returns, to exercise short reads. */
   maxReadLength: number
   /** Commands that fail, with the error text they answer. */
   failing: Map<string, string>
@@ -108,6 +108,13 @@ function answer(host: StandInHost, command: string, args: Record<string, unknown
       const bytes = file.slice(open.position, open.position + length)
       open.position += bytes.length
       return { bytes }
+    }
+    case 'file_read_range': {
+      const path = String(args.path)
+      const file = host.files.get(path)
+      if (!file) return { error: `file_open ${path}: No such file or directory`, status: 500 }
+      const offset = Number(args.offset)
+      return { bytes: file.slice(offset, offset + Math.min(Number(args.length), host.maxReadLength)) }
     }
     case 'clipboard_set_text':
       return { json: null }

@@ -58,21 +58,16 @@ describe('hostFileByteSource', () => {
     expect(host.calls).toEqual([{ command: 'file_stat', args: { path: PATH } }])
   })
 
-  it.each<[string, number, number | undefined, number[]]>([
-    ['slice(0) reads the whole file', 0, undefined, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]],
-    ['slice(4, 4) is empty', 4, 4, []],
-    ['slice(8, 20) stops at the end of the file', 8, 20, [8, 9]],
-    ['slice(3, 6) reads the middle', 3, 6, [3, 4, 5]],
-  ])('%s, with one handle opened, seeked and closed', async (_, start, end, bytes) => {
+  it.each<[string, number, number | undefined, number[], [number, number][]]>([
+    ['slice(0) reads the whole file', 0, undefined, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], [[0, 10]]],
+    ['slice(4, 4) is empty, and asks the host nothing', 4, 4, [], []],
+    ['slice(8, 20) stops at the end of the file', 8, 20, [8, 9], [[8, 12], [10, 10]]],
+    ['slice(3, 6) reads the middle', 3, 6, [3, 4, 5], [[3, 3]]],
+  ])('%s, by path, one file_read_range per part', async (_, start, end, bytes, ranges) => {
     const host = standInHost({ files: { [PATH]: TEN } })
     const page = await pageWith(host)
     expect(await readSlices(page, PATH, [[start, end]])).toEqual([bytes])
-    expect(callsOf(host, 'file_open')).toEqual([{ command: 'file_open', args: { path: PATH, options: { read: true } } }])
-    const handle = callsOf(host, 'file_seek')[0]?.args.handle
-    expect(handle).toEqual(expect.any(Number))
-    for (const read of callsOf(host, 'file_read')) expect(read.args).toEqual({ handle, length: read.args.length })
-    expect(callsOf(host, 'file_seek')).toEqual([{ command: 'file_seek', args: { handle, offset: start, whence: 0 } }])
-    expect(callsOf(host, 'handle_close')).toEqual([{ command: 'handle_close', args: { handle } }])
+    expect(host.calls.slice(1)).toEqual(ranges.map(([offset, length]) => ({ command: 'file_read_range', args: { path: PATH, offset, length } })))
     expect(host.openHandles.size).toBe(0)
   })
 
@@ -80,17 +75,17 @@ describe('hostFileByteSource', () => {
     const host = standInHost({ files: { [PATH]: TEN }, maxReadLength: 3 })
     const page = await pageWith(host)
     expect(await readSlices(page, PATH, [[0]])).toEqual([[0, 1, 2, 3, 4, 5, 6, 7, 8, 9]])
-    expect(callsOf(host, 'file_read').map((call) => call.args.length)).toEqual([10, 7, 4, 1])
+    expect(callsOf(host, 'file_read_range').map((call) => [call.args.offset, call.args.length])).toEqual([[0, 10], [3, 7], [6, 4], [9, 1]])
   })
 
   it('stops at a read of 0 bytes when the file is shorter than asked', async () => {
     const host = standInHost({ files: { [PATH]: TEN }, maxReadLength: 3 })
     const page = await pageWith(host)
     expect(await readSlices(page, PATH, [[6, 20]])).toEqual([[6, 7, 8, 9]])
-    expect(callsOf(host, 'file_read').map((call) => call.args.length)).toEqual([14, 11, 10])
+    expect(callsOf(host, 'file_read_range').map((call) => [call.args.offset, call.args.length])).toEqual([[6, 14], [9, 11], [10, 10]])
   })
 
-  it('reads concurrent slices of one source through separate handles', async () => {
+  it('reads concurrent slices of one source, each part at its own offset', async () => {
     const host = standInHost({ files: { [PATH]: TEN }, maxReadLength: 2 })
     const page = await pageWith(host)
     expect(await readSlices(page, PATH, [[0, 5], [5, 10], [2, 8]])).toEqual([
@@ -99,34 +94,25 @@ describe('hostFileByteSource', () => {
       [2, 3, 4, 5, 6, 7],
     ])
     expect(callsOf(host, 'file_stat')).toHaveLength(1)
-    expect(new Set(callsOf(host, 'file_seek').map((call) => call.args.handle)).size).toBe(3)
-    expect(callsOf(host, 'handle_close')).toHaveLength(3)
+    expect(callsOf(host, 'file_read_range').map((call) => call.args.offset).sort((a, b) => Number(a) - Number(b))).toEqual([0, 2, 2, 4, 4, 5, 6, 7, 9])
   })
 
-  it('passes a failing read on after closing its handle', async () => {
+  it.each([
+    ['a failing read', 'file_read_range', 'read failed: input/output error'],
+    ['the host\'s refusal to open the file', 'file_read_range', 'file_open /data/ten.parquet: not a regular file (a named pipe)'],
+  ])('passes %s on with the host\'s text', async (_, command, text) => {
     const host = standInHost({ files: { [PATH]: TEN } })
-    host.failing.set('file_read', 'read failed: input/output error')
+    host.failing.set(command, text)
     const page = await pageWith(host)
-    expect(await readFailure(page, PATH, 0)).toBe('read failed: input/output error')
-    expect(callsOf(host, 'handle_close')).toHaveLength(1)
-    expect(host.openHandles.size).toBe(0)
+    expect(await readFailure(page, PATH, 0)).toBe(text)
+    expect(callsOf(host, 'file_read_range')).toHaveLength(1)
   })
 
-  it('passes a failing seek on after closing its handle', async () => {
-    const host = standInHost({ files: { [PATH]: TEN } })
-    host.failing.set('file_seek', 'seek refused')
-    const page = await pageWith(host)
-    expect(await readFailure(page, PATH, 2, 4)).toBe('seek refused')
-    expect(host.openHandles.size).toBe(0)
-  })
-
-  it('fails a slice whose end lies before its start, closing the handle it opened', async () => {
+  it('fails a slice whose end lies before its start, asking the host nothing', async () => {
     const host = standInHost({ files: { [PATH]: TEN } })
     const page = await pageWith(host)
     expect(await readFailure(page, PATH, 6, 2)).toBe('host file slice end 2 lies before its start 6')
-    expect(callsOf(host, 'file_open')).toHaveLength(1)
-    expect(callsOf(host, 'file_read')).toHaveLength(0)
-    expect(host.openHandles.size).toBe(0)
+    expect(host.calls.map((call) => call.command)).toEqual(['file_stat'])
   })
 
   it('makes no source when file_stat fails', async () => {

@@ -268,7 +268,7 @@ describe('command-line file', () => {
     ])
     const commands = host.calls.map((call) => call.command)
     expect(commands.slice(0, 2)).toEqual(['get_cli_file_path', 'file_stat'])
-    expect(new Set(commands.slice(2))).toEqual(new Set(['file_open', 'file_seek', 'file_read', 'handle_close']))
+    expect(new Set(commands.slice(2))).toEqual(new Set(['file_read_range']))
   })
 
   it.each<[string, Partial<Parameters<typeof standInHost>[0]>, string[]]>([

@@ -185,7 +185,7 @@ describe('the grid over 100,002 rows', () => {
 
   it('shows a sort that takes long, and Escape cancels it back to the rows as they were', async () => {
     const page = await openValues()
-    const held = await holdCommand(page, 'file_open')
+    const held = await holdCommand(page, 'file_read_range')
     await page.locator('[data-column-key="n"]').click()
     await held.reached
     const progress = page.locator('[data-work-progress]')

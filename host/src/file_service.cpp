@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +50,11 @@ Result<FileInfo> file_stat(const std::string& path) {
       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
 }
 
-Result<Handle> file_open(FileService& files, const std::string& path) {
+namespace {
+
+// The file at `path` open for plain reads, or why it is not; `size` gets its
+// size at opening.
+Result<std::shared_ptr<OpenFile>> open_regular(const std::string& path, std::uint64_t* size = nullptr) {
   // Non-blocking: opening a FIFO for reading otherwise waits for a writer,
   // holding a worker (and the program's exit) forever.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -71,9 +76,18 @@ Result<Handle> file_open(FileService& files, const std::string& path) {
   // Reads of a regular file never block anyway; the flag is cleared so they behave as plain reads.
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(os_error("file_open", path, errno));
+  if (size) *size = static_cast<std::uint64_t>(st.st_size);
+  return success(std::move(file));
+}
+
+}  // namespace
+
+Result<Handle> file_open(FileService& files, const std::string& path) {
+  Result<std::shared_ptr<OpenFile>> file = open_regular(path);
+  if (!file.ok()) return failure(std::move(file.error));
   std::lock_guard guard(files.lock);
   Handle handle = files.next_handle++;
-  files.handles.emplace(handle, std::move(file));
+  files.handles.emplace(handle, std::move(*file.value));
   return success(handle);
 }
 
@@ -121,6 +135,47 @@ Result<bool> handle_close(FileService& files, Handle handle) {
   }
   // A read still running on this handle keeps the file open until it ends.
   return success(true);
+}
+
+namespace {
+
+// pread until `length` bytes or the end of the file; the count read.
+Result<std::size_t> read_at(const OpenFile& file, const std::string& path, std::uint64_t offset, std::uint8_t* target,
+                            std::size_t length) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return success(std::size_t{0});
+  std::size_t filled = 0;
+  while (filled < length) {
+    ssize_t n = ::pread(file.fd, target + filled, length - filled, static_cast<off_t>(offset + filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure(os_error("file_read", path, errno));
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return success(filled);
+}
+
+}  // namespace
+
+Result<std::size_t> file_read_range_into(const std::string& path, std::uint64_t offset, std::uint8_t* target,
+                                         std::uint32_t length) {
+  Result<std::shared_ptr<OpenFile>> file = open_regular(path);
+  if (!file.ok()) return failure(std::move(file.error));
+  return read_at(**file.value, path, offset, target, std::min(length, kMaxReadBytes));
+}
+
+Result<ByteBuffer> file_read_range(const std::string& path, std::uint64_t offset, std::uint32_t length) {
+  std::uint64_t size = 0;
+  Result<std::shared_ptr<OpenFile>> file = open_regular(path, &size);
+  if (!file.ok()) return failure(std::move(file.error));
+  // No bigger than what the file holds past the offset: a range asked past
+  // the end costs no buffer of its length.
+  const std::uint64_t left = offset < size ? size - offset : 0;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::min(length, kMaxReadBytes), left));
+  ByteBuffer buffer = allocate_bytes(wanted);
+  Result<std::size_t> n = read_at(**file.value, path, offset, buffer.data.get(), wanted);
+  if (!n.ok()) return failure(std::move(n.error));
+  buffer.size = *n.value;
+  return success(std::move(buffer));
 }
 
 std::size_t open_handle_count(FileService& files) {

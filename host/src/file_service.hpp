@@ -1,5 +1,6 @@
 // Read-only file operations for the page: information by path, open, seek,
-// read and close by handle. Safe to call from several threads at once.
+// read and close by handle, and a read of a byte range by path. Safe to call
+// from several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,15 @@ Result<ByteBuffer> file_read(FileService& files, Handle handle, std::uint32_t le
 // The same read into memory the caller provides; the count read, 0 at end of file.
 Result<std::size_t> file_read_into(FileService& files, Handle handle, std::uint8_t* target, std::uint32_t length);
 Result<bool> handle_close(FileService& files, Handle handle);
+// Bytes [offset, offset + length) of the file at `path`, in one call: opened
+// as file_open opens (regular files only), read from the offset, closed.
+// Fewer bytes where the file ends first, none past its end; at most
+// kMaxReadBytes, the caller asks again for the rest. Errors name the step
+// that failed and the path, as file_open's and file_read's do.
+Result<ByteBuffer> file_read_range(const std::string& path, std::uint64_t offset, std::uint32_t length);
+// The same read into memory the caller provides; the count read.
+Result<std::size_t> file_read_range_into(const std::string& path, std::uint64_t offset, std::uint8_t* target,
+                                         std::uint32_t length);
 std::size_t open_handle_count(FileService& files);
 
 }  // namespace tabrix

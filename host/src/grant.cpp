@@ -3,7 +3,7 @@
 namespace tabrix {
 
 Grant page_grant() {
-  return Grant{{"dialog_open_file", "file_stat", "file_open", "file_seek", "file_read", "handle_close", "clipboard_set_text"}};
+  return Grant{{"dialog_open_file", "file_stat", "file_open", "file_seek", "file_read", "handle_close", "file_read_range", "clipboard_set_text"}};
 }
 
 bool is_allowed(const Grant& grant, std::string_view command) {

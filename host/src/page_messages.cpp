@@ -35,11 +35,11 @@ void send_transfer_area(PageChannel& channel, WebKitUserMessage* message) {
       message, webkit_user_message_new_with_fd_list(kTransferAreaMessage, shape, fds.get()));
 }
 
-// A file_read whose bytes go into the named slot; the slot is busy until the answer leaves.
+// A read whose bytes go into the named slot; the slot is busy until the answer leaves.
 void dispatch_into_slot(PageChannel& channel, WebKitUserMessage* message, std::string_view command,
                         std::string_view arguments, std::uint32_t slot) {
-  if (command != "file_read" || !channel.area) {
-    return send_reply(message, error_reply(kStatusBadRequest, "only file_read reads into the transfer area"));
+  if (!reads_into_area(command) || !channel.area) {
+    return send_reply(message, error_reply(kStatusBadRequest, "only file reads read into the transfer area"));
   }
   Result<std::uint8_t*> memory = take_slot(*channel.area, slot);
   if (!memory.ok()) return send_reply(message, error_reply(kStatusBadRequest, memory.error));

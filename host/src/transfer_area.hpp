@@ -19,8 +19,9 @@
 
 namespace tabrix {
 
-// Enough for the page's 4 reads in flight with room to spare; a read asking for
-// more than a slot gets a slot's worth and the page asks again.
+// The page reads a slice per column at once; a read that finds every slot busy
+// travels in its reply instead. A read asking for more than a slot gets a
+// slot's worth and the page asks again.
 inline constexpr std::uint32_t kTransferSlots = 8;
 inline constexpr std::size_t kTransferSlotBytes = 4 * 1024 * 1024;
 

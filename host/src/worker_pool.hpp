@@ -13,9 +13,10 @@ struct WorkerPool {
   GThreadPool* pool = nullptr;
 };
 
-// The page keeps at most 4 reads in flight; a few more threads cover the
-// open, seek and close calls around them.
-inline constexpr int kWorkerThreads = 6;
+// A read by path is one job. The page reads a slice per column at once (nine
+// for a file of nine columns), each in a slot of the transfer area: a thread
+// per slot lets as many reads run as have somewhere to go.
+inline constexpr int kWorkerThreads = 8;
 
 void start_workers(WorkerPool& workers);
 void run_off_main(WorkerPool& workers, Job job, Respond done);

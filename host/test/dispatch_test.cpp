@@ -126,6 +126,50 @@ TEST(Dispatch, FileReadIntoATargetAnswersTheCount) {
   EXPECT_STREQ(target, "945678..");
 }
 
+// One round trip per range, by path; the same checks as file_open's.
+TEST(Dispatch, FileReadRangeByPath) {
+  TempFile file("PAR1 0123456789 PAR1");
+  char dir_template[] = "/tmp/tabrix-range-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string directory = dir_template;
+  Host host;
+  for (const std::string& path : {file.path, directory}) {
+    host.state.cli_path = path;
+    host.call("get_cli_file_path", "{}");
+  }
+  auto range = [](const std::string& path, const std::string& offset, const std::string& length) {
+    return R"({"path":")" + path + R"(","offset":)" + offset + R"(,"length":)" + length + "}";
+  };
+
+  struct Case {
+    std::string offset, length;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"5", "10", "0123456789"}, Case{"16", "100", "PAR1"}, Case{"20", "4", ""},
+                        Case{"21", "4", ""}, Case{"3", "0", ""}}) {
+    Reply read = host.call("file_read_range", range(file.path, c.offset, c.length));
+    EXPECT_EQ(read.status, kStatusOk) << body_text(read);
+    EXPECT_EQ(read.content_type, "application/octet-stream");
+    EXPECT_EQ(body_text(read), c.bytes) << c.offset << " " << c.length;
+  }
+
+  char target[] = "........";
+  Reply into = host.call("file_read_range", range(file.path, "5", "100"),
+                         ReadTarget{reinterpret_cast<std::uint8_t*>(target), 6, nullptr});
+  EXPECT_EQ(into.content_type, "application/json");
+  EXPECT_EQ(body_text(into), "6");  // no more than the target holds
+  EXPECT_STREQ(target, "012345..");
+
+  Reply folder = host.call("file_read_range", range(directory, "0", "8"));
+  EXPECT_EQ(folder.status, kStatusFailed);
+  EXPECT_EQ(body_text(folder), "file_open " + directory + ": not a regular file (a directory)");
+  Reply elsewhere = host.call("file_read_range", range("/etc/passwd", "0", "8"));
+  EXPECT_EQ(elsewhere.status, kStatusForbidden);
+  EXPECT_EQ(body_text(elsewhere), "path is not readable: /etc/passwd");
+  EXPECT_EQ(open_handle_count(*host.state.files), 0u);  // nothing left open
+  rmdir(directory.c_str());
+}
+
 struct Refusal {
   const char* command;
   const char* body;  // "$PATH" stands for the readable file's path
@@ -191,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"file_stat", R"({"path":"/etc/passwd"})", kStatusForbidden},
         Refusal{"file_open", R"({"path":"/etc/passwd","options":{"read":true}})", kStatusForbidden},
         Refusal{"file_stat", R"({"path":"$PATH/../x"})", kStatusForbidden},
+        Refusal{"file_read_range", R"({"path":"/etc/passwd","offset":0,"length":4})", kStatusForbidden},
+        Refusal{"file_read_range", R"({"path":"$PATH/../x","offset":0,"length":4})", kStatusForbidden},
         // Read-only, even on a readable path.
         Refusal{"file_open", R"({"path":"$PATH","options":{"read":true,"write":true}})", kStatusForbidden},
         Refusal{"file_open", R"({"path":"$PATH","options":{"truncate":true}})", kStatusForbidden},
@@ -204,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"file_read", R"({"handle":1,"length":-1})", kStatusBadRequest},
         Refusal{"file_read", R"({"handle":1,"length":4294967296})", kStatusBadRequest},
         Refusal{"file_seek", R"({"handle":1,"offset":4,"whence":3})", kStatusBadRequest},
+        Refusal{"file_read_range", R"({"path":"$PATH","offset":-1,"length":4})", kStatusBadRequest},
+        Refusal{"file_read_range", R"({"path":"$PATH","offset":0,"length":4.5})", kStatusBadRequest},
+        Refusal{"file_read_range", R"({"path":"$PATH","offset":0,"length":4294967296})", kStatusBadRequest},
+        Refusal{"file_read_range", R"({"path":"$PATH","length":4})", kStatusBadRequest},
         Refusal{"dialog_open_file", R"({"multiple":true,"filters":[]})", kStatusBadRequest},
         Refusal{"dialog_open_file", R"({"filters":[{"name":"Parquet","extensions":"parquet"}]})", kStatusBadRequest},
         // Unknown handles.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,58 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{4, 0, 0, 4, ""},             // nothing asked, nothing read
                     ReadCase{0, 0, 0xffffffffu, 0, "0123456789"}));
 
+struct RangeCase {
+  std::uint64_t offset;
+  std::uint32_t length;
+  std::string expected;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "range at " << c.offset << " of " << c.length; }
+
+class ReadRange : public testing::TestWithParam<RangeCase> {};
+
+// Both forms, into a reply buffer and into the caller's memory, read the same bytes.
+TEST_P(ReadRange, ReadsTheBytesOfTheRangeThatTheFileHolds) {
+  TempFile file("0123456789");
+  const RangeCase& c = GetParam();
+  Result<ByteBuffer> bytes = file_read_range(file.path, c.offset, c.length);
+  ASSERT_TRUE(bytes.ok()) << bytes.error;
+  EXPECT_EQ(text(*bytes.value), c.expected);
+
+  std::string target(16, '.');
+  Result<std::size_t> n = file_read_range_into(file.path, c.offset, reinterpret_cast<std::uint8_t*>(target.data()),
+                                               std::min<std::uint32_t>(c.length, 16));
+  ASSERT_TRUE(n.ok()) << n.error;
+  EXPECT_EQ(target.substr(0, *n.value), c.expected);
+  EXPECT_EQ(target.substr(*n.value), std::string(16 - *n.value, '.'));  // nothing written past the count
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRange,
+    testing::Values(RangeCase{0, 10, "0123456789"},
+                    RangeCase{3, 4, "3456"},              // inside the file
+                    RangeCase{8, 5, "89"},                // the file ends first: fewer bytes
+                    RangeCase{10, 5, ""},                 // at the end
+                    RangeCase{11, 5, ""},                 // past the end
+                    RangeCase{1ull << 62, 5, ""},         // far past it
+                    RangeCase{4, 0, ""},                  // nothing asked
+                    RangeCase{0, 0xffffffffu, "0123456789"}));
+
+// A range larger than one read gives kMaxReadBytes; the rest is asked for again.
+TEST(FileService, LongRangesAreReadInBoundedParts) {
+  std::string content(kMaxReadBytes + 100, 'a');
+  content.replace(kMaxReadBytes - 1, 2, "XY");
+  TempFile file(content);
+  Result<ByteBuffer> first = file_read_range(file.path, 0, kMaxReadBytes + 100);
+  ASSERT_TRUE(first.ok()) << first.error;
+  ASSERT_EQ(first.value->size, kMaxReadBytes);
+  EXPECT_EQ(first.value->data[kMaxReadBytes - 1], 'X');
+  Result<ByteBuffer> rest = file_read_range(file.path, kMaxReadBytes, 1000);
+  ASSERT_TRUE(rest.ok()) << rest.error;
+  EXPECT_EQ(rest.value->size, 100u);
+  EXPECT_EQ(rest.value->data[0], 'Y');
+}
+
 TEST(FileService, ReadsAdvanceThePositionUntilEndOfFile) {
   TempFile file("abcdefg");
   FileService files;
@@ -91,6 +144,8 @@ TEST(FileService, MissingFilesFailWithTheirPath) {
   EXPECT_NE(info.error.find(missing), std::string::npos) << info.error;
   EXPECT_FALSE(handle.ok());
   EXPECT_EQ(open_handle_count(files), 0u);
+  Result<ByteBuffer> range = file_read_range(missing, 0, 4);
+  EXPECT_EQ(range.error, "file_open " + missing + ": No such file or directory");
 }
 
 TEST(FileService, UnknownAndClosedHandlesFail) {
@@ -170,6 +225,13 @@ TEST(FileService, OnlyRegularFilesOpen) {
     Result<Handle> handle = opening.get();
     EXPECT_FALSE(handle.ok()) << path;
     EXPECT_EQ(handle.error, "file_open " + path + ": not a regular file (" + kind + ")");
+    // A range by path opens the same way: the same refusal, and no wait.
+    auto reading = std::async(std::launch::async, [path = path] { return file_read_range(path, 0, 8); });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "file_read_range waited on " << path;
+    }
+    EXPECT_EQ(reading.get().error, "file_open " + path + ": not a regular file (" + kind + ")");
   }
   EXPECT_EQ(open_handle_count(files), 0u);
 

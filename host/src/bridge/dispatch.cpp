@@ -134,6 +134,30 @@ void file_read_command(Call& call) {
   }, call.respond);
 }
 
+// A byte range by path in one round trip: file_open, file_seek, file_read and
+// handle_close in one, under the same grant and path checks.
+void file_read_range_command(Call& call) {
+  std::optional<std::string> path = readable_path(call);
+  if (!path) return;
+  Result<std::int64_t> offset = integer_arg(call.args, "offset", 0, std::numeric_limits<std::int64_t>::max());
+  if (!offset.ok()) return call.respond(error_reply(kStatusBadRequest, offset.error));
+  Result<std::int64_t> length = integer_arg(call.args, "length", 0, kMaxLength);
+  if (!length.ok()) return call.respond(error_reply(kStatusBadRequest, length.error));
+  const auto from = static_cast<std::uint64_t>(*offset.value);
+  if (call.target.data) {
+    call.services.run_off_main([path = *path, from, target = call.target,
+                                length = std::min(static_cast<std::uint32_t>(*length.value), call.target.size)] {
+      Result<std::size_t> n = file_read_range_into(path, from, target.data, length);
+      return n.ok() ? json_reply(std::to_string(*n.value)) : failed(n.error);
+    }, call.respond);
+    return;
+  }
+  call.services.run_off_main([path = *path, from, length = static_cast<std::uint32_t>(*length.value)] {
+    Result<ByteBuffer> bytes = file_read_range(path, from, length);
+    return bytes.ok() ? bytes_reply(std::move(*bytes.value)) : failed(bytes.error);
+  }, call.respond);
+}
+
 void handle_close_command(Call& call) {
   std::optional<Handle> handle = handle_arg(call);
   if (!handle) return;
@@ -169,6 +193,7 @@ constexpr Command kCommands[] = {
     {"file_seek", file_seek_command},
     {"file_read", file_read_command},
     {"handle_close", handle_close_command},
+    {"file_read_range", file_read_range_command},
     {"clipboard_set_text", clipboard_set_text_command},
 };
 

@@ -54,7 +54,7 @@ struct BridgeState {
   std::optional<CliProblem> cli_problem = std::nullopt;
 };
 
-// Where file_read may put its bytes instead of a reply buffer: then it reads
+// Where file_read or file_read_range may put its bytes instead of a reply buffer: then it reads
 // at most `size` bytes there and answers with their count as JSON. `keep`
 // holds the memory until the read has ended.
 struct ReadTarget {

@@ -2,9 +2,9 @@
 // web process (the internal scheme moves a reply 8 KiB per IPC message).
 //
 // A command travels as a message named for the command whose parameters are
-// the JSON arguments ("s"), or for a file_read into the transfer area
+// the JSON arguments ("s"), or for a read into the transfer area
 // (transfer_area.hpp) the JSON arguments and a slot number ("(su)"). Its reply
-// carries either the raw bytes read ("ay", file_read) or a status and a text
+// carries either the raw bytes read ("ay", file_read, file_read_range) or a status and a text
 // ("(us)": JSON on success, the error text otherwise); a read into the area
 // answers with the count as JSON. Both ends use these functions, so the
 // format lives here only.
@@ -26,9 +26,14 @@ namespace tabrix {
 // the slot count and the bytes per slot. Not a command name the grant knows.
 inline constexpr const char* kTransferAreaMessage = "tabrix:transfer-area";
 
+// The commands whose bytes may go into a slot of the transfer area.
+inline bool reads_into_area(std::string_view command) {
+  return command == "file_read" || command == "file_read_range";
+}
+
 struct CommandMessage {
   std::string_view arguments;          // JSON text, alive as long as the parameters
-  std::optional<std::uint32_t> slot;  // file_read into this slot of the area
+  std::optional<std::uint32_t> slot;  // a read into this slot of the area
 };
 
 // A floating variant; text that is not UTF-8 is repaired (U+FFFD), as GVariant requires.

@@ -1,7 +1,7 @@
 // Loaded by WebKit into the web process. It gives the main window's page one
 // global, tabrixHost.call(command, jsonArgs, done), that sends the command to
 // the host as a user message and calls done(errorText | null, result) with
-// the reply: JSON text, or for file_read an ArrayBuffer of the bytes read.
+// the reply: JSON text, or for a file read (file_read, file_read_range) an ArrayBuffer of the bytes read.
 // The scheme moves replies in 8 KiB IPC messages; this moves each reply in
 // one. The bytes of a file read skip even that when they can: the host reads
 // them into its transfer area (transfer_area.hpp), mapped here too, and the
@@ -168,19 +168,22 @@ ReplyContent slot_content(const Pending& pending, ReplyContent content) {
 
 // Bytes read into the page's own array answer with their count: the page
 // then needs no array of their size besides its own, nor a second copy.
-JSCValue* copy_into_target(JSCContext* context, JSCValue* target, GBytes* bytes, std::string& failure) {
+JSCValue* copy_into_target(JSCContext* context, const std::string& command, JSCValue* target, GBytes* bytes,
+                           std::string& failure) {
   gsize size = g_bytes_get_size(bytes);
   gsize length = 0;
   void* data = jsc_value_typed_array_get_data(target, &length);
   if (size > length || (size && !data)) {
-    failure = "file_read target of " + std::to_string(length) + " bytes cannot take " + std::to_string(size);
+    failure = command + " target of " + std::to_string(length) + " bytes cannot take " + std::to_string(size);
     return nullptr;
   }
   if (size) std::memcpy(data, g_bytes_get_data(bytes, nullptr), size);
   return jsc_value_new_number(context, static_cast<double>(size));
 }
 
-void answer(JSCValue* done, ReplyContent content, JSCValue* target = nullptr) {
+void answer(const Pending& pending, ReplyContent content) {
+  JSCValue* done = pending.done;
+  JSCValue* target = pending.target;
   JSCContext* context = jsc_value_get_context(done);
   JSCValue* error = nullptr;
   JSCValue* result = nullptr;
@@ -192,7 +195,7 @@ void answer(JSCValue* done, ReplyContent content, JSCValue* target = nullptr) {
     case ReplyContent::Kind::Bytes:
       if (target) {
         std::string failure;
-        result = copy_into_target(context, target, content.bytes, failure);
+        result = copy_into_target(context, pending.command, target, content.bytes, failure);
         error = result ? jsc_value_new_null(context) : jsc_value_new_string(context, failure.c_str());
         if (!result) result = jsc_value_new_undefined(context);
       } else {
@@ -222,9 +225,9 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (current_document(page) == pending->document) {
     if (reply) {
       ReplyContent content = read_reply_parameters(pending->command, webkit_user_message_get_parameters(reply));
-      answer(pending->done, pending->slot ? slot_content(*pending, std::move(content)) : std::move(content), pending->target);
+      answer(*pending, pending->slot ? slot_content(*pending, std::move(content)) : std::move(content));
     } else {
-      answer(pending->done, ReplyContent{ReplyContent::Kind::Error,
+      answer(*pending, ReplyContent{ReplyContent::Kind::Error,
                                           pending->command + " failed: " + (failure ? failure->message : "no reply"),
                                           nullptr});
     }
@@ -249,7 +252,7 @@ void call(const char* command, const char* arguments, JSCValue* done, JSCValue* 
     return;
   }
   std::optional<std::uint32_t> slot;
-  bool read = std::string_view(command) == "file_read";
+  bool read = reads_into_area(command);
   if (read) {
     ask_for_area(page);
     slot = take_free_slot();
