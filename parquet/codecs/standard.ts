@@ -17,7 +17,7 @@ interface Codec {
   start?: CodecEntry
   /** Most output bytes one input byte can stand for, in a valid stream. */
   ratio: number
-  /** Several times slower than Snappy (see Decompressor.slow). */
+  /** Slower than Snappy (see Decompressor.slow). */
   slow?: boolean
 }
 
@@ -26,8 +26,10 @@ const codecs = {
   // Measured on the benchmark's pages, 6.3 MB: GZIP 18.7 ms, ZSTD 8.4,
   // LZ4_RAW 2.3, Snappy (the reader's own) 5.1.
   GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true },
-  // an RLE block: 4 bytes for a block of up to 128 KiB
-  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768 },
+  // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
+  // starts: the benchmark's first 500 rows took 15.9 ms with whole pages (its
+  // three 1 MB pages of numbers), 7.4 ms with starts, Snappy 4.7.
+  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768, slow: true },
   // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
   BROTLI: { entry: 'brotli', start: 'brotli_start', ratio: 2 ** 23, slow: true },
   // each 255 byte of a match's length adds 255 bytes

@@ -390,12 +390,12 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
- * A codec that decompresses several times slower than Snappy (GZIP, BROTLI
- * in the standard table) and has a start decoder: without Snappy's restart
+ * A codec that decompresses slower than Snappy (GZIP, ZSTD, BROTLI in the
+ * standard table) and has a start decoder: without Snappy's restart
  * points, a window decompresses only the page's start up to its rows, however
  * far into the page they are, rather than the page whole; the start is kept,
- * and a later window past it decompresses at least twice as much. (ZSTD and
- * LZ4_RAW measured faster the Snappy way, the page whole and kept.)
+ * and a later window past it decompresses at least twice as much. (LZ4_RAW
+ * measured faster the Snappy way, the page whole and kept.)
  */
 function slowCodec(context: ColumnDecodeContext): boolean {
   const decompressor = context.codec === undefined ? undefined : context.compressors?.[context.codec]

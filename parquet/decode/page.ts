@@ -65,7 +65,7 @@ export interface Decompressor {
    */
   start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number) => Uint8Array
   /**
-   * Decompresses several times slower than Snappy: with `start`, windows
+   * Decompresses slower than Snappy, without its restart points: with `start`, windows
    * anywhere in a page then take only the page's start up to their rows.
    */
   slow?: boolean
