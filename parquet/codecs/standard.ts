@@ -19,13 +19,15 @@ interface Codec {
   ratio: number
   /** Slower than Snappy (see Decompressor.slow). */
   slow?: boolean
+  /** A faster start entry that needs the whole body (see wholeStartFits). */
+  wholeStart?: CodecEntry
 }
 
 const codecs = {
   // deflate: a 258-byte match costs at least two bits, with the block's codes
   // Measured on the benchmark's pages, 6.3 MB: GZIP 18.7 ms, ZSTD 8.4,
   // LZ4_RAW 2.3, Snappy (the reader's own) 5.1.
-  GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true },
+  GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true, wholeStart: 'gzip_start_whole' },
   // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
   // starts: the benchmark's first 500 rows took 15.9 ms with whole pages (its
   // three 1 MB pages of numbers), 7.4 ms with starts, Snappy 4.7.
@@ -42,7 +44,7 @@ const SLACK = 64
 
 function decompressor(name: keyof typeof codecs): Decompressor {
   const codec: Codec = codecs[name]
-  const { entry, start, ratio, slow } = codec
+  const { entry, start, ratio, slow, wholeStart } = codec
   const checkExpansion = (compressedLength: number, pageLength: number) => {
     if (pageLength > compressedLength * ratio + SLACK) {
       throw new Error(`parquet ${name} page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
@@ -64,10 +66,24 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       // whole one it would hide a damaged length, so a whole body is decoded
       // whole (the fastest codec here, at several GB/s).
       if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
+      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodec(name, wholeStart, input, length)
       return runCodecStart(name, start, input, length, pageLength, compressedLength)
     }
   }
   return whole
+}
+
+/**
+ * Whether GZIP's start by libdeflate may take this body: a long start (a
+ * short one costs it more than zlib: it decodes up to 64 KiB past the wanted
+ * bytes), from the whole body of a page of one member, whose stated length,
+ * the body's last 4 bytes, is the page's (from a body cut short it would read
+ * on as if zero bytes followed).
+ */
+function wholeStartFits(input: Uint8Array, length: number, pageLength: number, compressedLength: number): boolean {
+  if (length < 256 * 1024 || input.length !== compressedLength || input.length < 18) return false
+  const end = input.length
+  return ((input[end - 4]! | input[end - 3]! << 8 | input[end - 2]! << 16 | input[end - 1]! << 24) >>> 0) === pageLength % 2 ** 32
 }
 
 /** Decompressors for every codec the reader's default lacks, except LZO. */
