@@ -42,7 +42,7 @@ describe.each(Object.entries(bodies))('%s', (_, body) => {
 describe('bodies left to zlib', () => {
   const body = bodies['fastest level']
   const wrongLength = body.slice()
-  wrongLength[wrongLength.length - 1] ^= 1
+  wrongLength[wrongLength.length - 1]! ^= 1
   // Two members whose lengths add up to the page: the last one states only its own.
   const members = Buffer.concat([gzipSync(page.subarray(0, 300_000)), gzipSync(page.subarray(300_000))])
   it.each([
