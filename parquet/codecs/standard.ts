@@ -21,6 +21,8 @@ interface Codec {
   slow?: boolean
   /** A faster start entry that needs the whole body (see wholeStartFits). */
   wholeStart?: CodecEntry
+  /** See Decompressor.startUnit. */
+  startUnit?: number
 }
 
 const codecs = {
@@ -31,7 +33,7 @@ const codecs = {
   // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
   // starts: the benchmark's first 500 rows took 15.9 ms with whole pages (its
   // three 1 MB pages of numbers), 7.4 ms with starts, Snappy 4.7.
-  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768, slow: true },
+  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768, slow: true, startUnit: 128 * 1024 },
   // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
   BROTLI: { entry: 'brotli', start: 'brotli_start', ratio: 2 ** 23, slow: true },
   // each 255 byte of a match's length adds 255 bytes
@@ -44,7 +46,7 @@ const SLACK = 64
 
 function decompressor(name: keyof typeof codecs): Decompressor {
   const codec: Codec = codecs[name]
-  const { entry, start, ratio, slow, wholeStart } = codec
+  const { entry, start, ratio, slow, wholeStart, startUnit } = codec
   const checkExpansion = (compressedLength: number, pageLength: number) => {
     if (pageLength > compressedLength * ratio + SLACK) {
       throw new Error(`parquet ${name} page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
@@ -55,6 +57,7 @@ function decompressor(name: keyof typeof codecs): Decompressor {
     return runCodec(name, entry, input, outputLength, outputLength, into)
   }
   if (slow) whole.slow = true
+  if (startUnit) whole.startUnit = startUnit
   if (start) {
     whole.start = (input, length, pageLength, compressedLength) => {
       checkExpansion(compressedLength, pageLength)

@@ -206,7 +206,8 @@ export function decodePage(
     // rather than once per window. Only a body at hand in full can give more.
     const total = header.uncompressed_page_size
     const before = keeps ? keptPageLength(cache, bodyOffset) : 0
-    const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
+    const unit = (context.codec && context.compressors?.[context.codec]?.startUnit) || 0
+    const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2, unit)) : length
     const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
     if (keeps) keepPageStart(cache, bodyOffset, bytes)
     return grown === length ? bytes : bytes.subarray(0, length)

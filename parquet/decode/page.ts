@@ -69,6 +69,11 @@ export interface Decompressor {
    * anywhere in a page then take only the page's start up to their rows.
    */
   slow?: boolean
+  /**
+   * A start decodes whole units of this many bytes (ZSTD's blocks): a shorter
+   * one costs as much, so a reader that keeps starts asks for at least this many.
+   */
+  startUnit?: number
 }
 
 /** Extra page decompressors by codec name. */
