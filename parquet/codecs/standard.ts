@@ -27,8 +27,9 @@ interface Codec {
 
 const codecs = {
   // deflate: a 258-byte match costs at least two bits, with the block's codes
-  // Measured on the benchmark's pages, 6.3 MB: GZIP 18.7 ms, ZSTD 8.4,
-  // LZ4_RAW 2.3, Snappy (the reader's own) 5.1.
+  // Measured on the pages of the benchmark's first row group, 6.1 MB, best
+  // CPU ms: GZIP 16.9 (zlib alone 23.7), ZSTD 8.6, LZ4_RAW 2.7, Snappy (the
+  // reader's own) 5.4.
   GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true, wholeStart: 'gzip_start_whole' },
   // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
   // starts: the benchmark's first 500 rows took 15.9 ms with whole pages (its
