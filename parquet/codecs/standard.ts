@@ -32,8 +32,8 @@ const codecs = {
   // reader's own) 5.4.
   GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true, wholeStart: 'gzip_start_whole' },
   // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
-  // starts: the benchmark's first 500 rows took 15.9 ms with whole pages (its
-  // three 1 MB pages of numbers), 7.4 ms with starts, Snappy 4.7.
+  // starts: the benchmark's first 500 rows took 11.4 CPU ms with whole pages
+  // (its three 1 MB pages of numbers), 5.9 with starts, Snappy 2.9.
   ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768, slow: true, startUnit: 128 * 1024 },
   // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
   BROTLI: { entry: 'brotli', start: 'brotli_start', ratio: 2 ** 23, slow: true },
