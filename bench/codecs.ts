@@ -53,15 +53,28 @@ async function fileFor(codec: string): Promise<string> {
   return path
 }
 
-async function best(work: () => Promise<unknown>, times = runs): Promise<number> {
+/** Best wall ms of the runs after a warm-up; `cpu` gets the best CPU ms, which other work on a shared machine stretches less. */
+async function best(work: () => Promise<unknown>, times = runs, cpu?: (ms: number) => void): Promise<number> {
   await work()
   let ms = Infinity
+  let cpuMs = Infinity
   for (let i = 0; i < times; i++) {
+    const cpuBefore = process.cpuUsage()
     const start = performance.now()
     await work()
     ms = Math.min(ms, performance.now() - start)
+    const used = process.cpuUsage(cpuBefore)
+    cpuMs = Math.min(cpuMs, (used.user + used.system) / 1000)
   }
+  cpu?.(cpuMs)
   return ms
+}
+
+/** Our figure for one work: best wall ms, with the best CPU ms beside it. */
+async function ours(work: () => Promise<unknown>): Promise<{ ours: number; cpu: number }> {
+  let cpu = NaN
+  const ms = await best(work, runs, used => { cpu = used })
+  return { ours: ms, cpu }
 }
 
 async function readWindow(file: AsyncBuffer, metadata: FileMetaData, rowStart: number): Promise<void> {
@@ -134,11 +147,11 @@ for (const codec of codecs) {
   const source = `read_parquet('${path}')`
   const figures: Figures = {}
   figures['(a) open + first 500 rows'] = {
-    ours: await best(async () => { const opened = fresh(); await readWindow(opened, await readFileMetadata(opened), 0) }),
+    ...await ours(async () => { const opened = fresh(); await readWindow(opened, await readFileMetadata(opened), 0) }),
     duck: await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500`)),
   }
   figures['(b) 500 rows from 5,000,000'] = {
-    ours: await best(() => readWindow(fresh(), metadata, 5_000_000)),
+    ...await ours(() => readWindow(fresh(), metadata, 5_000_000)),
     duck: await best(() => con.runAndReadAll(`SELECT * FROM ${source} LIMIT 500 OFFSET 5000000`)),
   }
   // The floor under (a) and (b): the data pages of the window's row group
@@ -147,12 +160,12 @@ for (const codec of codecs) {
   for (const [label, rowStart] of [['(a)', 0], ['(b)', 5_000_000]] as const) {
     const pages = await windowPages(file, metadata, rowStart)
     figures[`${label} floor: its pages decompressed whole`] = {
-      ours: await best(async () => { for (const page of pages) decompressPageBytes(page.body, page.pageLength, page.codec, standardDecompressors) }),
+      ...await ours(async () => { for (const page of pages) decompressPageBytes(page.body, page.pageLength, page.codec, standardDecompressors) }),
       duck: NaN,
     }
     if (pages.every(page => decompressesPrefix(page.codec, standardDecompressors))) {
       figures[`${label} floor: their starts up to the window`] = {
-        ours: await best(async () => {
+        ...await ours(async () => {
           for (const page of pages) decompressPagePrefix(page.body, page.startLength, page.pageLength, page.body.length, page.codec, standardDecompressors)
         }),
         duck: NaN,
@@ -199,13 +212,14 @@ for (const codec of codecs) {
   await handle.close()
   results.set(codec, figures)
   if (measures.includes('d')) console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
-  console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c) (its CPU ms in parentheses)`)
+  console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c) (CPU ms in parentheses, best of the runs for (a) and (b))`)
   const snappy = results.get('SNAPPY')
   console.table(Object.entries(figures).map(([work, { ours, duck, cpu }]) => {
     const versusSnappy = snappy?.[work] ? ours / snappy[work]!.ours : undefined
+    const snappyCpu = snappy?.[work]?.cpu
     return {
-      work, 'ours ms': `${ours.toFixed(1)}${cpu === undefined ? '' : ` (${cpu.toFixed(0)})`}`, 'DuckDB ms': duck.toFixed(1), 'x DuckDB': (ours / duck).toFixed(2),
-      'x SNAPPY (ours)': versusSnappy === undefined ? '' : versusSnappy.toFixed(2),
+      work, 'ours ms': `${ours.toFixed(1)}${cpu === undefined ? '' : ` (${cpu.toFixed(cpu < 10 ? 1 : 0)})`}`, 'DuckDB ms': duck.toFixed(1), 'x DuckDB': (ours / duck).toFixed(2),
+      'x SNAPPY (ours)': versusSnappy === undefined ? '' : `${versusSnappy.toFixed(2)}${cpu === undefined || snappyCpu === undefined ? '' : ` (${(cpu / snappyCpu).toFixed(2)})`}`,
       goal: `${versusSnappy === undefined || versusSnappy <= 2 ? '' : 'missed 2x Snappy '}${work.startsWith('(c)') && ours / duck > 3 ? 'missed 3x DuckDB' : ''}`.trim() || 'met',
     }
   }))

@@ -20,12 +20,14 @@ interface CodecExports {
   lz4_raw: Entry
   // The first `outputLength` bytes of a page; the input may be only the start of its body.
   gzip_start: Entry
+  // A start from a whole body, with room in `output` for GZIP_START_ROOM bytes more.
+  gzip_start_whole: Entry
   zstd_start: Entry
   brotli_start: Entry
   lz4_raw_start: Entry
 }
 
-export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw' | 'gzip_start' | 'zstd_start' | 'brotli_start' | 'lz4_raw_start'
+export type CodecEntry = 'gzip' | 'zstd' | 'brotli' | 'lz4' | 'lz4_raw' | 'gzip_start' | 'gzip_start_whole' | 'zstd_start' | 'brotli_start' | 'lz4_raw_start'
 
 /** The module's memory limit (set at link time): a page and its compressed bytes must fit below it. */
 export const CODEC_MEMORY_LIMIT = 2 ** 30
@@ -69,8 +71,12 @@ function textAt(memory: WebAssembly.Memory, pointer: number): string {
   return new TextDecoder().decode(bytes.subarray(pointer, end))
 }
 
-/** Output room beyond the wanted bytes: ZSTD's start writes whole blocks, of up to 128 KiB. */
-const OUTPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 128 * 1024 }
+/**
+ * Output room beyond the wanted bytes: ZSTD's start writes whole blocks, of
+ * up to 128 KiB; libdeflate stops before a stored block (up to 65,535 bytes)
+ * or match (258) that does not fit.
+ */
+const OUTPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 128 * 1024, gzip_start_whole: 65535 + 258 }
 
 /**
  * Decodes `input` with one entry point into exactly `outputLength` bytes (a

@@ -17,17 +17,24 @@ interface Codec {
   start?: CodecEntry
   /** Most output bytes one input byte can stand for, in a valid stream. */
   ratio: number
-  /** Several times slower than Snappy (see Decompressor.slow). */
+  /** Slower than Snappy (see Decompressor.slow). */
   slow?: boolean
+  /** A faster start entry that needs the whole body (see wholeStartFits). */
+  wholeStart?: CodecEntry
+  /** See Decompressor.startUnit. */
+  startUnit?: number
 }
 
 const codecs = {
   // deflate: a 258-byte match costs at least two bits, with the block's codes
-  // Measured on the benchmark's pages, 6.3 MB: GZIP 18.7 ms, ZSTD 8.4,
-  // LZ4_RAW 2.3, Snappy (the reader's own) 5.1.
-  GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true },
-  // an RLE block: 4 bytes for a block of up to 128 KiB
-  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768 },
+  // Measured on the pages of the benchmark's first row group, 6.1 MB, best
+  // CPU ms: GZIP 16.9 (zlib alone 23.7), ZSTD 8.6, LZ4_RAW 2.7, Snappy (the
+  // reader's own) 5.4.
+  GZIP: { entry: 'gzip', start: 'gzip_start', ratio: 1032, slow: true, wholeStart: 'gzip_start_whole' },
+  // an RLE block: 4 bytes for a block of up to 128 KiB. Windows take page
+  // starts: the benchmark's first 500 rows took 11.4 CPU ms with whole pages
+  // (its three 1 MB pages of numbers), 5.9 with starts, Snappy 2.9.
+  ZSTD: { entry: 'zstd', start: 'zstd_start', ratio: 32768, slow: true, startUnit: 128 * 1024 },
   // a meta-block of at least 2 bytes may hold 16 MiB (copies whose codes take no bits)
   BROTLI: { entry: 'brotli', start: 'brotli_start', ratio: 2 ** 23, slow: true },
   // each 255 byte of a match's length adds 255 bytes
@@ -40,7 +47,7 @@ const SLACK = 64
 
 function decompressor(name: keyof typeof codecs): Decompressor {
   const codec: Codec = codecs[name]
-  const { entry, start, ratio, slow } = codec
+  const { entry, start, ratio, slow, wholeStart, startUnit } = codec
   const checkExpansion = (compressedLength: number, pageLength: number) => {
     if (pageLength > compressedLength * ratio + SLACK) {
       throw new Error(`parquet ${name} page of ${compressedLength} bytes cannot expand to ${pageLength} bytes`)
@@ -51,6 +58,7 @@ function decompressor(name: keyof typeof codecs): Decompressor {
     return runCodec(name, entry, input, outputLength, outputLength, into)
   }
   if (slow) whole.slow = true
+  if (startUnit) whole.startUnit = startUnit
   if (start) {
     whole.start = (input, length, pageLength, compressedLength) => {
       checkExpansion(compressedLength, pageLength)
@@ -62,10 +70,24 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       // whole one it would hide a damaged length, so a whole body is decoded
       // whole (the fastest codec here, at several GB/s).
       if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
+      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodec(name, wholeStart, input, length)
       return runCodecStart(name, start, input, length, pageLength, compressedLength)
     }
   }
   return whole
+}
+
+/**
+ * Whether GZIP's start by libdeflate may take this body: a long start (a
+ * short one costs it more than zlib: it decodes up to 64 KiB past the wanted
+ * bytes), from the whole body of a page of one member, whose stated length,
+ * the body's last 4 bytes, is the page's (from a body cut short it would read
+ * on as if zero bytes followed).
+ */
+function wholeStartFits(input: Uint8Array, length: number, pageLength: number, compressedLength: number): boolean {
+  if (length < 256 * 1024 || input.length !== compressedLength || input.length < 18) return false
+  const end = input.length
+  return ((input[end - 4]! | input[end - 3]! << 8 | input[end - 2]! << 16 | input[end - 1]! << 24) >>> 0) === pageLength % 2 ** 32
 }
 
 /** Decompressors for every codec the reader's default lacks, except LZO. */

@@ -206,7 +206,8 @@ export function decodePage(
     // rather than once per window. Only a body at hand in full can give more.
     const total = header.uncompressed_page_size
     const before = keeps ? keptPageLength(cache, bodyOffset) : 0
-    const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2)) : length
+    const unit = (context.codec && context.compressors?.[context.codec]?.startUnit) || 0
+    const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2, unit)) : length
     const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
     if (keeps) keepPageStart(cache, bodyOffset, bytes)
     return grown === length ? bytes : bytes.subarray(0, length)
@@ -390,12 +391,12 @@ const VISITED_BYTES = 64
 type PageStart = (length: number, whole: boolean) => Uint8Array
 
 /**
- * A codec that decompresses several times slower than Snappy (GZIP, BROTLI
- * in the standard table) and has a start decoder: without Snappy's restart
+ * A codec that decompresses slower than Snappy (GZIP, ZSTD, BROTLI in the
+ * standard table) and has a start decoder: without Snappy's restart
  * points, a window decompresses only the page's start up to its rows, however
  * far into the page they are, rather than the page whole; the start is kept,
- * and a later window past it decompresses at least twice as much. (ZSTD and
- * LZ4_RAW measured faster the Snappy way, the page whole and kept.)
+ * and a later window past it decompresses at least twice as much. (LZ4_RAW
+ * measured faster the Snappy way, the page whole and kept.)
  */
 function slowCodec(context: ColumnDecodeContext): boolean {
   const decompressor = context.codec === undefined ? undefined : context.compressors?.[context.codec]

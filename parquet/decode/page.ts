@@ -65,10 +65,15 @@ export interface Decompressor {
    */
   start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number) => Uint8Array
   /**
-   * Decompresses several times slower than Snappy: with `start`, windows
+   * Decompresses slower than Snappy, without its restart points: with `start`, windows
    * anywhere in a page then take only the page's start up to their rows.
    */
   slow?: boolean
+  /**
+   * A start decodes whole units of this many bytes (ZSTD's blocks): a shorter
+   * one costs as much, so a reader that keeps starts asks for at least this many.
+   */
+  startUnit?: number
 }
 
 /** Extra page decompressors by codec name. */
