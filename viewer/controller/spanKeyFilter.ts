@@ -41,7 +41,14 @@ export function spanKeyTest(filter: FilterSpec, spans: SpanTexts): RowTest | nul
 export async function spanKeyTestOnClock(filter: FilterSpec, spans: SpanTexts, clock: WorkClock): Promise<RowTest | null> {
   if (!isKeyFilter(filter)) return null
   const parts = keyParts(filter)
-  for (let at = 0; at < parts.keys.length; at += KEY_SLICE) {
+  // Keys from a value list of texts are all ASCII texts: they are then the texts as they are, not copied.
+  let allTexts = true
+  for (let at = 0; at < parts.keys.length && allTexts; at += KEY_SLICE) {
+    allTexts = allAsciiTexts(parts.keys, at, Math.min(parts.keys.length, at + KEY_SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  if (allTexts) parts.texts = parts.keys as string[]
+  for (let at = 0; at < parts.keys.length && !allTexts; at += KEY_SLICE) {
     classifyKeys(parts, at, Math.min(parts.keys.length, at + KEY_SLICE))
     if (clock.due()) await clock.pause()
   }
@@ -77,6 +84,14 @@ interface KeyParts {
 function keyParts(filter: FilterSpec): KeyParts {
   const keys = Array.isArray(filter.value) ? (filter.value as (FilterKey | undefined)[]) : []
   return { keep: filter.operator !== 'none_of', keys, withNull: false, texts: [] }
+}
+
+function allAsciiTexts(keys: readonly (FilterKey | undefined)[], from: number, to: number): boolean {
+  for (let i = from; i < to; i++) {
+    const key = keys[i]
+    if (typeof key !== 'string' || !isAscii(key)) return false
+  }
+  return true
 }
 
 /** Span texts are ASCII: no other key than an ASCII text, or null, holds a row. */
