@@ -13,13 +13,15 @@ import { cachedSourceFor, metadataFor } from './metadataMemo'
 import { PAGE_SIZE } from './paged'
 import type { ColumnArray } from './types'
 
-/** Values appended between looks at the clock, and the time after which appending yields. */
+/** Values appended between looks at the clock, and the time after which reading or appending yields. */
 const APPEND_PIECE = 1 << 15
-const APPEND_STEP_MS = 25
+const STEP_MS = 25
 
 /**
  * Every value of the named columns, one per file row (in pages, see Paged),
- * read one row group at a time with a yield between groups. When `isCancelled` reports true before a
+ * read one row group at a time, yielding between groups once a step has run
+ * its time (a zero-delay timer waits a millisecond or more, and a file has
+ * a hundred groups). When `isCancelled` reports true before a
  * group, the lists gathered so far are returned as they are. A name that is
  * not a top-level column gets a list of absent values. With `textSpans`,
  * a column of ASCII texts may come as their bytes (see SpanTexts), which
@@ -44,6 +46,11 @@ export async function readWholeColumns(
 
   let groupStart = 0
   let groupsRead = 0
+  let stepStart = performance.now()
+  const pause = async (): Promise<void> => {
+    await yieldToEventLoop()
+    stepStart = performance.now()
+  }
   for (const [groupIndex, group] of metadata.row_groups.entries()) {
     if (isCancelled?.()) break
     const groupRows = Number(group.num_rows ?? 0n)
@@ -84,8 +91,7 @@ export async function readWholeColumns(
       // The group's decoding ran as one step; its values are gathered in the
       // next ones, in pieces: storing a million values while the engine is
       // marking the heap can take a few hundred milliseconds.
-      await yieldToEventLoop()
-      let stepStart = performance.now()
+      if (chunks.length > 0) await pause()
       for (const { columnName, columnData, rowStart, rowEnd } of chunks) {
         const builder = builders.get(columnName)
         if (builder === undefined) continue
@@ -96,10 +102,7 @@ export async function readWholeColumns(
         const end = Math.min(rowEnd, groupEnd)
         for (let from = start; from < end; from += APPEND_PIECE) {
           appendColumnValues(builder, columnData, from - rowStart, Math.min(end, from + APPEND_PIECE) - rowStart)
-          if (performance.now() - stepStart >= APPEND_STEP_MS) {
-            await yieldToEventLoop()
-            stepStart = performance.now()
-          }
+          if (performance.now() - stepStart >= STEP_MS) await pause()
         }
       }
       for (const builder of builders.values()) {
@@ -111,7 +114,7 @@ export async function readWholeColumns(
     groupStart = groupEnd
     groupsRead++
     onProgress?.(groupEnd, rowCount)
-    if (groupsRead < metadata.row_groups.length) await yieldToEventLoop()
+    if (groupsRead < metadata.row_groups.length && performance.now() - stepStart >= STEP_MS) await pause()
   }
 
   const columns = new Map<string, ColumnArray>()
