@@ -62,9 +62,12 @@ afterAll(() => duck.close())
 it('reads every column in its compact form', () => {
   const form = (name: string) => {
     const column = compact.get(name) as ColumnArray
-    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
+    if (column.packed) return `${column.nulls ? 'masked' : 'packed'} ${column.packed.constructor.name}`
+    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list', 'codes', 'masked'])
+  // 32-bit integers keep their four bytes.
+  expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes', 'masked Float64Array', 'masked BigInt64Array', 'list', 'packed BigInt64Array',
+    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array'])
 })
 
 // A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.
