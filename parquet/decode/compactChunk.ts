@@ -373,6 +373,13 @@ function placePage(
   const data = page.dataPage
   if (!ArrayBuffer.isView(data) && !Array.isArray(data)) return false
   const count = data.length
+  if (indexed && data instanceof Uint32Array) {
+    const levels = page.definitionLevels
+    if (levels.length === 0 ? count === entries : levels instanceof Uint8Array && levels.length === entries) {
+      const placed = placeIndexed(out, levels.length === 0 ? null : (levels as Uint8Array), data, entries, maxDefinition, dictionary, context)
+      if (placed !== undefined) return placed
+    }
+  }
   // null: every row of the page is present, in order.
   const present = presentRows(out, page.definitionLevels, entries, maxDefinition, count)
   if (present === false) return false
@@ -421,6 +428,113 @@ function placePage(
   if (present === null) (target as Float64Array).set(converted as Float64Array, at)
   else scatter(target, converted as ArrayLike<number>, present, at)
   return true
+}
+
+/**
+ * A page of dictionary indices placed in one pass: each present row's entry
+ * (a text's index) written at its row, the others marked null. False where
+ * the page cannot be placed (an index past the dictionary, levels and
+ * values that disagree); undefined for kinds left to placePage's own loops.
+ */
+function placeIndexed(
+  out: Output,
+  levels: Uint8Array | null,
+  indices: Uint32Array,
+  entries: number,
+  maxDefinition: number,
+  dictionary: DecodedArray | undefined,
+  context: PageContext,
+): boolean | undefined {
+  if (dictionary === undefined) return false
+  const at = out.base + out.filled
+  const size = dictionary.length
+  let target: Uint32Array | Int32Array | Float64Array
+  let source: Uint32Array | Int32Array | Float64Array | undefined
+  if (context.type === 'BYTE_ARRAY') {
+    if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
+    out.dictionary = dictionary
+    out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
+    if (out.codes === undefined) return false
+    target = out.codes
+  } else {
+    if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
+    const numbers = numbersFor(out, dictionary as CompactNumbers)
+    if (numbers === null) return false
+    if (numbers instanceof Float64Array && !isWide(dictionary)) {
+      target = numbers
+      source = widenedOf(dictionary as CompactNumbers)
+    } else if (isWide(numbers) && isWide(dictionary)) {
+      // Two words a row: placed by the loops of placePage.
+      return undefined
+    } else if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
+      target = bitsOf(numbers)
+      source = bitsOf(dictionary as CompactNumbers)
+    } else {
+      return undefined
+    }
+  }
+  const nulls = levels === null ? undefined : (out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows))
+  let placed: number
+  if (target instanceof Uint32Array) placed = placeCodesAt(target, indices, size, levels, maxDefinition, nulls, at, entries)
+  else if (target instanceof Int32Array) placed = placeBitsAt(target, source as Int32Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  else placed = placeNumbersAt(target, source as Float64Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  if (placed !== indices.length) return false
+  if (placed < entries) out.marked = true
+  return true
+}
+
+/*
+ * One loop per kind of target, as below. Each gives the count of indices
+ * placed, or -1 at an index past the dictionary or when the levels ask for
+ * more values than the page holds; a null row's slot is left as it was.
+ */
+
+function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = index
+  }
+  return k
+}
+
+function placeBitsAt(target: Int32Array, source: Int32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
+}
+
+function placeNumbersAt(target: Float64Array, source: Float64Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
 }
 
 /** The output array for numbers of the kind of `like`, made on first use; null when earlier pages read another kind. */
@@ -483,13 +597,24 @@ function wordsOf(array: CompactNumbers): Uint32Array {
 /** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
 const widened = new WeakMap<object, Float64Array>()
 
+/** The dictionary's entries as doubles, made once per dictionary. */
+function widenedOf(dictionary: CompactNumbers): Float64Array {
+  let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
+  if (entries === undefined) {
+    entries = Float64Array.from(dictionary as ArrayLike<number>)
+    widened.set(dictionary, entries)
+  }
+  return entries
+}
+
+/** A 4-byte array's items as their bits. */
+function bitsOf(array: CompactNumbers): Int32Array {
+  return new Int32Array(array.buffer, array.byteOffset, array.length)
+}
+
 function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
   if (target instanceof Float64Array && !isWide(dictionary)) {
-    let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
-    if (entries === undefined) {
-      entries = Float64Array.from(dictionary as ArrayLike<number>)
-      widened.set(dictionary, entries)
-    }
+    const entries = widenedOf(dictionary)
     if (present === null) gatherNumbers(target, entries, indices, at)
     else gatherNumbersAt(target, entries, indices, present)
     return
@@ -500,8 +625,7 @@ function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: Arr
   }
   // Lists' elements keep their stored kind: 4-byte values move as their bits.
   if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
-    const bits = (array: CompactNumbers) => new Int32Array(array.buffer, array.byteOffset, array.length)
-    gatherBits(bits(target), bits(dictionary), indices, present, at)
+    gatherBits(bitsOf(target), bitsOf(dictionary), indices, present, at)
     return
   }
   const out = target as unknown as unknown[]

@@ -43,7 +43,9 @@ export interface PageContext {
   exact?: boolean
   /**
    * Buffers for a page's definition levels and dictionary indices, for
-   * callers done with each decoded page before they decode the next.
+   * callers done with each decoded page before they decode the next. Their
+   * indices come as a Uint32Array whatever their width, so that the
+   * callers' loops over them meet one kind of array.
    */
   scratch?: { levels: Scratch; indices: Scratch }
 }
@@ -335,7 +337,7 @@ export function decodeIndices(
   }
   const bitWidth = cursor.view.getUint8(cursor.offset++)
   // Narrow arrays take a quarter or half of the memory and of the writing.
-  const width = bitWidth <= 8 ? 1 : bitWidth <= 16 ? 2 : 4
+  const width = scratch !== undefined || bitWidth > 16 ? 4 : bitWidth <= 8 ? 1 : 2
   const indices = scratch === undefined
     ? width === 1 ? new Uint8Array(count) : width === 2 ? new Uint16Array(count) : new Uint32Array(count)
     : indicesIn(scratchBytes(scratch, count * width), width)
