@@ -47,7 +47,7 @@ export interface PageContext {
    * indices come as a Uint32Array whatever their width, so that the
    * callers' loops over them meet one kind of array.
    */
-  scratch?: { levels: Scratch; indices: Scratch }
+  scratch?: { levels: Scratch; indices: Scratch; repetitions?: Scratch }
 }
 
 /** Dictionary indices, in the narrowest array their bit width allows. */
@@ -189,7 +189,7 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxRepetition > 0) repetitionLevels = decodeLevels(cursor, count, maxRepetition)
+  if (maxRepetition > 0) repetitionLevels = decodeLevels(cursor, count, maxRepetition, undefined, context.scratch?.repetitions)
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   let valueCount = count
   let levels: ArrayLike<number> | undefined
@@ -221,7 +221,7 @@ export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context:
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
   if (maxRepetition > 0) {
-    repetitionLevels = decodeLevels(cursorOver(bytes.subarray(0, repetitionBytes)), count, maxRepetition, repetitionBytes)
+    repetitionLevels = decodeLevels(cursorOver(bytes.subarray(0, repetitionBytes)), count, maxRepetition, repetitionBytes, context.scratch?.repetitions)
   }
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   // The header's null count should agree with the levels; the levels decide,
