@@ -18,6 +18,13 @@ const APPEND_PIECE = 1 << 15
 const STEP_MS = 25
 
 /**
+ * Row groups whose chunks are asked for ahead of the one being decoded: two
+ * keep a read in flight while a group decodes faster than one read comes,
+ * and their bytes, once here, count against the file's memory budget.
+ */
+const READ_AHEAD = 2
+
+/**
  * Every value of the named columns, one per file row (in pages, see Paged),
  * read one row group at a time, yielding between groups once a step has run
  * its time (a zero-delay timer waits a millisecond or more, and a file has
@@ -56,7 +63,8 @@ export async function readWholeColumns(
     const groupRows = Number(group.num_rows ?? 0n)
     const groupEnd = groupStart + groupRows
     if (groupRows > 0 && readNames.length > 0) {
-      prefetchGroup(file, metadata, readNames, groupEnd, groupIndex + 1)
+      if (groupIndex === 0) for (let ahead = 1; ahead < READ_AHEAD; ahead++) prefetchGroup(file, metadata, readNames, ahead)
+      prefetchGroup(file, metadata, readNames, groupIndex + READ_AHEAD)
       // Columns that have a compact form come in it; the others as values.
       const valueNames: string[] = []
       for (const name of readNames) {
@@ -126,13 +134,15 @@ export async function readWholeColumns(
 }
 
 /**
- * Asks for the chunks of the next row group while this one is decoded: the
+ * Asks for the chunks of a later row group while this one is decoded: the
  * caching source keeps the pending fetches, which the group's own read then
  * finds, so reading from the file overlaps with decoding.
  */
-function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, columns: string[], rowStart: number, index: number): void {
+function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, columns: string[], index: number): void {
   const group = metadata.row_groups[index]
   if (group === undefined) return
+  let rowStart = 0
+  for (let g = 0; g < index; g++) rowStart += Number(metadata.row_groups[g]?.num_rows ?? 0n)
   try {
     prefetchingByteSource(file, parquetPlan({ metadata, columns, rowStart, rowEnd: rowStart + Number(group.num_rows ?? 0n) }))
   } catch {
