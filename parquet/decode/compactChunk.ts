@@ -110,7 +110,7 @@ export async function readCompactChunk(options: CompactReadOptions): Promise<Com
   if (schemaPath.length > 2) {
     if (options.target !== undefined) return null
     try {
-      return walkListPages(new Uint8Array(buffer), rows, context)
+      return walkListPages(new Uint8Array(buffer), rows, Number(meta.num_values ?? 0n), { ...context, scratch: listScratch })
     } catch {
       return null
     }
@@ -141,66 +141,92 @@ function listPath(root: SchemaTree, node: SchemaTree): SchemaTree[] | null {
   return [root, node, repeated, element]
 }
 
-/** A list chunk: the rows' element ranges and null lists, and the elements in their own compact form. */
-function walkListPages(bytes: Uint8Array, rows: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
+/**
+ * A list chunk: the rows' element ranges and null lists, and the elements in
+ * their own compact form, each page placed before the next is decoded. The
+ * chunk's value count (one per level entry) bounds its elements, so their
+ * arrays are made once at that length; what the lists leave unused past the
+ * last element is never written.
+ */
+function walkListPages(bytes: Uint8Array, rows: number, valueCount: number, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
   const [, list, , element] = context.schemaPath as SchemaTree[]
   // Definition levels: below `present` the list is null, below `filled` it is empty, below `defined` its element is null.
   const present = list?.element.repetition_type === 'OPTIONAL' ? 1 : 0
   const filled = present + 1
   const defined = element?.element.repetition_type === 'OPTIONAL' ? filled + 1 : filled
   const offsets = new Uint32Array(rows + 1)
-  let listNulls: Uint8Array | undefined
-  let row = -1
-  const pages: { page: DecodedPage; entries: number; encoding: string | undefined }[] = []
-  let elementCount = 0
-  const dictionaries: (DecodedArray | undefined)[] = []
+  const nulls: { lists?: Uint8Array } = {}
+  const walk = { row: -1, elements: 0 }
+  const out: Output = { rows: valueCount, base: 0, filled: 0, nulls: undefined, marked: false }
   for (const { page, encoding, dictionary } of dataPages(bytes, context)) {
     const repetitions = page.repetitionLevels
     const definitions = page.definitionLevels
     const entries = repetitions.length
-    if (entries === 0 || (definitions.length !== 0 && definitions.length !== entries)) return null
-    for (let i = 0; i < entries; i++) {
-      const d = definitions.length === 0 ? defined : (definitions[i] as number)
-      if (repetitions[i] === 0) {
-        row++
-        if (row >= rows) return null
-        offsets[row] = elementCount
-        if (d < present) {
-          listNulls ??= new Uint8Array(rows)
-          listNulls[row] = 1
-          continue
-        }
-        if (d < filled) continue
-      } else if (row < 0 || d < filled) {
-        return null
-      }
-      elementCount++
-    }
-    pages.push({ page, entries, encoding })
-    dictionaries.push(dictionary)
-  }
-  if (row !== rows - 1) return null
-  offsets[rows] = elementCount
-  // The elements as a flat column of `elementCount` rows: entries that are elements, their nulls marked.
-  const out: Output = { rows: elementCount, base: 0, filled: 0, nulls: undefined, marked: false }
-  for (const [p, { page, entries }] of pages.entries()) {
-    const definitions = page.definitionLevels
-    // Placed before the next page's: one buffer serves every page.
+    if (entries === 0 || (definitions.length !== 0 && definitions.length !== entries) || entries > valueCount - walk.elements) return null
+    // The page's elements as a flat column's rows, 1 for an element present.
     const levels = scratchBytes(elementLevelScratch, entries)
-    let kept = 0
-    for (let i = 0; i < entries; i++) {
-      const d = definitions.length === 0 ? defined : (definitions[i] as number)
-      if (d >= filled) levels[kept++] = d === defined ? 1 : 0
-    }
-    const elementPage: DecodedPage = { definitionLevels: levels.subarray(0, kept), repetitionLevels: new Uint8Array(0), dataPage: page.dataPage }
-    if (!placePage(out, elementPage, kept, 1, pages[p]?.encoding, dictionaries[p], context)) return null
+    const kept = listRows(repetitions as Uint8Array, definitions as Uint8Array, entries, rows, present, filled, defined, offsets, nulls, walk, levels)
+    if (kept < 0) return null
+    const elementPage: DecodedPage = { definitionLevels: levels.subarray(0, kept), repetitionLevels: NO_LEVELS, dataPage: page.dataPage }
+    if (!placePage(out, elementPage, kept, 1, encoding, dictionary, context)) return null
     out.filled += kept
   }
+  const elementCount = walk.elements
+  if (walk.row !== rows - 1 || out.filled !== elementCount) return null
+  offsets[rows] = elementCount
+  const cut = <T extends { subarray(start: number, end: number): T }>(array: T): T => array.subarray(0, elementCount)
+  const elementNulls = out.marked && out.nulls !== undefined ? cut(out.nulls) : undefined
   const elements = out.booleans !== undefined
-    ? { form: 'booleans' as const, values: out.booleans, nulls: out.nulls }
-    : { form: 'numbers' as const, values: out.numbers ?? emptyNumbers(context, elementCount), nulls: out.nulls }
+    ? { form: 'booleans' as const, values: cut(out.booleans), nulls: elementNulls }
+    : { form: 'numbers' as const, values: out.numbers === undefined ? emptyNumbers(context, elementCount) : cut(out.numbers as Float64Array), nulls: elementNulls }
   if (elements.values === null) return null
-  return { form: 'list', offsets, elements: elements as Exclude<CompactChunk, { form: 'list' | 'codes' }>, nulls: listNulls }
+  return { form: 'list', offsets, elements: elements as Exclude<CompactChunk, { form: 'list' | 'codes' }>, nulls: nulls.lists }
+}
+
+const NO_LEVELS = new Uint8Array(0)
+
+/**
+ * Walks a page's levels: each new row's first element and null lists go to
+ * `offsets` and `nulls`, each element's presence to `levels`. Gives the
+ * page's element count, or -1 where the levels make no lists of `rows` rows.
+ */
+function listRows(
+  repetitions: Uint8Array,
+  definitions: Uint8Array,
+  entries: number,
+  rows: number,
+  present: number,
+  filled: number,
+  defined: number,
+  offsets: Uint32Array,
+  nulls: { lists?: Uint8Array },
+  walk: { row: number; elements: number },
+  levels: Uint8Array,
+): number {
+  const all = definitions.length === 0
+  let { row, elements } = walk
+  let kept = 0
+  for (let i = 0; i < entries; i++) {
+    const d = all ? defined : (definitions[i] as number)
+    if (repetitions[i] === 0) {
+      row++
+      if (row >= rows) return -1
+      offsets[row] = elements
+      if (d < present) {
+        nulls.lists ??= new Uint8Array(rows)
+        nulls.lists[row] = 1
+        continue
+      }
+      if (d < filled) continue
+    } else if (row < 0 || d < filled) {
+      return -1
+    }
+    levels[kept++] = d === defined ? 1 : 0
+    elements++
+  }
+  walk.row = row
+  walk.elements = elements
+  return kept
 }
 
 function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolveParsers> }, rows: number): CompactNumbers | null {
@@ -225,8 +251,8 @@ interface DataPage {
  * level), version-1 pages of booleans come as bytes.
  */
 function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }, flatDefinition?: number): Generator<DataPage> {
-  // A flat walk places each page before asking for the next: its pages, and their booleans, may share buffers.
-  const into = flatDefinition === undefined ? undefined : (length: number) => scratchBytes(pageScratch, length)
+  // A walk with scratch buffers places each page before asking for the next: its pages, and their booleans, may share buffers.
+  const into = context.scratch === undefined ? undefined : (length: number) => scratchBytes(pageScratch, length)
   const cursor = { view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: 0 }
   let dictionary: DecodedArray | undefined
   while (bytes.length - cursor.offset >= 2) {
@@ -266,6 +292,7 @@ const pageScratch = createScratch()
 const flagScratch = createScratch()
 const rowScratch = createScratch()
 const flatScratch = { levels: createScratch(), indices: createScratch() }
+const listScratch = { levels: createScratch(), indices: createScratch(), repetitions: createScratch() }
 const elementLevelScratch = createScratch()
 
 interface Output {
@@ -373,6 +400,13 @@ function placePage(
   const data = page.dataPage
   if (!ArrayBuffer.isView(data) && !Array.isArray(data)) return false
   const count = data.length
+  if (indexed && data instanceof Uint32Array) {
+    const levels = page.definitionLevels
+    if (levels.length === 0 ? count === entries : levels instanceof Uint8Array && levels.length === entries) {
+      const placed = placeIndexed(out, levels.length === 0 ? null : (levels as Uint8Array), data, entries, maxDefinition, dictionary, context)
+      if (placed !== undefined) return placed
+    }
+  }
   // null: every row of the page is present, in order.
   const present = presentRows(out, page.definitionLevels, entries, maxDefinition, count)
   if (present === false) return false
@@ -421,6 +455,113 @@ function placePage(
   if (present === null) (target as Float64Array).set(converted as Float64Array, at)
   else scatter(target, converted as ArrayLike<number>, present, at)
   return true
+}
+
+/**
+ * A page of dictionary indices placed in one pass: each present row's entry
+ * (a text's index) written at its row, the others marked null. False where
+ * the page cannot be placed (an index past the dictionary, levels and
+ * values that disagree); undefined for kinds left to placePage's own loops.
+ */
+function placeIndexed(
+  out: Output,
+  levels: Uint8Array | null,
+  indices: Uint32Array,
+  entries: number,
+  maxDefinition: number,
+  dictionary: DecodedArray | undefined,
+  context: PageContext,
+): boolean | undefined {
+  if (dictionary === undefined) return false
+  const at = out.base + out.filled
+  const size = dictionary.length
+  let target: Uint32Array | Int32Array | Float64Array
+  let source: Uint32Array | Int32Array | Float64Array | undefined
+  if (context.type === 'BYTE_ARRAY') {
+    if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
+    out.dictionary = dictionary
+    out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
+    if (out.codes === undefined) return false
+    target = out.codes
+  } else {
+    if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
+    const numbers = numbersFor(out, dictionary as CompactNumbers)
+    if (numbers === null) return false
+    if (numbers instanceof Float64Array && !isWide(dictionary)) {
+      target = numbers
+      source = widenedOf(dictionary as CompactNumbers)
+    } else if (isWide(numbers) && isWide(dictionary)) {
+      // Two words a row: placed by the loops of placePage.
+      return undefined
+    } else if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
+      target = bitsOf(numbers)
+      source = bitsOf(dictionary as CompactNumbers)
+    } else {
+      return undefined
+    }
+  }
+  const nulls = levels === null ? undefined : (out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows))
+  let placed: number
+  if (target instanceof Uint32Array) placed = placeCodesAt(target, indices, size, levels, maxDefinition, nulls, at, entries)
+  else if (target instanceof Int32Array) placed = placeBitsAt(target, source as Int32Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  else placed = placeNumbersAt(target, source as Float64Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  if (placed !== indices.length) return false
+  if (placed < entries) out.marked = true
+  return true
+}
+
+/*
+ * One loop per kind of target, as below. Each gives the count of indices
+ * placed, or -1 at an index past the dictionary or when the levels ask for
+ * more values than the page holds; a null row's slot is left as it was.
+ */
+
+function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = index
+  }
+  return k
+}
+
+function placeBitsAt(target: Int32Array, source: Int32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
+}
+
+function placeNumbersAt(target: Float64Array, source: Float64Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
 }
 
 /** The output array for numbers of the kind of `like`, made on first use; null when earlier pages read another kind. */
@@ -483,13 +624,24 @@ function wordsOf(array: CompactNumbers): Uint32Array {
 /** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
 const widened = new WeakMap<object, Float64Array>()
 
+/** The dictionary's entries as doubles, made once per dictionary. */
+function widenedOf(dictionary: CompactNumbers): Float64Array {
+  let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
+  if (entries === undefined) {
+    entries = Float64Array.from(dictionary as ArrayLike<number>)
+    widened.set(dictionary, entries)
+  }
+  return entries
+}
+
+/** A 4-byte array's items as their bits. */
+function bitsOf(array: CompactNumbers): Int32Array {
+  return new Int32Array(array.buffer, array.byteOffset, array.length)
+}
+
 function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
   if (target instanceof Float64Array && !isWide(dictionary)) {
-    let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
-    if (entries === undefined) {
-      entries = Float64Array.from(dictionary as ArrayLike<number>)
-      widened.set(dictionary, entries)
-    }
+    const entries = widenedOf(dictionary)
     if (present === null) gatherNumbers(target, entries, indices, at)
     else gatherNumbersAt(target, entries, indices, present)
     return
@@ -500,8 +652,7 @@ function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: Arr
   }
   // Lists' elements keep their stored kind: 4-byte values move as their bits.
   if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
-    const bits = (array: CompactNumbers) => new Int32Array(array.buffer, array.byteOffset, array.length)
-    gatherBits(bits(target), bits(dictionary), indices, present, at)
+    gatherBits(bitsOf(target), bitsOf(dictionary), indices, present, at)
     return
   }
   const out = target as unknown as unknown[]

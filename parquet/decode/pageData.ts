@@ -43,9 +43,11 @@ export interface PageContext {
   exact?: boolean
   /**
    * Buffers for a page's definition levels and dictionary indices, for
-   * callers done with each decoded page before they decode the next.
+   * callers done with each decoded page before they decode the next. Their
+   * indices come as a Uint32Array whatever their width, so that the
+   * callers' loops over them meet one kind of array.
    */
-  scratch?: { levels: Scratch; indices: Scratch }
+  scratch?: { levels: Scratch; indices: Scratch; repetitions?: Scratch }
 }
 
 /** Dictionary indices, in the narrowest array their bit width allows. */
@@ -187,7 +189,7 @@ export function decodeDataPageV1(bytes: Uint8Array, header: PageHeader, context:
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxRepetition > 0) repetitionLevels = decodeLevels(cursor, count, maxRepetition)
+  if (maxRepetition > 0) repetitionLevels = decodeLevels(cursor, count, maxRepetition, undefined, context.scratch?.repetitions)
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   let valueCount = count
   let levels: ArrayLike<number> | undefined
@@ -219,7 +221,7 @@ export function decodeDataPageV2(bytes: Uint8Array, header: PageHeader, context:
 
   let repetitionLevels: ArrayLike<number> = NO_LEVELS
   if (maxRepetition > 0) {
-    repetitionLevels = decodeLevels(cursorOver(bytes.subarray(0, repetitionBytes)), count, maxRepetition, repetitionBytes)
+    repetitionLevels = decodeLevels(cursorOver(bytes.subarray(0, repetitionBytes)), count, maxRepetition, repetitionBytes, context.scratch?.repetitions)
   }
   let definitionLevels: ArrayLike<number> = NO_LEVELS
   // The header's null count should agree with the levels; the levels decide,
@@ -335,7 +337,7 @@ export function decodeIndices(
   }
   const bitWidth = cursor.view.getUint8(cursor.offset++)
   // Narrow arrays take a quarter or half of the memory and of the writing.
-  const width = bitWidth <= 8 ? 1 : bitWidth <= 16 ? 2 : 4
+  const width = scratch !== undefined || bitWidth > 16 ? 4 : bitWidth <= 8 ? 1 : 2
   const indices = scratch === undefined
     ? width === 1 ? new Uint8Array(count) : width === 2 ? new Uint16Array(count) : new Uint32Array(count)
     : indicesIn(scratchBytes(scratch, count * width), width)

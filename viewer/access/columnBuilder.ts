@@ -9,12 +9,12 @@ import type { CompactParts } from './compactColumn'
 import { appendSpans, builtSpans, createSpanBuilder, nextBase, pushStore, spanColumn, spanPagesNow, spanTextsOf } from './spanTexts'
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
-import type { ColumnArray } from './paged'
+import type { ColumnArray, PackedNumbers } from './paged'
 
 const INT64_MIN = -(2n ** 63n)
 const INT64_MAX = 2n ** 63n - 1n
 
-type PackedArray = Float64Array | BigInt64Array | BigUint64Array
+type PackedArray = PackedNumbers
 
 /**
  * Gathers one column's values for the whole file, in row order. While every
@@ -118,6 +118,7 @@ export function builtColumn(builder: ColumnBuilder): ColumnArray {
 function packedFor(values: DecodedArray, capacity: number): PackedArray | undefined {
   if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
   if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
+  if (values instanceof Int32Array) return new Int32Array(capacity)
   if (!Array.isArray(values)) return new Float64Array(capacity)
   const first = values.find((value) => value !== undefined)
   if (typeof first === 'number') return new Float64Array(capacity)
@@ -138,6 +139,11 @@ function copyPacked(packed: PackedArray, at: number, values: DecodedArray, from:
       if (typeof value !== 'number') return i - from
       packed[at + i - from] = value
     }
+    return to - from
+  }
+  if (packed instanceof Int32Array) {
+    if (!(values instanceof Int32Array)) return 0
+    packed.set(values.subarray(from, to), at)
     return to - from
   }
   if (packed instanceof BigInt64Array) {
@@ -337,7 +343,9 @@ function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
   }
 }
 
+/** 32-bit integers keep their kind: a column of them, or of days, takes half the memory of doubles. */
 function packedKindOf(values: ArrayLike<unknown>, capacity: number): PackedArray {
+  if (values instanceof Int32Array) return new Int32Array(capacity)
   if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
   if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
   return new Float64Array(capacity)

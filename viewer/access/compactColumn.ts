@@ -1,11 +1,11 @@
 // Columns held compactly: typed numbers, booleans as bytes or dictionary codes, with a null mask.
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_SIZE } from './paged'
-import type { ColumnArray } from './paged'
+import type { ColumnArray, PackedNumbers } from './paged'
 
 export interface CompactParts {
   length: number
-  packed?: Float64Array | BigInt64Array | BigUint64Array
+  packed?: PackedNumbers
   flags?: Uint8Array
   codes?: Uint32Array
   dictionary?: readonly ParquetValue[]

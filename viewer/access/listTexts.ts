@@ -32,33 +32,30 @@ export function listValueAt(chunk: ListChunk, row: number): ParquetValue {
  */
 export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at: number; base: number }): TextSpans {
   const rows = chunk.offsets.length - 1
-  const { elements } = chunk
+  const { elements, offsets } = chunk
   const offset = into?.at ?? 0
   const base = into?.base ?? 0
   const starts = into?.starts ?? new Uint32Array(rows)
-  let store = new Uint8Array(rows * 8 + (chunk.offsets[rows] as number) * 8 + 16)
+  let store: Uint8Array = new Uint8Array(rows * 8 + (offsets[rows] as number) * 8 + 16)
   let at = 0
-  const room = (bytes: number): void => {
-    if (at + bytes <= store.length) return
-    const grown = new Uint8Array(Math.max(store.length * 2, at + bytes))
-    grown.set(store.subarray(0, at))
-    store = grown
-  }
   const ints = elements.form === 'numbers' && (elements.values instanceof Int32Array || elements.values instanceof Uint32Array) ? elements.values : undefined
   const nulls = elements.nulls
+  const listNulls = chunk.nulls
+  // Plain locals, no closure over them: a variable a closure shares lives in
+  // memory the engine reloads at every use, which tripled this loop's time.
   for (let row = 0; row < rows; row++) {
-    if (chunk.nulls !== undefined && chunk.nulls[row] === 1) {
+    if (listNulls !== undefined && listNulls[row] === 1) {
       starts[offset + row] = NO_TEXT
       continue
     }
-    room(4)
+    const first = offsets[row] as number
+    const end = offsets[row + 1] as number
+    // Its length, then per element at most 11 characters of a 32-bit integer and a comma.
+    if (at + 4 + (end - first) * 12 > store.length) store = grown(store, at, 4 + (end - first) * 12)
     const lengthAt = at
     at += 4
     starts[offset + row] = at + base
-    const first = chunk.offsets[row] as number
-    const end = chunk.offsets[row + 1] as number
     for (let i = first; i < end; i++) {
-      room(24)
       if (i > first) store[at++] = 44 // ,
       if (nulls !== undefined && nulls[i] === 1) continue
       if (ints !== undefined) {
@@ -66,7 +63,7 @@ export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at
         continue
       }
       const text = String(elementAt(elements, i))
-      room(text.length)
+      if (at + text.length + 12 * (end - i) > store.length) store = grown(store, at, text.length + 12 * (end - i))
       for (let c = 0; c < text.length; c++) store[at++] = text.charCodeAt(c)
     }
     const length = at - lengthAt - 4
@@ -76,6 +73,13 @@ export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at
     store[lengthAt + 3] = length >>> 24
   }
   return { textSpans: true, length: rows, store: store.subarray(0, at), starts: into === undefined ? starts : starts.subarray(offset, offset + rows) }
+}
+
+/** A store with room for `bytes` more after its first `used`. */
+function grown(store: Uint8Array, used: number, bytes: number): Uint8Array {
+  const larger = new Uint8Array(Math.max(store.length * 2, used + bytes))
+  larger.set(store.subarray(0, used))
+  return larger
 }
 
 /** The decimal digits of a whole number below 2^32 in size, as String writes them. */
@@ -88,11 +92,12 @@ function writeInteger(store: Uint8Array, at: number, value: number): number {
     store[at] = 48 + value
     return at + 1
   }
-  let digits = 0
-  for (let v = value; v > 0; v = Math.floor(v / 10)) digits++
+  let digits = 1
+  for (let limit = 10; value >= limit && digits < 10; limit *= 10) digits++
   for (let d = digits - 1; d >= 0; d--) {
-    store[at + d] = 48 + (value % 10)
-    value = Math.floor(value / 10)
+    const rest = Math.floor(value / 10)
+    store[at + d] = 48 + (value - rest * 10)
+    value = rest
   }
   return at + digits
 }

@@ -16,6 +16,9 @@ export const PAGE_BITS = 16
 export const PAGE_SIZE = 1 << PAGE_BITS
 export const PAGE_MASK = PAGE_SIZE - 1
 
+/** The typed arrays a column's numbers are packed in: 32-bit integers (and days) keep their four bytes. */
+export type PackedNumbers = Float64Array | Int32Array | BigInt64Array | BigUint64Array
+
 /**
  * One column's values for every row; `packed` is set when they all are one
  * number kind. A column may instead hold them compactly (see compactColumn):
@@ -24,7 +27,7 @@ export const PAGE_MASK = PAGE_SIZE - 1
  * first use, and code that goes over every row should read the compact form.
  */
 export interface ColumnArray extends Paged<ParquetValue> {
-  readonly packed?: Float64Array | BigInt64Array | BigUint64Array
+  readonly packed?: PackedNumbers
   /** 1 for a null row of a compact column; absent when none is null. */
   readonly nulls?: Uint8Array
   readonly flags?: Uint8Array
@@ -56,7 +59,7 @@ export function pagedOf<T>(items: ArrayLike<T>): Paged<T> {
 }
 
 /** A column over a packed array, its pages being views of it. */
-export function packedColumn(packed: Float64Array | BigInt64Array | BigUint64Array): ColumnArray {
+export function packedColumn(packed: PackedNumbers): ColumnArray {
   return { ...pagedOf<ParquetValue>(packed as unknown as ArrayLike<ParquetValue>), packed }
 }
 

@@ -13,13 +13,22 @@ import { cachedSourceFor, metadataFor } from './metadataMemo'
 import { PAGE_SIZE } from './paged'
 import type { ColumnArray } from './types'
 
-/** Values appended between looks at the clock, and the time after which appending yields. */
+/** Values appended between looks at the clock, and the time after which reading or appending yields. */
 const APPEND_PIECE = 1 << 15
-const APPEND_STEP_MS = 25
+const STEP_MS = 25
+
+/**
+ * Row groups whose chunks are asked for ahead of the one being decoded: two
+ * keep a read in flight while a group decodes faster than one read comes,
+ * and their bytes, once here, count against the file's memory budget.
+ */
+const READ_AHEAD = 2
 
 /**
  * Every value of the named columns, one per file row (in pages, see Paged),
- * read one row group at a time with a yield between groups. When `isCancelled` reports true before a
+ * read one row group at a time, yielding between groups once a step has run
+ * its time (a zero-delay timer waits a millisecond or more, and a file has
+ * a hundred groups). When `isCancelled` reports true before a
  * group, the lists gathered so far are returned as they are. A name that is
  * not a top-level column gets a list of absent values. With `textSpans`,
  * a column of ASCII texts may come as their bytes (see SpanTexts), which
@@ -44,12 +53,18 @@ export async function readWholeColumns(
 
   let groupStart = 0
   let groupsRead = 0
+  let stepStart = performance.now()
+  const pause = async (): Promise<void> => {
+    await yieldToEventLoop()
+    stepStart = performance.now()
+  }
   for (const [groupIndex, group] of metadata.row_groups.entries()) {
     if (isCancelled?.()) break
     const groupRows = Number(group.num_rows ?? 0n)
     const groupEnd = groupStart + groupRows
     if (groupRows > 0 && readNames.length > 0) {
-      prefetchGroup(file, metadata, readNames, groupEnd, groupIndex + 1)
+      if (groupIndex === 0) for (let ahead = 1; ahead < READ_AHEAD; ahead++) prefetchGroup(file, metadata, readNames, ahead)
+      prefetchGroup(file, metadata, readNames, groupIndex + READ_AHEAD)
       // Columns that have a compact form come in it; the others as values.
       const valueNames: string[] = []
       for (const name of readNames) {
@@ -84,8 +99,7 @@ export async function readWholeColumns(
       // The group's decoding ran as one step; its values are gathered in the
       // next ones, in pieces: storing a million values while the engine is
       // marking the heap can take a few hundred milliseconds.
-      await yieldToEventLoop()
-      let stepStart = performance.now()
+      if (chunks.length > 0) await pause()
       for (const { columnName, columnData, rowStart, rowEnd } of chunks) {
         const builder = builders.get(columnName)
         if (builder === undefined) continue
@@ -96,10 +110,7 @@ export async function readWholeColumns(
         const end = Math.min(rowEnd, groupEnd)
         for (let from = start; from < end; from += APPEND_PIECE) {
           appendColumnValues(builder, columnData, from - rowStart, Math.min(end, from + APPEND_PIECE) - rowStart)
-          if (performance.now() - stepStart >= APPEND_STEP_MS) {
-            await yieldToEventLoop()
-            stepStart = performance.now()
-          }
+          if (performance.now() - stepStart >= STEP_MS) await pause()
         }
       }
       for (const builder of builders.values()) {
@@ -111,7 +122,7 @@ export async function readWholeColumns(
     groupStart = groupEnd
     groupsRead++
     onProgress?.(groupEnd, rowCount)
-    if (groupsRead < metadata.row_groups.length) await yieldToEventLoop()
+    if (groupsRead < metadata.row_groups.length && performance.now() - stepStart >= STEP_MS) await pause()
   }
 
   const columns = new Map<string, ColumnArray>()
@@ -123,13 +134,15 @@ export async function readWholeColumns(
 }
 
 /**
- * Asks for the chunks of the next row group while this one is decoded: the
+ * Asks for the chunks of a later row group while this one is decoded: the
  * caching source keeps the pending fetches, which the group's own read then
  * finds, so reading from the file overlaps with decoding.
  */
-function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, columns: string[], rowStart: number, index: number): void {
+function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, columns: string[], index: number): void {
   const group = metadata.row_groups[index]
   if (group === undefined) return
+  let rowStart = 0
+  for (let g = 0; g < index; g++) rowStart += Number(metadata.row_groups[g]?.num_rows ?? 0n)
   try {
     prefetchingByteSource(file, parquetPlan({ metadata, columns, rowStart, rowEnd: rowStart + Number(group.num_rows ?? 0n) }))
   } catch {

@@ -40,4 +40,4 @@ export interface RowRangeResult {
   rows: RowRecord[]
 }
 
-export type { ColumnArray, Paged } from './paged'
+export type { ColumnArray, PackedNumbers, Paged } from './paged'

@@ -90,6 +90,28 @@ function packedRange(packed: Float64Array, range: Range, start: number, end: num
   for (let i = start; i < end && range.whole; i++) widen(range, packed[i] as number, false)
 }
 
+/** Bounds of 32-bit integers (all whole), the null rows passed over. */
+function intRange(packed: Int32Array, nulls: Uint8Array | undefined, range: Range, start: number, end: number): void {
+  let { min, max } = range
+  for (let i = start; i < end; i++) {
+    if (nulls !== undefined && nulls[i] === 1) continue
+    const value = packed[i] as number
+    if (value < min) min = value
+    if (value > max) max = value
+  }
+  range.min = min
+  range.max = max
+}
+
+async function intProfile(packed: Int32Array, nulls: Uint8Array | undefined, hasNull: boolean, clock: WorkClock): Promise<ColumnProfile> {
+  const range: Range = { min: Infinity, max: -Infinity, whole: true, days: false }
+  for (let start = 0; start < packed.length; start += SLICE) {
+    intRange(packed, nulls, range, start, Math.min(packed.length, start + SLICE))
+    if (clock.due()) await clock.pause()
+  }
+  return { kind: 'float', hasNull, allStrings: false, span: spanOf(range) }
+}
+
 async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
   if (values.flags !== undefined || values.codes !== undefined || (values.packed !== undefined && values.nulls !== undefined)) {
     return compactProfile(values, clock)
@@ -116,6 +138,7 @@ async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<Colum
     }
     return { kind: 'float', hasNull: false, allStrings: false, span: spanOf(range) }
   }
+  if (packed instanceof Int32Array) return packed.length === 0 ? { kind: 'empty', hasNull: false, allStrings: false } : intProfile(packed, undefined, false, clock)
   if (packed instanceof BigInt64Array) return { kind: packed.length ? 'int64' : 'empty', hasNull: false, allStrings: false }
   if (packed instanceof BigUint64Array) return { kind: packed.length ? 'uint64' : 'empty', hasNull: false, allStrings: false }
   const scan: Scan = {
@@ -170,6 +193,7 @@ async function compactProfile(values: ColumnArray, clock: WorkClock): Promise<Co
     }
     return { kind: 'float', hasNull, allStrings: false, span: spanOf(range) }
   }
+  if (packed instanceof Int32Array) return intProfile(packed, nulls, hasNull, clock)
   return { kind: packed instanceof BigUint64Array ? 'uint64' : 'int64', hasNull, allStrings: false }
 }
 

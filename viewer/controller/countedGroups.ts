@@ -25,7 +25,7 @@ const FEW_GROUPS = 1024
 /** A row's group id: its item of `source` less `low`, or the last id for a null. */
 interface RowIds {
   /** Per row: a byte (booleans), a code, or a whole number. */
-  source: Uint8Array | Uint32Array | Float64Array
+  source: Uint8Array | Uint32Array | Int32Array | Float64Array
   low: number
   nulls: Uint8Array | undefined
   /** Id count, the null id last. */
@@ -110,10 +110,11 @@ async function rowIds(values: ColumnArray, clock: WorkClock): Promise<RowIds | n
   const { flags, codes, dictionary, packed, nulls } = values
   if (flags !== undefined) return { source: flags, low: 0, nulls, count: 3 }
   if (codes !== undefined && dictionary !== undefined) return { source: codes, low: 0, nulls, count: dictionary.length + 1 }
-  if (!(packed instanceof Float64Array)) return null
+  if (!(packed instanceof Float64Array) && !(packed instanceof Int32Array)) return null
   const bounds = new Float64Array([Infinity, -Infinity])
   for (let start = 0; start < packed.length; start += SLICE) {
-    if (!wholeBounds(packed, nulls, bounds, start, Math.min(packed.length, start + SLICE))) return null
+    const end = Math.min(packed.length, start + SLICE)
+    if (!(packed instanceof Int32Array ? intBounds(packed, nulls, bounds, start, end) : wholeBounds(packed, nulls, bounds, start, end))) return null
     if (clock.due()) await clock.pause()
   }
   const low = bounds[0] as number
@@ -138,12 +139,27 @@ function wholeBounds(packed: Float64Array, nulls: Uint8Array | undefined, bounds
   return high - low < RANGE_LIMIT
 }
 
+function intBounds(packed: Int32Array, nulls: Uint8Array | undefined, bounds: Float64Array, start: number, end: number): boolean {
+  let low = bounds[0] as number
+  let high = bounds[1] as number
+  for (let row = start; row < end; row++) {
+    if (nulls !== undefined && nulls[row] === 1) continue
+    const value = packed[row] as number
+    if (value < low) low = value
+    if (value > high) high = value
+  }
+  bounds[0] = low
+  bounds[1] = high
+  return high - low < RANGE_LIMIT
+}
+
 // One function per kind of array, so that each loop reads one kind of typed
 // array and the engine compiles it for that kind alone.
 function countIds(order: Uint32Array, ids: RowIds, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
   const { source } = ids
   if (source instanceof Uint8Array) return countBytes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
   if (source instanceof Uint32Array) return countCodes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
+  if (source instanceof Int32Array) return countInts(order, source, ids.low, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
   return countWhole(order, source, ids.low, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
 }
 
@@ -151,6 +167,7 @@ function placeIds(order: Uint32Array, ids: RowIds, next: Uint32Array, positions:
   const { source } = ids
   if (source instanceof Uint8Array) placeBytes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
   else if (source instanceof Uint32Array) placeCodes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
+  else if (source instanceof Int32Array) placeInts(order, source, ids.low, ids.nulls, ids.count - 1, next, positions, rows, start, end)
   else placeWhole(order, source, ids.low, ids.nulls, ids.count - 1, next, positions, rows, start, end)
 }
 
@@ -175,6 +192,16 @@ function countCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array |
 }
 
 function countWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    if (ascending && row !== i) ascending = false
+    const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+  return ascending
+}
+
+function countInts(order: Uint32Array, source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
     if (ascending && row !== i) ascending = false
@@ -213,6 +240,20 @@ function placeCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array |
 }
 
 function placeWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
+  if (order === positions) {
+    // Row i is at place i: nothing to read from the order, which is being written.
+    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const row = order[i] as number
+    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low]!++
+    positions[at] = i
+    rows[at] = row
+  }
+}
+
+function placeInts(order: Uint32Array, source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
   if (order === positions) {
     // Row i is at place i: nothing to read from the order, which is being written.
     for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i

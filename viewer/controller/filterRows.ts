@@ -157,7 +157,7 @@ function maskedTest(values: ColumnArray, passes: ValuePredicate): RowTest | unde
   const { nulls, packed } = values
   if (packed === undefined || nulls === undefined) return undefined
   const passNull = passes(null)
-  const numbers = packed as Float64Array
+  const numbers = packed as Float64Array | Int32Array
   return (row) => (nulls[row] === 1 ? passNull : passes(numbers[row] as number))
 }
 

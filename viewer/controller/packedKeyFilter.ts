@@ -1,6 +1,7 @@
 // "one_of" and "none_of" on packed numbers (with or without a null mask),
-// read straight from the array: each row's 64 bits are looked up in a hash
-// table of the keys' bits, in a loop that writes the passing rows itself.
+// read straight from the array: each row's 64 bits (32 for 32-bit integers,
+// the high half then 0) are looked up in a hash table of the keys' bits, in a
+// loop that writes the passing rows itself.
 import type { ColumnArray } from '../access'
 import type { FilterKey, FilterSpec } from '../pipeline'
 import type { RowTest } from './spanKeyFilter'
@@ -8,8 +9,9 @@ import type { WorkClock } from './workClock'
 
 /** The keys as 64-bit patterns in an open-addressing table. */
 export interface PackedKeys {
-  /** The column's numbers as 32-bit halves, low half first. */
+  /** The column's numbers as 32-bit halves, low half first; one word per row when not `wide`. */
   bits: Uint32Array
+  wide: boolean
   /** Set for a column of doubles, whose NaNs of any bits are one key. */
   numbers: Float64Array | undefined
   nulls: Uint8Array | undefined
@@ -41,7 +43,8 @@ export async function packedKeys(filter: FilterSpec, values: ColumnArray, clock:
   const size = 2 ** Math.max(4, Math.ceil(Math.log2(2 * keys.length + 4)))
   const shift = 32 - Math.log2(size)
   const table: PackedKeys = {
-    bits: new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2),
+    bits: new Uint32Array(packed.buffer, packed.byteOffset, packed instanceof Int32Array ? packed.length : packed.length * 2),
+    wide: !(packed instanceof Int32Array),
     numbers: packed instanceof Float64Array ? packed : undefined,
     nulls,
     lows: new Uint32Array(size),
@@ -52,14 +55,17 @@ export async function packedKeys(filter: FilterSpec, values: ColumnArray, clock:
     passNull: false,
     passNaN: false,
   }
-  const one = packed instanceof Float64Array ? new Float64Array(1) : packed instanceof BigInt64Array ? new BigInt64Array(1) : new BigUint64Array(1)
+  const one = packed instanceof Float64Array ? new Float64Array(1) : packed instanceof Int32Array ? new Int32Array(1) : packed instanceof BigInt64Array ? new BigInt64Array(1) : new BigUint64Array(1)
   const halves = new Uint32Array(one.buffer)
   let hasNull = false
   let hasNaN = false
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i]
     if (key === null) hasNull = true
-    else if (one instanceof Float64Array) {
+    else if (one instanceof Int32Array) {
+      // A number the column can hold: −0 finds 0, as a Set would.
+      if (typeof key === 'number' && (key | 0) === key) insert(table, key >>> 0, 0)
+    } else if (one instanceof Float64Array) {
       if (typeof key !== 'number') continue
       if (key !== key) {
         hasNaN = true
@@ -112,6 +118,7 @@ function hasBits(table: PackedKeys, low: number, high: number): boolean {
 /** Whether a row passes, for a row with other filters to meet. */
 export function packedRowTest(table: PackedKeys): RowTest {
   const { bits, numbers, nulls, keep, passNull, passNaN } = table
+  if (!table.wide) return (row) => (nulls !== undefined && nulls[row] === 1 ? passNull : hasBits(table, bits[row] as number, 0) === keep)
   return (row) => {
     if (nulls !== undefined && nulls[row] === 1) return passNull
     if (numbers !== undefined) {
@@ -124,6 +131,7 @@ export function packedRowTest(table: PackedKeys): RowTest {
 
 /** Appends to `rows` (from `kept` on) the rows start … end−1 that pass; gives the new count. */
 export function keepPackedRows(table: PackedKeys, rows: Uint32Array, kept: number, start: number, end: number): number {
+  if (!table.wide) return keepWordRows(table, rows, kept, start, end)
   const { bits, numbers, nulls, keep, passNull, passNaN, lows, highs, used, shift } = table
   const mask = used.length - 1
   for (let row = start; row < end; row++) {
@@ -136,6 +144,29 @@ export function keepPackedRows(table: PackedKeys, rows: Uint32Array, kept: numbe
       let found = false
       for (let at = slotOf(low, high, shift); used[at] === 1; at = (at + 1) & mask) {
         if (lows[at] === low && highs[at] === high) {
+          found = true
+          break
+        }
+      }
+      pass = found === keep
+    }
+    if (pass) rows[kept++] = row
+  }
+  return kept
+}
+
+/** keepPackedRows for a column of one word per row. */
+function keepWordRows(table: PackedKeys, rows: Uint32Array, kept: number, start: number, end: number): number {
+  const { bits, nulls, keep, passNull, lows, highs, used, shift } = table
+  const mask = used.length - 1
+  for (let row = start; row < end; row++) {
+    let pass: boolean
+    if (nulls !== undefined && nulls[row] === 1) pass = passNull
+    else {
+      const low = bits[row] as number
+      let found = false
+      for (let at = slotOf(low, 0, shift); used[at] === 1; at = (at + 1) & mask) {
+        if (lows[at] === low && highs[at] === 0) {
           found = true
           break
         }

@@ -38,6 +38,7 @@ function sameByForm(values: ColumnArray): SameValue {
       sameBoxed((pages[a >>> PAGE_BITS] as ArrayLike<ParquetValue>)[a & PAGE_MASK], (pages[b >>> PAGE_BITS] as ArrayLike<ParquetValue>)[b & PAGE_MASK])
   }
   if (packed instanceof Float64Array) return (a, b) => sameNumber(packed[a] as number, packed[b] as number)
+  if (packed instanceof Int32Array) return (a, b) => packed[a] === packed[b]
   if (packed !== undefined) {
     // Read as 32-bit halves: reading a 64-bit item makes a BigInt.
     const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)

@@ -88,6 +88,11 @@ async function ascendingWords(
           await fillInSlices(n, clock, (start, end) => packedSpanWords(packed, nulls, rows, span.min, span.unit, nullKey, word, start, end))
           return [word]
         }
+        if (values.packed instanceof Int32Array && !dates) {
+          const packed = values.packed
+          await fillInSlices(n, clock, (start, end) => intSpanWords(packed, nulls, rows, span.min, nullKey, word, start, end))
+          return [word]
+        }
         await fillInSlices(n, clock, (start, end) => spanWords(values.pages, rows, dates, span.min, span.unit, nullKey, word, start, end))
         return [word]
       }
@@ -280,6 +285,13 @@ function packedSpanWords(
   for (let i = start; i < end; i++) {
     const row = rows[i] as number
     word[i] = nulls !== undefined && nulls[row] === 1 ? nullKey : ((packed[row] as number) - min) / unit
+  }
+}
+
+function intSpanWords(packed: Int32Array, nulls: Uint8Array | undefined, rows: Uint32Array, min: number, nullKey: number, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const row = rows[i] as number
+    word[i] = nulls !== undefined && nulls[row] === 1 ? nullKey : (packed[row] as number) - min
   }
 }
 

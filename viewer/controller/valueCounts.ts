@@ -127,6 +127,7 @@ function entryColumn(column: ColumnArray, rows: Uint32Array): ColumnArray {
   const packed = nulls === undefined ? column.packed : undefined
   if (spans !== undefined) return spanColumn(spanSubset(spans, rows))
   if (packed instanceof Float64Array) return packedColumn(Float64Array.from(rows, (row) => packed[row] as number))
+  if (packed instanceof Int32Array) return packedColumn(Int32Array.from(rows, (row) => packed[row] as number))
   if (packed instanceof BigInt64Array) return packedColumn(BigInt64Array.from(rows, (row) => packed[row] as bigint))
   if (packed instanceof BigUint64Array) return packedColumn(BigUint64Array.from(rows, (row) => packed[row] as bigint))
   return pagedOf(Array.from(rows, (row) => valueOfRow(column, row)))
@@ -175,6 +176,10 @@ async function countInSortOrder(column: ColumnArray, clock: WorkClock, isStale: 
 async function rowTests(column: ColumnArray, order: Uint32Array, clock: WorkClock): Promise<{ tied: RowTest; same: RowTest }> {
   const { spans } = column
   const packed = column.nulls === undefined ? column.packed : undefined
+  if (packed instanceof Int32Array) {
+    const equal = (a: number, b: number) => packed[a] === packed[b]
+    return { tied: equal, same: equal }
+  }
   if (packed instanceof Float64Array) {
     const equal = (a: number, b: number) => {
       const x = packed[a] as number

@@ -38,9 +38,13 @@ const SELECT = `SELECT
   -- Texts the collation orders as ties, and whole numbers beside a -0.
   CASE i % 5 WHEN 0 THEN 'a' WHEN 1 THEN 'A' WHEN 2 THEN NULL WHEN 3 THEN 'b' ELSE 'a' || chr(1) END AS ct,
   CASE WHEN i % 13 = 0 THEN NULL WHEN i = 2990 THEN -0.0 ELSE (i % 7)::DOUBLE - 3 END AS w,
-  CASE i % 4 WHEN 0 THEN [(i % 3)::BIGINT] WHEN 1 THEN [NULL, 1::BIGINT] WHEN 2 THEN NULL ELSE [] END AS bl
+  CASE i % 4 WHEN 0 THEN [(i % 3)::BIGINT] WHEN 1 THEN [NULL, 1::BIGINT] WHEN 2 THEN NULL ELSE [] END AS bl,
+  -- 32-bit items written as digits: every length, the extremes of both kinds.
+  CASE i % 3 WHEN 0 THEN [-2147483648, 2147483647, 0] WHEN 1 THEN [(hash(i) % 2000000000)::INTEGER - 1000000000, 1000000000]
+    ELSE [9, 10, 99, 100, -9, -10, (hash(i) % 100000)::INTEGER] END AS xl,
+  [4294967295::UINTEGER, (hash(i) % 4294967296)::UINTEGER, 1000000000::UINTEGER] AS ul
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -62,9 +66,12 @@ afterAll(() => duck.close())
 it('reads every column in its compact form', () => {
   const form = (name: string) => {
     const column = compact.get(name) as ColumnArray
-    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : column.packed ? (column.nulls ? 'masked' : 'packed') : 'other'
+    if (column.packed) return `${column.nulls ? 'masked' : 'packed'} ${column.packed.constructor.name}`
+    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : 'other'
   }
-  expect(NAMES.map(form)).toEqual(['masked', 'flags', 'codes', 'masked', 'masked', 'list', 'packed', 'packed', 'packed', 'list', 'list', 'codes', 'masked'])
+  // 32-bit integers keep their four bytes.
+  expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes', 'masked Float64Array', 'masked BigInt64Array', 'list', 'packed BigInt64Array',
+    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list'])
 })
 
 // A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.

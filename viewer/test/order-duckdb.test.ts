@@ -19,6 +19,9 @@ const TEXTS = ['apple', 'Apple', 'äpfel', 'Zebra', 'zebra', 'éclair', 'eclair'
   'Ölig', 'olig', 'œuvre', 'naïve', 'naive', '', ' x', '-x', 'x-']
 const CATEGORIES = ['Alpha', 'alpha', 'Ärger', 'beta', 'Béta', 'gamma']
 const TEXT_COLUMNS = ['t', 'u', 'cat', 'a']
+/** Columns whose values the viewer keys differently from DuckDB: DuckDB's expression of the viewer's key (dates as days since 1970). */
+const DUCK_KEYS: Record<string, string> = { dt: 'dt_days' }
+const duckKey = (column: string): string => DUCK_KEYS[column] ?? column
 
 const SELECT = `SELECT i AS id,
   CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 1000)::BIGINT - 500) * 9007199254740993 END AS k64,
@@ -35,7 +38,10 @@ const SELECT = `SELECT i AS id,
   CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'a shared beginning, longer than twelve-' || (hash(i) % 5000)::VARCHAR
     WHEN 2 THEN upper(md5(i::VARCHAR)) WHEN 3 THEN '' WHEN 4 THEN 'Item ' || (i % 1000)::VARCHAR WHEN 5 THEN 'item ' || (i % 1000)::VARCHAR
     ELSE md5(i::VARCHAR) END AS a,
-  CASE WHEN i % 17 = 0 THEN NULL ELSE i % 3 = 0 END AS b
+  CASE WHEN i % 17 = 0 THEN NULL ELSE i % 3 = 0 END AS b,
+  CASE WHEN i % 29 = 0 THEN NULL WHEN i % 31 = 0 THEN -2147483648 WHEN i % 37 = 0 THEN 2147483647
+    ELSE ((hash(i * 19) % 4294967296)::BIGINT - 2147483648)::INTEGER END AS i32,
+  CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i * 23) % 600)::INTEGER - 300)::SMALLINT END AS s16
   FROM range(${ROWS}) r(i)`
 
 function sqlList(values: string[]): string {
@@ -62,7 +68,7 @@ beforeAll(async () => {
     writeFileSync(file, lines.join('\n'))
     await duck.connection.run(`CREATE TABLE rank_${column} AS SELECT * FROM read_json('${file}', columns = {v: 'VARCHAR', r: 'INTEGER'})`)
   }
-  await duck.connection.run(`CREATE VIEW data AS SELECT p.*, rank_t.r AS t_rank, rank_u.r AS u_rank, rank_cat.r AS cat_rank, rank_a.r AS a_rank
+  await duck.connection.run(`CREATE VIEW data AS SELECT p.*, (p.dt - DATE '1970-01-01')::INTEGER AS dt_days, rank_t.r AS t_rank, rank_u.r AS u_rank, rank_cat.r AS cat_rank, rank_a.r AS a_rank
     FROM read_parquet('${path}', file_row_number = true) p
     LEFT JOIN rank_t ON p.t = rank_t.v LEFT JOIN rank_u ON p.u = rank_u.v LEFT JOIN rank_cat ON p.cat = rank_cat.v
     LEFT JOIN rank_a ON p.a = rank_a.v`)
@@ -85,8 +91,9 @@ function orderTerm({ column, direction }: SortSpec): string {
 function inCondition(filter: FilterSpec): string {
   const values = filter.value as (string | number | boolean | null)[]
   const listed = values.filter((v) => v !== null).map((v) => (typeof v === 'string' ? `'${v}'` : String(v)))
-  const terms = listed.length ? [`${filter.column} IN (${listed.join(', ')})`] : []
-  if (values.includes(null)) terms.push(`${filter.column} IS NULL`)
+  const column = duckKey(filter.column)
+  const terms = listed.length ? [`${column} IN (${listed.join(', ')})`] : []
+  if (values.includes(null)) terms.push(`${column} IS NULL`)
   return terms.length ? `(${terms.join(' OR ')})` : 'false'
 }
 
@@ -108,6 +115,8 @@ async function expectedRows(sorts: SortSpec[], filters: FilterSpec[]): Promise<n
 const asc = (column: string): SortSpec => ({ column, direction: 'asc' })
 const desc = (column: string): SortSpec => ({ column, direction: 'desc' })
 const isIn = (column: string, value: (string | number | boolean | null)[]): FilterSpec => ({ column, operator: 'in', value })
+/** The column menu's filter: keys as a Set holds them (−0 meets 0). */
+const oneOf = (column: string, value: (string | number | boolean | null)[]): FilterSpec => ({ column, operator: 'one_of', value })
 
 describe('display order against DuckDB', () => {
   it.each<[string, SortSpec[], FilterSpec[]]>([
@@ -131,6 +140,12 @@ describe('display order against DuckDB', () => {
     ['ASCII texts over filtered rows', [asc('a')], [isIn('cat', ['Alpha3', 'alpha3', 'beta4'])]],
     // The same column then filtered by: its values are made from the bytes.
     ['an "in" filter on the ASCII column sorted by before', [asc('a')], [isIn('a', ['Item 7', 'item 7', '', null])]],
+    // 32-bit integers and days are kept in four bytes each.
+    ['nullable integers, ascending', [asc('n')], []],
+    ['integers over the whole 32-bit range, descending', [desc('i32')], []],
+    ['small integers with nulls, then dates', [asc('s16'), asc('dt')], []],
+    ['an "in" filter on days since 1970, with a fraction and null', [desc('s16')], [oneOf('dt', [-3653, -3600, 0, 1000, 2.5, null])]],
+    ['an "in" filter on the 32-bit extremes, numbers past them and -0', [], [oneOf('i32', [-2147483648, 2147483647, 2147483648, -2147483649, 0.5, -0])]],
   ])('%s', async (_, sorts, filters) => {
     const state = await apply(sorts, filters)
     const expected = await expectedRows(sorts, filters)
@@ -143,9 +158,11 @@ describe('groups against DuckDB', () => {
   it.each<[string, GroupSpec[], SortSpec[], FilterSpec[], string]>([
     ['by a text column, rows sorted inside', [{ column: 'cat' }], [asc('k64')], [], 'cat_rank ASC NULLS LAST'],
     ['by a number column over filtered rows', [{ column: 'n' }, { column: 'cat' }], [], [isIn('cat', ['Alpha3', 'beta4', 'gamma0'])], 'n ASC NULLS LAST'],
+    ['by a date column', [{ column: 'dt' }], [desc('i32')], [], 'dt_days ASC NULLS LAST'],
+    ['by small integers over filtered rows', [{ column: 's16' }], [asc('dt')], [oneOf('n', [1, 2, 3, null])], 's16 ASC NULLS LAST'],
   ])('%s', async (_, groups, sorts, filters, groupOrder) => {
     const state = await apply(sorts, filters, groups)
-    const column = (groups[0] as GroupSpec).column
+    const column = duckKey((groups[0] as GroupSpec).column)
     const where = filters.length > 0 ? `WHERE ${filters.map(inCondition).join(' AND ')}` : ''
     const reader = await duck.connection.runAndReadAll(
       `SELECT ${column}, count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)

@@ -32,7 +32,7 @@ function expand(chunk: CompactChunk): ParquetValue[] {
   })
 }
 
-/** A whole column's arrays as a caller of the target option keeps them; numbers widen as the viewer's columns do. */
+/** A whole column's arrays as a caller of the target option keeps them; numbers widen as the viewer's columns do (32-bit integers keep their kind). */
 interface TargetColumn {
   numbers?: CompactNumbers
   booleans?: Uint8Array
@@ -49,8 +49,10 @@ function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget
   return {
     at,
     numbers: (like) => {
-      const Kind = like instanceof BigInt64Array ? BigInt64Array : like instanceof BigUint64Array ? BigUint64Array : Float64Array
-      column.numbers ??= Kind === Float64Array ? new Float64Array(rows).fill(UNWRITTEN + 0.5) : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
+      const Kind = like instanceof BigInt64Array ? BigInt64Array : like instanceof BigUint64Array ? BigUint64Array : like instanceof Int32Array ? Int32Array : Float64Array
+      column.numbers ??= Kind === Float64Array ? new Float64Array(rows).fill(UNWRITTEN + 0.5)
+        : Kind === Int32Array ? new Int32Array(rows).fill(-UNWRITTEN * 0x1010101)
+          : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
       return column.numbers.constructor === Kind ? column.numbers : null
     },
     booleans: () => (column.booleans ??= new Uint8Array(rows).fill(UNWRITTEN)),
@@ -161,6 +163,9 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
     const con = await duckdb()
     await con.run(`COPY (SELECT
         CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i) % 1000)::INTEGER - 500 END AS n,
+        -- Few values with nulls: dictionary pages with levels.
+        CASE WHEN i % 7 = 3 THEN NULL ELSE (hash(i * 7) % 50)::INTEGER - 25 END AS few,
+        CASE WHEN i % 6 = 1 THEN NULL ELSE (hash(i * 9) % 20)::DOUBLE / 4 END AS fewd,
         CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 = 0 END AS b,
         CASE WHEN i % 11 = 0 THEN NULL ELSE 'city-' || (hash(i) % (5 + i // 1000)) END AS city,
         DATE '1960-01-01' + (hash(i * 3) % 400)::INTEGER AS day,
@@ -186,6 +191,8 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
     expect(mismatches).toEqual([])
     const formOf = (column: string) => [...new Set(forms.filter((f) => f.startsWith(`${column}:`)))]
     expect(formOf('n')).toEqual(['n:numbers'])
+    expect(formOf('few')).toEqual(['few:numbers'])
+    expect(formOf('fewd')).toEqual(['fewd:numbers'])
     expect(formOf('b')).toEqual(['b:booleans'])
     expect(formOf('city')).toEqual(['city:codes'])
     expect(formOf('day')).toEqual(['day:numbers'])
