@@ -10,6 +10,7 @@ import { appendSpans, builtSpans, createSpanBuilder, nextBase, pushStore, spanCo
 import type { SpanBuilder } from './spanTexts'
 import { PAGE_BITS, PAGE_MASK, PAGE_SIZE, packedColumn } from './paged'
 import type { ColumnArray, PackedNumbers } from './paged'
+import { largeArray } from '../memory/largeArrays'
 
 const INT64_MIN = -(2n ** 63n)
 const INT64_MAX = 2n ** 63n - 1n
@@ -116,13 +117,13 @@ export function builtColumn(builder: ColumnBuilder): ColumnArray {
 
 // Packed kind suggested by the first values seen; a wrong guess costs one unpack.
 function packedFor(values: DecodedArray, capacity: number): PackedArray | undefined {
-  if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
-  if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
-  if (values instanceof Int32Array) return new Int32Array(capacity)
-  if (!Array.isArray(values)) return new Float64Array(capacity)
+  if (values instanceof BigUint64Array) return largeArray(BigUint64Array, capacity)
+  if (values instanceof BigInt64Array) return largeArray(BigInt64Array, capacity)
+  if (values instanceof Int32Array) return largeArray(Int32Array, capacity)
+  if (!Array.isArray(values)) return largeArray(Float64Array, capacity)
   const first = values.find((value) => value !== undefined)
-  if (typeof first === 'number') return new Float64Array(capacity)
-  if (typeof first === 'bigint') return new BigInt64Array(capacity)
+  if (typeof first === 'number') return largeArray(Float64Array, capacity)
+  if (typeof first === 'bigint') return largeArray(BigInt64Array, capacity)
   return undefined
 }
 
@@ -241,10 +242,10 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
     builder.packed ??= packedKindOf(chunk.values, builder.capacity)
     if (!placedAt(chunk.values, builder.packed, at)) (builder.packed as Float64Array).set(chunk.values as Float64Array, at)
   } else if (chunk.form === 'booleans') {
-    builder.flags ??= new Uint8Array(builder.capacity)
+    builder.flags ??= largeArray(Uint8Array, builder.capacity)
     if (!placedAt(chunk.values, builder.flags, at)) builder.flags.set(chunk.values, at)
   } else {
-    builder.codes ??= new Uint32Array(builder.capacity)
+    builder.codes ??= largeArray(Uint32Array, builder.capacity)
     builder.dictionary ??= []
     builder.codeOf ??= new Map()
     const remap = new Uint32Array(chunk.dictionary.length)
@@ -265,7 +266,7 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
     for (let i = 0; i < n; i++) codes[at + i] = remap[local[i] as number] as number
   }
   if (chunk.nulls !== undefined) {
-    builder.nulls ??= new Uint8Array(builder.capacity)
+    builder.nulls ??= largeArray(Uint8Array, builder.capacity)
     if (!placedAt(chunk.nulls, builder.nulls, at)) builder.nulls.set(chunk.nulls, at)
   }
   builder.written += n
@@ -299,7 +300,7 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     booleans() {
       if (!usable() || builder.packed !== undefined || builder.codes !== undefined) return null
       if (builder.flags === undefined) {
-        builder.flags = new Uint8Array(builder.capacity)
+        builder.flags = largeArray(Uint8Array, builder.capacity)
         made.push('flags')
       }
       return builder.flags
@@ -307,14 +308,14 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     codes() {
       if (!usable() || builder.packed !== undefined || builder.flags !== undefined) return null
       if (builder.codes === undefined) {
-        builder.codes = new Uint32Array(builder.capacity)
+        builder.codes = largeArray(Uint32Array, builder.capacity)
         made.push('codes')
       }
       return builder.codes
     },
     nulls() {
       if (builder.nulls === undefined) {
-        builder.nulls = new Uint8Array(builder.capacity)
+        builder.nulls = largeArray(Uint8Array, builder.capacity)
         made.push('nulls')
       }
       return builder.nulls
@@ -345,10 +346,10 @@ function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
 
 /** 32-bit integers keep their kind: a column of them, or of days, takes half the memory of doubles. */
 function packedKindOf(values: ArrayLike<unknown>, capacity: number): PackedArray {
-  if (values instanceof Int32Array) return new Int32Array(capacity)
-  if (values instanceof BigInt64Array) return new BigInt64Array(capacity)
-  if (values instanceof BigUint64Array) return new BigUint64Array(capacity)
-  return new Float64Array(capacity)
+  if (values instanceof Int32Array) return largeArray(Int32Array, capacity)
+  if (values instanceof BigInt64Array) return largeArray(BigInt64Array, capacity)
+  if (values instanceof BigUint64Array) return largeArray(BigUint64Array, capacity)
+  return largeArray(Float64Array, capacity)
 }
 
 /** One key per distinct dictionary entry: texts by themselves, bytes by their content, others by kind and text. */
