@@ -359,6 +359,15 @@ function entryKey(entry: ParquetValue): unknown {
   return `value:${JSON.stringify(entry, (_, item: unknown) => (typeof item === 'bigint' ? `${item}n` : item))}`
 }
 
+/** Whether the elements' texts tell their values apart: no null element and no −0. */
+function elementsWrittenExactly(elements: ListChunk['elements']): boolean {
+  if (elements.nulls !== undefined && elements.nulls.includes(1)) return false
+  const { values } = elements
+  if (!(values instanceof Float64Array || values instanceof Float32Array)) return true
+  for (let i = 0; i < values.length; i++) if (values[i] === 0 && 1 / (values[i] as number) < 0) return false
+  return true
+}
+
 /** Turns the spans gathered so far into texts. */
 function unspan(builder: ColumnBuilder): void {
   const texts = spanPagesNow(builtSpans(builder.spans as SpanBuilder, builder.written))
@@ -374,7 +383,8 @@ function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: NonNul
     if (chunk.nulls !== undefined) arrays.push(chunk.nulls)
     if (chunk.elements.nulls !== undefined) arrays.push(chunk.elements.nulls)
   }
-  return lazyColumn(length, { sortTexts }, (start, end) => {
+  const sortTextsExact = lists.every(({ chunk }) => elementsWrittenExactly(chunk.elements))
+  return lazyColumn(length, { sortTexts, sortTextsExact }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (const { chunk, at } of lists) {
       const rows = chunk.offsets.length - 1

@@ -55,6 +55,13 @@ export function lazyColumn(
   return column
 }
 
+/** Row `row` of a column, made alone when its pages of values are not made yet. */
+export function rowValueOf(column: ColumnArray, row: number): ParquetValue {
+  const made = lazyPages.get(column)
+  if (made !== undefined && made.pages === undefined) return made.page(row, row + 1)[0] as ParquetValue
+  return (column.pages[Math.floor(row / PAGE_SIZE)] as ArrayLike<ParquetValue>)[row % PAGE_SIZE] as ParquetValue
+}
+
 function pagesNow(length: number, page: (start: number, end: number) => ParquetValue[]): ParquetValue[][] {
   const pages: ParquetValue[][] = []
   for (let start = 0; start < length; start += PAGE_SIZE) pages.push(page(start, Math.min(length, start + PAGE_SIZE)))

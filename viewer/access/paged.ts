@@ -36,6 +36,12 @@ export interface ColumnArray extends Paged<ParquetValue> {
   readonly dictionary?: readonly ParquetValue[]
   /** For lists kept compactly: the plain texts they order by, as bytes (values come from `pages`). */
   readonly sortTexts?: SpanTexts
+  /**
+   * Set when rows of equal sort texts hold values of one key: lists of
+   * integers or booleans with no null element (a null element writes
+   * nothing, so [null] reads as []), and no −0 (written as 0).
+   */
+  readonly sortTextsExact?: boolean
   /** Set when the column's values are all ASCII texts or null, kept as bytes (see SpanTexts). */
   readonly spans?: SpanTexts
 }

@@ -1,11 +1,13 @@
 // Grouping a column of few values by counting: each row's group is a small
 // number read straight from the compact form (a boolean's byte, a
-// dictionary code, a whole number's distance from the smallest), so one pass
-// counts the groups and another places every row, with no sort keys.
+// dictionary code, a whole number's distance from the smallest) or given by
+// a table of its bytes (texts kept as bytes, lists by their sort texts), so
+// one pass counts the groups and another places every row, with no sort keys.
 import type { ParquetValue } from '../../parquet/types'
-import { itemAt } from '../access'
 import type { ColumnArray } from '../access'
-import { compactValueAt } from '../access/compactColumn'
+import { compactValueAt, rowValueOf } from '../access/compactColumn'
+import { spanTextAt } from '../access/spanTexts'
+import { spanEntryIds } from './spanCounts'
 import { valueKey } from '../pipeline'
 import { compareForSort } from '../pipeline/compare'
 import type { GroupList } from '../pipeline'
@@ -35,8 +37,9 @@ interface RowIds {
 /**
  * Groups as the pipeline's computeGroups does (one group per value key,
  * ordered by compareForSort, ties and rows in first-met order), for a
- * column of booleans, of dictionary codes, or of whole numbers of a narrow
- * range; null for other columns, which group by sorting.
+ * column of booleans, of dictionary codes, of whole numbers of a narrow
+ * range, or of few distinct texts or lists; null for other columns, which
+ * group by sorting.
  */
 export async function countedGroups(order: Uint32Array, values: ColumnArray, clock: WorkClock): Promise<RowGrouping | null> {
   const ids = await rowIds(values, clock)
@@ -100,15 +103,23 @@ export async function countedGroups(order: Uint32Array, values: ColumnArray, clo
   return { groups, positions, rows }
 }
 
+/** Row `row`'s value, without making the values of every row. */
 function valueAt(values: ColumnArray, row: number): ParquetValue {
   if (values.nulls !== undefined || values.flags !== undefined || values.codes !== undefined) return compactValueAt(values, row)
-  return itemAt(values, row)
+  if (values.spans !== undefined) return spanTextAt(values.spans, row)
+  return rowValueOf(values, row)
 }
 
 /** How to read each row's id, or null when the column is none of the counted forms. */
 async function rowIds(values: ColumnArray, clock: WorkClock): Promise<RowIds | null> {
   const { flags, codes, dictionary, packed, nulls } = values
   if (flags !== undefined) return { source: flags, low: 0, nulls, count: 3 }
+  // Texts kept as bytes, and lists whose sort texts tell them apart: each distinct text an id, null one too.
+  const texts = values.spans ?? (values.sortTextsExact === true ? values.sortTexts : undefined)
+  if (texts !== undefined) {
+    const found = await spanEntryIds(texts, clock, RANGE_LIMIT)
+    return found === null ? null : { source: found.ids, low: 0, nulls: undefined, count: found.size }
+  }
   if (codes !== undefined && dictionary !== undefined) return { source: codes, low: 0, nulls, count: dictionary.length + 1 }
   if (!(packed instanceof Float64Array) && !(packed instanceof Int32Array)) return null
   const bounds = new Float64Array([Infinity, -Infinity])

@@ -32,6 +32,10 @@ function sameByForm(values: ColumnArray): SameValue {
     return (a, b) => codes[a] === codes[b]
   }
   const { packed, spans } = values
+  if (values.sortTexts !== undefined && values.sortTextsExact === true) {
+    const { sortTexts } = values
+    return (a, b) => sameSpan(sortTexts, a, b)
+  }
   if (values.sortTexts !== undefined) {
     const pages = values.pages
     return (a, b) =>

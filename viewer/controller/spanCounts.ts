@@ -3,6 +3,7 @@
 
 import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
+import { largeUint32Array } from '../memory/largeArrays'
 import type { WorkClock } from './workClock'
 
 /** Distinct values in first-met order: the first row holding each, and how many rows hold it. */
@@ -42,6 +43,21 @@ export async function countSpans(spans: SpanTexts, clock: WorkClock, limit: numb
   return { size, rows: rows.subarray(0, size), counts: counts.subarray(0, size) }
 }
 
+/**
+ * Each row's entry (numbered in first-met order, null rows one entry too)
+ * and how many distinct values there are; null as soon as more than
+ * `limit` are distinct.
+ */
+export async function spanEntryIds(spans: SpanTexts, clock: WorkClock, limit: number): Promise<{ ids: Uint32Array; size: number } | null> {
+  const table = createTable(Math.min(FIRST_CAPACITY, Math.max(1, limit)))
+  const ids = largeUint32Array(spans.length)
+  for (let start = 0; start < spans.length; start += SLICE) {
+    if (!countSlice(table, spans, start, Math.min(spans.length, start + SLICE), limit, ids)) return null
+    if (clock.due()) await clock.pause()
+  }
+  return { ids, size: table.entries.size }
+}
+
 function createTable(capacity: number): SpanTable {
   return {
     slots: new Int32Array(capacity * 2),
@@ -79,7 +95,7 @@ function grow(table: SpanTable): void {
 }
 
 /** Counts rows from … to−1; false (the count given up) once more than `limit` values are distinct. */
-function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number, limit: number): boolean {
+function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number, limit: number, ids?: Uint32Array): boolean {
   const { starts, stores, bases } = spans
   const entries = table.entries
   // Imported constants as locals: unbundled modules look them up on every use.
@@ -93,11 +109,13 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     if (at === none) {
       if (table.nullEntry >= 0) {
         entries.counts[table.nullEntry]!++
+        if (ids !== undefined) ids[i] = table.nullEntry
         continue
       }
       if (entries.size >= limit) return false
       if (entries.size === table.hashes.length) grow(table)
       table.nullEntry = entries.size
+      if (ids !== undefined) ids[i] = entries.size
       entries.rows[entries.size] = i
       entries.counts[entries.size++] = 1
       continue
@@ -130,6 +148,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     }
     if (found >= 0) {
       entries.counts[found]!++
+      if (ids !== undefined) ids[i] = found
       continue
     }
     if (entries.size >= limit) return false
@@ -141,6 +160,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
       while (slots[s] !== 0) s = (s + 1) & mask
     }
     const e = entries.size++
+    if (ids !== undefined) ids[i] = e
     slots[s] = e + 1
     table.hashes[e] = hash
     table.stores[e] = k

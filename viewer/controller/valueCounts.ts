@@ -5,6 +5,7 @@ import { spanColumn, spanSubset } from '../access/spanTexts'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
 import type { FilterKey, SortSpec, ValueCounts } from '../pipeline'
 import { columnProfile } from './columnProfile'
+import { sameGroupValue } from './sameGroupValue'
 import { allRows } from './filterRows'
 import { sortDisplayOrder } from './sortOrder'
 import { countSpans } from './spanCounts'
@@ -199,7 +200,8 @@ async function rowTests(column: ColumnArray, order: Uint32Array, clock: WorkCloc
     // Kept with the column by the sort just made: no second ranking.
     const { ranks } = await textRanksFor(column, profile, order, clock)
     const tied = (a: number, b: number) => ranks[a] === ranks[b]
-    if (spans === undefined) return { tied, same: sameValue }
+    // Lists whose sort texts tell their values apart compare those bytes, not lists made per row.
+    if (spans === undefined) return { tied, same: column.sortTextsExact === true ? sameGroupValue(column) : sameValue }
     const { starts } = spans
     return { tied, same: (a, b) => starts[a] === starts[b] || textsEqual(spans, a, b) }
   }

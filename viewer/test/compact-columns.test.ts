@@ -42,9 +42,11 @@ const SELECT = `SELECT
   -- 32-bit items written as digits: every length, the extremes of both kinds.
   CASE i % 3 WHEN 0 THEN [-2147483648, 2147483647, 0] WHEN 1 THEN [(hash(i) % 2000000000)::INTEGER - 1000000000, 1000000000]
     ELSE [9, 10, 99, 100, -9, -10, (hash(i) % 100000)::INTEGER] END AS xl,
-  [4294967295::UINTEGER, (hash(i) % 4294967296)::UINTEGER, 1000000000::UINTEGER] AS ul
+  [4294967295::UINTEGER, (hash(i) % 4294967296)::UINTEGER, 1000000000::UINTEGER] AS ul,
+  -- No null element, but -0 and 0 (both written 0) apart.
+  CASE i % 3 WHEN 0 THEN [-0.0, 1.5] WHEN 1 THEN [0.0, 1.5] ELSE [(i % 4)::DOUBLE] END AS zl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul', 'zl']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -71,7 +73,7 @@ it('reads every column in its compact form', () => {
   }
   // 32-bit integers keep their four bytes.
   expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes', 'masked Float64Array', 'masked BigInt64Array', 'list', 'packed BigInt64Array',
-    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list'])
+    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list', 'list'])
 })
 
 // A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.
