@@ -368,6 +368,16 @@ function elementsWrittenExactly(elements: ListChunk['elements']): boolean {
   return true
 }
 
+/** Whether each element's text is its text in the list's JSON key: no null element, no 64-bit integer, no NaN or infinity. */
+function elementsWrittenAsKeys(elements: ListChunk['elements']): boolean {
+  if (elements.nulls !== undefined && elements.nulls.includes(1)) return false
+  const { values } = elements
+  if (elements.form === 'booleans' || values instanceof Int32Array || values instanceof Uint32Array) return true
+  if (!(values instanceof Float64Array || values instanceof Float32Array)) return false
+  for (let i = 0; i < values.length; i++) if (!Number.isFinite(values[i] as number)) return false
+  return true
+}
+
 /** Turns the spans gathered so far into texts. */
 function unspan(builder: ColumnBuilder): void {
   const texts = spanPagesNow(builtSpans(builder.spans as SpanBuilder, builder.written))
@@ -384,7 +394,8 @@ function listColumn(lists: { chunk: ListChunk; at: number }[], sortTexts: NonNul
     if (chunk.elements.nulls !== undefined) arrays.push(chunk.elements.nulls)
   }
   const sortTextsExact = lists.every(({ chunk }) => elementsWrittenExactly(chunk.elements))
-  return lazyColumn(length, { sortTexts, sortTextsExact }, (start, end) => {
+  const sortTextsOfKeys = lists.every(({ chunk }) => elementsWrittenAsKeys(chunk.elements))
+  return lazyColumn(length, { sortTexts, sortTextsExact, sortTextsOfKeys }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (const { chunk, at } of lists) {
       const rows = chunk.offsets.length - 1

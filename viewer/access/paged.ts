@@ -42,6 +42,12 @@ export interface ColumnArray extends Paged<ParquetValue> {
    * nothing, so [null] reads as []), and no −0 (written as 0).
    */
   readonly sortTextsExact?: boolean
+  /**
+   * Set when the lists' elements are all booleans or finite numbers (not
+   * 64-bit integers), none null: a filter key (a list's JSON text) then
+   * names exactly one sort text, its elements' texts joined by commas.
+   */
+  readonly sortTextsOfKeys?: boolean
   /** Set when the column's values are all ASCII texts or null, kept as bytes (see SpanTexts). */
   readonly spans?: SpanTexts
 }

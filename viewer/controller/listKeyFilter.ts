@@ -7,6 +7,7 @@ import { PAGE_BITS, PAGE_MASK } from '../access'
 import type { ColumnArray } from '../access'
 import { filterKeyOf } from '../pipeline'
 import type { FilterKey, FilterSpec } from '../pipeline'
+import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
 import type { WorkClock } from './workClock'
 
@@ -50,6 +51,10 @@ export async function listKeyTest(filter: FilterSpec, values: ColumnArray, clock
   if (values.sortTexts === undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
   const keep = filter.operator === 'one_of'
   const keys = Array.isArray(filter.value) ? (filter.value as FilterKey[]) : []
+  if (values.sortTextsOfKeys === true) {
+    const texts = await sortTextsOfKeys(keys, clock)
+    return (await spanKeyTestOnClock({ ...filter, value: texts }, values.sortTexts, clock)) ?? undefined
+  }
   const lists: NumberList[] = []
   for (let i = 0; i < keys.length; i++) {
     const list = numberListOf(keys[i] as FilterKey)
@@ -81,6 +86,33 @@ export async function listKeyTest(filter: FilterSpec, values: ColumnArray, clock
     others ??= new Set(keys)
     return others.has(filterKeyOf(value)) === keep
   }
+}
+
+/**
+ * The sort texts the keys name in a column whose sort texts are keys (see
+ * sortTextsOfKeys): a key that is the JSON text of a list of booleans and
+ * finite numbers gives their texts joined by commas, null stays null; other
+ * keys name no row and are left out.
+ */
+async function sortTextsOfKeys(keys: readonly FilterKey[], clock: WorkClock): Promise<(string | null)[]> {
+  const texts: (string | null)[] = []
+  for (let i = 0; i < keys.length; i++) {
+    const key = keys[i]
+    if (key === null) texts.push(null)
+    else if (typeof key === 'string' && key.charCodeAt(0) === 91 /* [ */) {
+      let list: unknown
+      try {
+        list = JSON.parse(key)
+      } catch {
+        list = undefined
+      }
+      const plain = Array.isArray(list) && list.every((item) => typeof item === 'boolean' || Number.isFinite(item))
+      // Only the text a row's list gives ("[1,2]", never "[1.0, 2]") is its key.
+      if (plain && JSON.stringify(list) === key) texts.push((list as unknown[]).join(','))
+    }
+    if ((i & 4095) === 4095 && clock.due()) await clock.pause()
+  }
+  return texts
 }
 
 function listHash(list: NumberList): number {

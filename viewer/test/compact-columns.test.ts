@@ -43,10 +43,12 @@ const SELECT = `SELECT
   CASE i % 3 WHEN 0 THEN [-2147483648, 2147483647, 0] WHEN 1 THEN [(hash(i) % 2000000000)::INTEGER - 1000000000, 1000000000]
     ELSE [9, 10, 99, 100, -9, -10, (hash(i) % 100000)::INTEGER] END AS xl,
   [4294967295::UINTEGER, (hash(i) % 4294967296)::UINTEGER, 1000000000::UINTEGER] AS ul,
-  -- No null element, but -0 and 0 (both written 0) apart.
-  CASE i % 3 WHEN 0 THEN [-0.0, 1.5] WHEN 1 THEN [0.0, 1.5] ELSE [(i % 4)::DOUBLE] END AS zl
+  -- No null element, but -0 and 0 written alike, and NaN and infinity, whose keys meet.
+  CASE i % 5 WHEN 0 THEN [-0.0, 1.5] WHEN 1 THEN [0.0, 1.5] WHEN 2 THEN ['NaN'::DOUBLE] WHEN 3 THEN ['Infinity'::DOUBLE] ELSE [(i % 4)::DOUBLE] END AS zl,
+  -- Finite doubles: their texts are those of their keys, -0 and 1e21 too.
+  [(i % 7)::DOUBLE / 4, CASE WHEN i % 2 = 0 THEN -0.0 ELSE 1e21 END] AS dl
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul', 'zl']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul', 'zl', 'dl']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -73,7 +75,7 @@ it('reads every column in its compact form', () => {
   }
   // 32-bit integers keep their four bytes.
   expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes', 'masked Float64Array', 'masked BigInt64Array', 'list', 'packed BigInt64Array',
-    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list', 'list'])
+    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list', 'list', 'list'])
 })
 
 // A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.
