@@ -5,7 +5,6 @@ import { spanColumn, spanSubset } from '../access/spanTexts'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
 import type { FilterKey, SortSpec, ValueCounts } from '../pipeline'
 import { columnProfile } from './columnProfile'
-import { sameGroupValue } from './sameGroupValue'
 import { allRows } from './filterRows'
 import { sortDisplayOrder } from './sortOrder'
 import { countSpans } from './spanCounts'
@@ -37,8 +36,10 @@ export async function valueCountsOnClock(
   isStale: () => boolean,
   mapLimit = MAP_LIMIT,
 ): Promise<ValueCounts> {
-  const counted = column.spans !== undefined
-    ? await countSpans(column.spans, clock, mapLimit)
+  // Lists whose sort texts are their keys count by those bytes, as texts kept as bytes do.
+  const texts = column.spans ?? (column.sortTextsOfKeys === true ? column.sortTexts : undefined)
+  const counted = texts !== undefined
+    ? await countSpans(texts, clock, mapLimit)
     : column.codes !== undefined || column.flags !== undefined
       ? await countCodes(column, clock)
       : await countWithMap(column, clock, mapLimit)
@@ -200,10 +201,11 @@ async function rowTests(column: ColumnArray, order: Uint32Array, clock: WorkCloc
     // Kept with the column by the sort just made: no second ranking.
     const { ranks } = await textRanksFor(column, profile, order, clock)
     const tied = (a: number, b: number) => ranks[a] === ranks[b]
-    // Lists whose sort texts tell their values apart compare those bytes, not lists made per row.
-    if (spans === undefined) return { tied, same: column.sortTextsExact === true ? sameGroupValue(column) : sameValue }
-    const { starts } = spans
-    return { tied, same: (a, b) => starts[a] === starts[b] || textsEqual(spans, a, b) }
+    // Lists whose sort texts are their keys compare those bytes, not lists made per row.
+    const texts = spans ?? (column.sortTextsOfKeys === true ? column.sortTexts : undefined)
+    if (texts === undefined) return { tied, same: sameValue }
+    const { starts } = texts
+    return { tied, same: (a, b) => starts[a] === starts[b] || textsEqual(texts, a, b) }
   }
   return { tied: (a, b) => compareForSort(valueOfRow(column, a), valueOfRow(column, b)) === 0, same: sameValue }
 }

@@ -3,9 +3,8 @@
 // A list of ten million entries costs an index array or two, not ten million
 // texts.
 
-import { compactValueAt } from '../access/compactColumn'
+import { compactValueAt, rowValueOf } from '../access/compactColumn'
 import type { ParquetValue } from '../../parquet/types'
-import { itemAt } from '../access'
 import type { ColumnArray } from '../access'
 import { spanTextAt } from '../access/spanTexts'
 import { searchSpans, spanNeedle } from '../access/spanSearch'
@@ -20,7 +19,7 @@ export function valueOfRow(column: ColumnArray, row: number): ParquetValue {
   if (column.spans !== undefined) return spanTextAt(column.spans, row)
   if (column.nulls !== undefined || column.flags !== undefined || column.codes !== undefined) return compactValueAt(column, row)
   if (column.packed !== undefined) return column.packed[row]
-  return itemAt(column, row)
+  return rowValueOf(column, row)
 }
 
 /** Entries as rows of the column and their counts, in the list's order. */
