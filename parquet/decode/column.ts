@@ -18,7 +18,7 @@ import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOve
 import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { indexPageWindow, nestedPageWindow } from './pageWindow'
+import { indexPageWindow, nestedPageWindow, nestedWindowLevels, nestedWindowPage } from './pageWindow'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -297,6 +297,14 @@ export function decodePage(
         if (keeps && textOffsets?.offsets && textOffsets !== keptOffsets) keepDecoded(cache, 'offsets', bodyOffset, textOffsets, textOffsets.offsets.byteLength)
         return page
       }
+      const window = cut && slowCodec(context) && !isFlatLeafPath(context.schemaPath) ? nestedStartWindow(start, header, context, cut) : undefined
+      if (window) {
+        if (isIndexEncoding(dph.encoding, context)) {
+          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+        }
+        return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+      }
       const nested = cut && !isFlatLeafPath(context.schemaPath) ? nestedPrefix(start, header, context, cut) : undefined
       if (nested) {
         // Only the entries of the rows up to the window's end, and the next row's first.
@@ -499,6 +507,54 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
     if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }
     if (length >= size) return undefined
   }
+}
+
+/** What a slow codec's first start of a nested page asks for at least: the level sections come first and are needed whole. */
+const FIRST_NESTED_START = 64 * 1024
+
+/**
+ * For a version-1 page of a nested column whose codec is slow (slowCodec),
+ * the window's rows decoded from the page's start: the level sections are
+ * decompressed whole, the rows before the window found by counting
+ * repetition runs, and only the window's levels and values decoded.
+ * Undefined as for nestedWindowLevels, or where the values are neither
+ * fixed-width plain values nor dictionary indices: the caller then decodes
+ * the page's start up to the window.
+ */
+function nestedStartWindow(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): ReturnType<typeof nestedPageWindow> {
+  const dph = header.data_page_header
+  if (!dph || cut.continues) return undefined
+  const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
+  const indexed = isIndexEncoding(dph.encoding, context)
+  if (!width && !indexed) return undefined
+  const size = header.uncompressed_page_size
+  if (maxRepetitionLevel(context.schemaPath) === 0 || maxDefinitionLevel(context.schemaPath) === 0 || size < 8) return undefined
+  // Each start decodes from the page's beginning: one generous first start
+  // usually holds both level lengths, often both sections.
+  const first = start(Math.min(size, FIRST_NESTED_START), size <= FIRST_NESTED_START)
+  const repetitionEnd = 4 + uint32At(first, 0)
+  if (repetitionEnd + 4 > size) return undefined
+  const head = repetitionEnd + 4 <= first.length ? first : start(repetitionEnd + 4, false)
+  const definitionEnd = repetitionEnd + 4 + uint32At(head, repetitionEnd)
+  if (definitionEnd > size) return undefined
+  const sections = definitionEnd <= head.length ? head : start(definitionEnd, definitionEnd === size)
+  const levels = nestedWindowLevels(sections, header, context, cut)
+  if (!levels) return undefined
+  const valueEnd = levels.valueStart + levels.values
+  let bytes: Uint8Array | undefined
+  if (width) {
+    const length = levels.valuesAt + valueEnd * width
+    if (length > size) return undefined
+    bytes = length <= sections.length ? sections : start(length, length === size)
+  } else {
+    const guess = (size - levels.valuesAt) * levels.entryEnd / Math.max(dph.num_values, 1) * 1.1
+    for (let length = Math.ceil(levels.valuesAt + guess + 4096); ; length *= 2) {
+      const tried = length <= sections.length ? sections : start(Math.min(length, size), length >= size)
+      if (indexRunsEndFor(tried, levels.valuesAt, valueEnd) !== undefined) { bytes = tried; break }
+      if (length >= size) return undefined
+    }
+  }
+  return { page: nestedWindowPage(bytes, levels, context, width), dropped: levels.dropped, endsWindow: levels.endsWindow }
 }
 
 /** A 4-byte little-endian length, read in plain arithmetic so that it may reach 2^32. */

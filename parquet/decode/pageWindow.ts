@@ -133,21 +133,34 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel
   return { start, end: count, rows }
 }
 
+/** The entries of a window's rows in a page of a nested column, and where their values lie. */
+export interface NestedWindowLevels {
+  definitionLevels: ArrayLike<number>
+  repetitionLevels: ArrayLike<number>
+  /** Values of entries before the window, and in it. */
+  valueStart: number
+  values: number
+  /** Offset of the value section in the page. */
+  valuesAt: number
+  /** The entry after the window's last, or the page's entry count. */
+  entryEnd: number
+  dropped: number
+  endsWindow: boolean
+}
+
 /**
- * The rows `lead` … `lead + rows` of a version-1 page of a nested column
- * (decompressed), whose values are dictionary indices or plain fixed-width
- * values, as the decoded page of only those rows' entries. Undefined where the
- * column has no repetition levels, the page's first entry continues a row of
- * an earlier page, or a level before the window's end is out of range: the
- * caller then decodes it whole (and reports that level).
+ * Where the rows `lead` … `lead + rows` of a version-1 page of a nested
+ * column lie, from its level sections alone (`bytes` may end after them).
+ * Undefined where the column has no repetition levels, the page's first
+ * entry continues a row of an earlier page, or a level before the window's
+ * end is out of range: the caller then decodes it whole (and reports that level).
  */
-export function nestedPageWindow(
+export function nestedWindowLevels(
   bytes: Uint8Array,
   header: PageHeader,
-  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  context: Pick<PageContext, 'schemaPath'>,
   cut: RowCut,
-  width: number | undefined,
-): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+): NestedWindowLevels | undefined {
   const dph = header.data_page_header
   if (!dph) throw new Error('parquet data page header is undefined')
   const count = dph.num_values
@@ -168,18 +181,55 @@ export function nestedPageWindow(
   const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
   if (valueStart < 0) return undefined
   checkLevels(definitionLevels, maxDefinition, 'definition', entryStart)
-  const values = countLevel(definitionLevels, maxDefinition, 0, entries)
-  let dataPage: DecodedPage['dataPage']
-  if (width === undefined) {
-    dataPage = decodeIndices(cursor, values, bytes.length, true, valueStart)
-  } else {
-    // The values before the window are passed over by their width; the reading checks the window's bytes are there.
-    cursor.offset += valueStart * width
-    dataPage = decodePlain(cursor, context.type, values, context.element.type_length)
-  }
   return {
-    page: { definitionLevels, repetitionLevels, dataPage },
+    definitionLevels,
+    repetitionLevels,
+    valueStart,
+    values: countLevel(definitionLevels, maxDefinition, 0, entries),
+    valuesAt: cursor.offset,
+    entryEnd,
     dropped: Math.min(cut.lead, found.rows),
     endsWindow: entryEnd < count,
   }
+}
+
+/**
+ * The window's values of a page whose levels `nestedWindowLevels` found:
+ * dictionary indices, or (with `width`) plain fixed-width values. `bytes`
+ * holds the page at least up to the window's last value.
+ */
+export function nestedWindowPage(
+  bytes: Uint8Array,
+  levels: NestedWindowLevels,
+  context: Pick<PageContext, 'type' | 'element'>,
+  width: number | undefined,
+): DecodedPage {
+  const cursor = { ...cursorOver(bytes), offset: levels.valuesAt }
+  let dataPage: DecodedPage['dataPage']
+  if (width === undefined) {
+    dataPage = decodeIndices(cursor, levels.values, bytes.length, true, levels.valueStart)
+  } else {
+    // The values before the window are passed over by their width; the reading checks the window's bytes are there.
+    cursor.offset += levels.valueStart * width
+    dataPage = decodePlain(cursor, context.type, levels.values, context.element.type_length)
+  }
+  return { definitionLevels: levels.definitionLevels, repetitionLevels: levels.repetitionLevels, dataPage }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of a nested column
+ * (decompressed), whose values are dictionary indices or plain fixed-width
+ * values, as the decoded page of only those rows' entries; undefined as for
+ * nestedWindowLevels.
+ */
+export function nestedPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  cut: RowCut,
+  width: number | undefined,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const levels = nestedWindowLevels(bytes, header, context, cut)
+  if (!levels) return undefined
+  return { page: nestedWindowPage(bytes, levels, context, width), dropped: levels.dropped, endsWindow: levels.endsWindow }
 }
