@@ -32,7 +32,9 @@ const table = (rows: number) => `
     'name-' || i || '-' || md5(i::VARCHAR) AS name,
     'city-' || (hash(i * 7) % 100) AS city,
     CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i * 3) % 1000)::INTEGER END AS score,
-    [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags
+    [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags,
+    -- plain doubles in lists, with null lists, empty lists and null elements
+    CASE WHEN i % 11 = 0 THEN NULL ELSE [CASE WHEN j % 3 = 1 THEN NULL ELSE (hash(i * 17 + j) % 1000000007)::DOUBLE / 7 END FOR j IN range((hash(i * 19) % 5)::BIGINT)] END AS samples
   FROM range(${rows}) t(i)`
 
 const codecs = ['GZIP', 'ZSTD', 'BROTLI', 'LZ4_RAW'] as const
