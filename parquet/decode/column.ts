@@ -431,23 +431,31 @@ function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecode
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
   const slow = slowCodec(context)
   const limit = slow ? size : size * NEARLY_WHOLE
+  // A slow codec's every start decompresses from the page's beginning, so its
+  // first guess is the rows' share of the page's values.
+  const guessFor = (levelBytes: number) => width && !indexed
+    ? levelBytes + rows * width
+    : Math.ceil(levelBytes + (slow ? Math.max(size - levelBytes, 0) * rows / Math.max(dph.num_values, 1) * 1.1 : rows * (indexed ? 2 : 64)) + 4096)
   let levelBytes = 0
+  let head: Uint8Array | undefined
   if (maxDefinition > 0) {
     if (size < 4) return undefined
-    const head = start(4, false)
+    // A slow codec asks all it expects to need at once, the levels counted at
+    // their bit-packed size, rather than their length first: a second start
+    // would decompress the first again.
+    head = start(slow ? Math.min(size, guessFor(4 + Math.ceil(dph.num_values * bitWidthOf(maxDefinition) / 8 * 1.05) + 64)) : 4, false)
     levelBytes = 4 + uint32At(head, 0)
   }
+  const startOf = (length: number) => head && length <= head.length ? head.subarray(0, length) : start(length, false)
   if (width && !indexed) {
-    const length = levelBytes + rows * width
-    return length < limit ? { rows, bytes: start(length, false) } : undefined
+    const length = guessFor(levelBytes)
+    return length < limit ? { rows, bytes: startOf(length) } : undefined
   }
   // Byte strings and dictionary indices: grow the start until it holds the
-  // values of those rows. A slow codec's every try decompresses from the
-  // page's start, so its first guess is the rows' share of the page's values.
-  const guess = slow ? (size - levelBytes) * rows / Math.max(dph.num_values, 1) * 1.1 : rows * (indexed ? 2 : 64)
-  let length = Math.ceil(levelBytes + guess + 4096)
+  // values of those rows.
+  let length = guessFor(levelBytes)
   while (length < limit) {
-    const bytes = start(length, false)
+    const bytes = startOf(length)
     const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
     if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
     length *= 2
