@@ -60,18 +60,18 @@ function decompressor(name: keyof typeof codecs): Decompressor {
   if (slow) whole.slow = true
   if (startUnit) whole.startUnit = startUnit
   if (start) {
-    whole.start = (input, length, pageLength, compressedLength) => {
+    whole.start = (input, length, pageLength, compressedLength, from = 0) => {
       checkExpansion(compressedLength, pageLength)
-      if (length > pageLength || input.length > compressedLength) {
+      if (length > pageLength || input.length > compressedLength || from < 0 || from > length) {
         throw new Error(`parquet ${name} page start of ${length} bytes from ${input.length} bytes exceeds its page of ${pageLength} bytes from ${compressedLength}`)
       }
       // LZ4's partial decoder takes a literal run that passes the end of its
       // input as far as the input goes: right for part of a body, but for a
       // whole one it would hide a damaged length, so a whole body is decoded
       // whole (the fastest codec here, at several GB/s).
-      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
-      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodec(name, wholeStart, input, length)
-      return runCodecStart(name, start, input, length, pageLength, compressedLength)
+      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length, undefined, from)
+      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodec(name, wholeStart, input, length, length, undefined, from)
+      return runCodecStart(name, start, input, length, pageLength, compressedLength, from)
     }
   }
   return whole

@@ -18,7 +18,7 @@ import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOve
 import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { indexPageWindow, nestedPageWindow, nestedWindowLevels, nestedWindowPage } from './pageWindow'
+import { indexPageWindow, nestedPageWindow, nestedWindowLevels, nestedWindowPage, plainPageWindow } from './pageWindow'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -205,7 +205,7 @@ export function decodePage(
     // kept before is at least doubled, so the page is decompressed a few times
     // rather than once per window. Only a body at hand in full can give more.
     const total = header.uncompressed_page_size
-    const before = keeps ? keptPageLength(cache, bodyOffset) : 0
+    const before = keeps ? Math.max(keptPageLength(cache, bodyOffset), keptDecoded<number>(cache, REACHED, bodyOffset) ?? 0) : 0
     const unit = (context.codec && context.compressors?.[context.codec]?.startUnit) || 0
     const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2, unit)) : length
     const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
@@ -311,6 +311,26 @@ export function decodePage(
         const page = decodeV1(nested.bytes, { ...header, data_page_header: { ...dph, num_values: nested.entries } })
         return assembleCutPage(page, nested.entries, dph.encoding, context, dictionary, previous, cut)
       }
+      const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
+      if (cut && width && slowCodec(context) && isFlatLeafPath(context.schemaPath) && !(keeps && keptDecoded<number>(cache, REACHED, bodyOffset))) {
+        // A slow codec's first window into a page of numbers: the start up to
+        // the window is decompressed, but only the window's values are copied
+        // out, and nothing is kept but how far it went. A window that comes
+        // back then decompresses at least twice as far and keeps it.
+        const size = header.uncompressed_page_size
+        const levelBytes = maxDefinitionLevel(context.schemaPath) > 0 && size >= 4 ? 4 + uint32At(start(4, false), 0) : 0
+        const window = levelBytes <= size
+          ? plainPageWindow(levelBytes ? start(levelBytes, false) : new Uint8Array(0), header, context, cut, width, (from, to) => {
+            if (to > size) throw new Error(`parquet page values end at byte ${to}, past the page's ${size} bytes`)
+            const kept = keeps ? keptPageStart(cache, bodyOffset, to) : undefined
+            if (kept) return kept.subarray(from, to)
+            const bytes = to === from ? new Uint8Array(0) : decompressPagePrefix(body, to, size, header.compressed_page_size, context.codec, context.compressors, from)
+            if (keeps) keepDecoded(cache, REACHED, bodyOffset, to, VISITED_BYTES)
+            return bytes
+          })
+          : undefined
+        if (window) return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+      }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
         // A slow codec's window deep into an index page: of the start, only
@@ -394,6 +414,10 @@ export const NEARLY_WHOLE = 0.25
 
 /** What a page's mark of having been visited counts for in the cache. */
 const VISITED_BYTES = 64
+
+/** How far into a page a window read without keeping the start went (see the plain page windows of slow codecs). */
+const REACHED = 'reached'
+
 
 /** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
 type PageStart = (length: number, whole: boolean) => Uint8Array

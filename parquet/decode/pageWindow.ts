@@ -57,6 +57,45 @@ export function indexPageWindow(
 }
 
 /**
+ * The rows `lead` … `lead + rows` of a version-1 page of a flat column of
+ * plain fixed-width values, from `head` (the page's start, its level section
+ * whole) and `valuesOf(from, to)`, the page's bytes from … to: the values
+ * before the window are passed over by their width, so only the window's
+ * values need to be at hand. Undefined when a level before them is out of
+ * range: the caller then decodes the page whole, which reports it.
+ */
+export function plainPageWindow(
+  head: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  cut: RowCut,
+  width: number,
+  valuesOf: (from: number, to: number) => Uint8Array,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const cursor = cursorOver(head)
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
+    const levels = levelArray(rows, maxDefinition)
+    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+    if (valueStart < 0) return undefined
+    checkLevels(levels, maxDefinition, 'definition', lead)
+    values = countLevel(levels, maxDefinition, 0, rows)
+    definitionLevels = levels
+  }
+  const from = cursor.offset + valueStart * width
+  const dataPage = decodePlain(cursorOver(valuesOf(from, from + values * width)), context.type, values, context.element.type_length)
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
+}
+
+/**
  * Where rows `first` and `last` of a page start: the entries holding the
  * first-th and last-th repetition level 0 of a section of `count` levels
  * (its 4-byte length first), or `count` for a row the page does not reach,
