@@ -331,6 +331,11 @@ export function decodePage(
           : undefined
         if (window) return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
       }
+      const texts = cut && slowCodec(context) && !(keeps && keptDecoded<number>(cache, REACHED, bodyOffset)) ? textsStartWindow(body, header, context, cut) : undefined
+      if (texts && cut) {
+        if (keeps) keepDecoded(cache, REACHED, bodyOffset, texts.reached, VISITED_BYTES)
+        return assembleCutPage(texts.page, texts.rows, dph.encoding, context, dictionary, previous, cut)
+      }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
         // A slow codec's window deep into an index page: of the start, only
@@ -537,6 +542,40 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
     const bytes = start(Math.min(length, size), length >= size)
     const end = indexRunsEndFor(bytes, definitionEnd, values)
     if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }
+    if (length >= size) return undefined
+  }
+}
+
+/**
+ * A slow codec's first window into a version-1 page of texts of a flat
+ * column: the page's start up to the window is decompressed and read where
+ * the decoder wrote it, and only the texts of the rows up to the window's
+ * end are made (nothing of the page is copied or kept but how far it went).
+ * Undefined where the codec can't lend its output, the values aren't plain
+ * texts, or the rows' values don't end before the page does.
+ */
+function textsStartWindow(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { page: DecodedPage; rows: number; reached: number } | undefined {
+  const dph = header.data_page_header
+  const startWith = context.codec === undefined ? undefined : context.compressors?.[context.codec]?.startWith
+  if (!dph || !startWith || dph.encoding !== 'PLAIN' || context.type !== 'BYTE_ARRAY' || !context.plainTexts || !isFlatLeafPath(context.schemaPath)) return undefined
+  const size = header.uncompressed_page_size
+  const rows = Math.min(cut.lead + cut.rows, dph.num_values)
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  if (size < 4) return undefined
+  const rowsHeader = { ...header, data_page_header: { ...dph, num_values: rows } }
+  for (let length = Math.min(size, Math.ceil(size * rows / Math.max(dph.num_values, 1) * 1.1 + 4096)); ; length = Math.min(size, length * 2)) {
+    const page = startWith(body, length, size, header.compressed_page_size, bytes => {
+      const levelBytes = maxDefinition > 0 ? 4 + uint32At(bytes, 0) : 0
+      if (levelBytes > bytes.length) return undefined
+      const end = byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
+      if (end === undefined) return undefined
+      const decoded = decodeDataPageV1(bytes.subarray(0, end), rowsHeader, context, cut)
+      // Texts are the page's own; a value kept as bytes (not valid text) is copied out of the decoder's memory.
+      const values = decoded.dataPage as unknown[]
+      for (let i = 0; i < values.length; i++) if (values[i] instanceof Uint8Array) values[i] = (values[i] as Uint8Array).slice()
+      return decoded
+    })
+    if (page) return { page, rows, reached: length }
     if (length >= size) return undefined
   }
 }

@@ -66,6 +66,12 @@ export interface Decompressor {
    */
   start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number, from?: number) => Uint8Array
   /**
+   * As `start`, but the bytes are given to `look` where the decoder wrote
+   * them, without a copy, and its result returned: they are valid only
+   * until `look` returns, and `look` must not decompress.
+   */
+  startWith?: <T>(input: Uint8Array, length: number, pageLength: number, compressedLength: number, look: (bytes: Uint8Array) => T) => T
+  /**
    * Decompresses slower than Snappy, without its restart points: with `start`, windows
    * anywhere in a page then take only the page's start up to their rows.
    */

@@ -66,6 +66,13 @@ function countingStarts(codec: Codec): { table: DecompressorTable; starts: numbe
     if (input.length < compressedLength) counts.fromPart++
     return standard.start!(input, length, pageLength, compressedLength, from)
   }
+  if (standard.startWith) {
+    counted.startWith = (input, length, pageLength, compressedLength, look) => {
+      counts.starts++
+      if (input.length < compressedLength) counts.fromPart++
+      return standard.startWith!(input, length, pageLength, compressedLength, look)
+    }
+  }
   // The reader takes a slow codec's windows its own way.
   if (standard.slow) counted.slow = true
   if (standard.startUnit) counted.startUnit = standard.startUnit
