@@ -331,7 +331,10 @@ export function decodePage(
           : undefined
         if (window) return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
       }
-      const texts = cut && slowCodec(context) && !(keeps && keptDecoded<number>(cache, REACHED, bodyOffset)) ? textsStartWindow(body, header, context, cut) : undefined
+      // Once a start of the page is kept, the windows below look it up or grow it.
+      const texts = cut && slowCodec(context) && !(keeps && (keptDecoded<number>(cache, REACHED, bodyOffset) || keptPageLength(cache, bodyOffset)))
+        ? textsStartWindow(body, header, context, cut)
+        : undefined
       if (texts && cut) {
         if (keeps) keepDecoded(cache, REACHED, bodyOffset, texts.reached, VISITED_BYTES)
         return assembleCutPage(texts.page, texts.rows, dph.encoding, context, dictionary, previous, cut)
@@ -422,7 +425,6 @@ const VISITED_BYTES = 64
 
 /** How far into a page a window read without keeping the start went (see the plain page windows of slow codecs). */
 const REACHED = 'reached'
-
 
 /** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
 type PageStart = (length: number, whole: boolean) => Uint8Array

@@ -31,6 +31,7 @@ const table = (rows: number) => `
     (hash(i) % 1000000007)::DOUBLE / 1000 AS value,
     'name-' || i || '-' || md5(i::VARCHAR) AS name,
     'city-' || (hash(i * 7) % 100) AS city,
+    CASE WHEN i % 9 = 0 THEN NULL ELSE 'note ' || md5((i * 3)::VARCHAR) END AS note,
     CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i * 3) % 1000)::INTEGER END AS score,
     CASE WHEN i % 5 = 0 THEN NULL ELSE (hash(i * 23) % 1000000007)::DOUBLE / 3 END AS measure,
     [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags,
