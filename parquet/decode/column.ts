@@ -6,7 +6,7 @@
 // value count and the walk stops after the page that reaches the window's
 // end. Version-2 pages state their row count and are skipped for any column.
 
-import { convertOnUse, convertPageValues, convertValues } from '../convert'
+import { convertOnUse, convertPageValues, convertValues, textCheckOf } from '../convert'
 import { standardParsers } from '../parsers'
 import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
@@ -18,7 +18,7 @@ import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOve
 import type { DecodedPage, DictionaryIndices } from './pageData'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { indexPageWindow, nestedPageWindow, nestedWindowLevels, nestedWindowPage, plainPageWindow } from './pageWindow'
+import { indexPageWindow, nestedPageWindow, nestedWindowLevels, nestedWindowPage, plainPageWindow, textPageWindow } from './pageWindow'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -335,9 +335,9 @@ export function decodePage(
       const texts = cut && slowCodec(context) && !(keeps && (keptDecoded<number>(cache, REACHED, bodyOffset) || keptPageLength(cache, bodyOffset)))
         ? textsStartWindow(body, header, context, cut)
         : undefined
-      if (texts && cut) {
+      if (texts) {
         if (keeps) keepDecoded(cache, REACHED, bodyOffset, texts.reached, VISITED_BYTES)
-        return assembleCutPage(texts.page, texts.rows, dph.encoding, context, dictionary, previous, cut)
+        return { data: assemblePage(texts.window.page, dph.encoding, context, dictionary, previous), dropped: texts.window.dropped, endsWindow: texts.window.endsWindow }
       }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
@@ -551,33 +551,28 @@ function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecod
 /**
  * A slow codec's first window into a version-1 page of texts of a flat
  * column: the page's start up to the window is decompressed and read where
- * the decoder wrote it, and only the texts of the rows up to the window's
- * end are made (nothing of the page is copied or kept but how far it went).
- * Undefined where the codec can't lend its output, the values aren't plain
- * texts, or the rows' values don't end before the page does.
+ * the decoder wrote it, and only the window's texts are made (nothing of
+ * the page is copied or kept but how far it went). Undefined where the codec
+ * can't lend its output, the values aren't plain texts, the rows' values
+ * don't end before the page does, or a level is out of range.
  */
-function textsStartWindow(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { page: DecodedPage; rows: number; reached: number } | undefined {
+function textsStartWindow(body: Uint8Array, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { window: NonNullable<ReturnType<typeof plainPageWindow>>; reached: number } | undefined {
   const dph = header.data_page_header
   const startWith = context.codec === undefined ? undefined : context.compressors?.[context.codec]?.startWith
   if (!dph || !startWith || dph.encoding !== 'PLAIN' || context.type !== 'BYTE_ARRAY' || !context.plainTexts || !isFlatLeafPath(context.schemaPath)) return undefined
   const size = header.uncompressed_page_size
   const rows = Math.min(cut.lead + cut.rows, dph.num_values)
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
-  if (size < 4) return undefined
-  const rowsHeader = { ...header, data_page_header: { ...dph, num_values: rows } }
+  const check = textCheckOf(context)
   for (let length = Math.min(size, Math.ceil(size * rows / Math.max(dph.num_values, 1) * 1.1 + 4096)); ; length = Math.min(size, length * 2)) {
-    const page = startWith(body, length, size, header.compressed_page_size, bytes => {
-      const levelBytes = maxDefinition > 0 ? 4 + uint32At(bytes, 0) : 0
-      if (levelBytes > bytes.length) return undefined
-      const end = byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
-      if (end === undefined) return undefined
-      const decoded = decodeDataPageV1(bytes.subarray(0, end), rowsHeader, context, cut)
-      // Texts are the page's own; a value kept as bytes (not valid text) is copied out of the decoder's memory.
-      const values = decoded.dataPage as unknown[]
+    const window = startWith(body, length, size, header.compressed_page_size, bytes => {
+      const found = textPageWindow(bytes, header, context, cut, check)
+      if (typeof found !== 'object') return found
+      // Texts are the window's own; a value kept as bytes (not valid text) is copied out of the decoder's memory.
+      const values = found.page.dataPage as unknown[]
       for (let i = 0; i < values.length; i++) if (values[i] instanceof Uint8Array) values[i] = (values[i] as Uint8Array).slice()
-      return decoded
+      return found
     })
-    if (page) return { page, rows, reached: length }
+    if (window !== 'short') return window && { window, reached: length }
     if (length >= size) return undefined
   }
 }

@@ -15,6 +15,8 @@ import type { PageHeader } from './page'
 import { anyAbove, bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
 import { checkLevels, countLevel, cursorOver, decodeIndices, levelArray, skipAllPresentLevels } from './pageData'
 import { decodePlain } from './plain'
+import { decodePlainTexts } from './plainText'
+import type { TextCheck } from './plainText'
 import type { DecodedPage, PageContext, RowCut } from './pageData'
 
 const NO_LEVELS = new Uint8Array(0)
@@ -92,6 +94,60 @@ export function plainPageWindow(
   }
   const from = cursor.offset + valueStart * width
   const dataPage = decodePlain(cursorOver(valuesOf(from, from + values * width)), context.type, values, context.element.type_length)
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of plain texts of a
+ * flat column, from `bytes`, the page's start: the values before the window
+ * are passed over by their lengths (each checked against the bytes), and only
+ * the window's texts are made. 'short' when `bytes` end before the window's
+ * last value; undefined when a level before the window is out of range (the
+ * caller then decodes the page whole, which reports it).
+ */
+export function textPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath'>,
+  cut: RowCut,
+  check: TextCheck,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | 'short' | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const cursor = cursorOver(bytes)
+  const { view } = cursor
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0) {
+    if (bytes.length < 4 || 4 + view.getUint32(0, true) > bytes.length) return 'short'
+    if (!skipAllPresentLevels(cursor, count, maxDefinition)) {
+      const levels = levelArray(rows, maxDefinition)
+      valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+      if (valueStart < 0) return undefined
+      checkLevels(levels, maxDefinition, 'definition', lead)
+      values = countLevel(levels, maxDefinition, 0, rows)
+      definitionLevels = levels
+    }
+  }
+  const end = bytes.length
+  let offset = cursor.offset
+  for (let i = 0; i < valueStart; i++) {
+    if (offset + 4 > end) return 'short'
+    offset += 4 + view.getUint32(offset, true)
+  }
+  // The window's own values: decodePlainTexts checks their lengths.
+  let last = offset
+  for (let i = 0; i < values; i++) {
+    if (last + 4 > end) return 'short'
+    last += 4 + view.getUint32(last, true)
+  }
+  if (last > end) return 'short'
+  const dataPage = decodePlainTexts({ view, offset }, values, undefined, undefined, check)
   return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
 }
 
