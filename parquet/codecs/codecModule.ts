@@ -82,12 +82,28 @@ const OUTPUT_ROOM: Partial<Record<CodecEntry, number>> = { zstd_start: 128 * 102
  * Decodes `input` with one entry point into exactly `outputLength` bytes (a
  * whole page, or with a start entry a page's first bytes); fails with an
  * Error naming `codec` for anything else. The caller has checked the page's
- * length against the codec's expansion bound. Only the first `kept` bytes are
+ * length against the codec's expansion bound. Only bytes `from` … `kept` are
  * copied out, into the buffer `into` gives when there is one.
  */
 export function runCodec(
-  codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, kept = outputLength, into?: (length: number) => Uint8Array,
+  codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, kept = outputLength, into?: (length: number) => Uint8Array, from = 0,
 ): Uint8Array {
+  return runCodecWith(codec, entry, input, outputLength, output => {
+    // Copied by set into a new array: slice() of a view of the module's
+    // memory measured 3 to 10 times slower (3.5 to 11 ms a megabyte).
+    const length = Math.max(Math.min(kept, outputLength) - from, 0)
+    const result = into?.(length) ?? new Uint8Array(length)
+    result.set(output.subarray(from, from + result.length))
+    return result
+  })
+}
+
+/**
+ * As runCodec, but `look` is given the decoded bytes where they lie, in the
+ * module's memory, and its result returned: the view is valid only until
+ * `look` returns, and `look` must not run a codec.
+ */
+export function runCodecWith<T>(codec: string, entry: CodecEntry, input: Uint8Array, outputLength: number, look: (output: Uint8Array) => T): T {
   if (input.length + outputLength + (OUTPUT_ROOM[entry] ?? 0) > CODEC_MEMORY_LIMIT - RESERVED) {
     throw new Error(`parquet ${codec} page of ${outputLength} bytes exceeds the decoder's memory of ${CODEC_MEMORY_LIMIT - RESERVED} bytes`)
   }
@@ -112,12 +128,7 @@ export function runCodec(
     }
     if (written < 0) throw new Error(`parquet ${codec} page does not decode: ${textAt(codecs.memory, codecs.failure())}`)
     if (written !== outputLength) throw new Error(`parquet ${codec} page decodes to ${written} bytes, its header says ${outputLength}`)
-    // Copied by set into a new array: slice() of a view of the module's
-    // memory measured 3 to 10 times slower (3.5 to 11 ms a megabyte).
-    const length = Math.min(kept, outputLength)
-    const result = into?.(length) ?? new Uint8Array(length)
-    result.set(new Uint8Array(codecs.memory.buffer, outputAt, result.length))
-    return result
+    return look(new Uint8Array(codecs.memory.buffer, outputAt, outputLength))
   } finally {
     if (current === codecs) {
       if (outputAt !== 0) codecs.release(outputAt)
@@ -132,18 +143,27 @@ export function runCodec(
  * only about the share of `input` those bytes take (a window near a page's
  * start would otherwise copy the whole body in for a few kilobytes out); when
  * that share falls short, or fails for any reason, the whole of `input` is
- * tried, and only that try's failure counts.
+ * tried, and only that try's failure counts (`look` as for runCodecWith).
  */
-export function runCodecStart(codec: string, entry: CodecEntry, input: Uint8Array, length: number, pageLength: number, compressedLength: number): Uint8Array {
+export function runCodecStart<T>(
+  codec: string, entry: CodecEntry, input: Uint8Array, length: number, pageLength: number, compressedLength: number, look: (output: Uint8Array) => T,
+): T {
   const share = Math.ceil(compressedLength * (length / Math.max(pageLength, 1)) * 1.25) + (START_INPUT_ROOM[entry] ?? 16 * 1024)
   if (share < input.length) {
     try {
-      return runCodec(codec, entry, input.subarray(0, share), length)
+      return runCodecWith(codec, entry, input.subarray(0, share), length, look)
     } catch {
       // the share was too short for these bytes, or the stream is damaged: the whole input decides
     }
   }
-  return runCodec(codec, entry, input, length)
+  return runCodecWith(codec, entry, input, length, look)
+}
+
+/** `output`'s bytes from … to, copied into a new array. */
+export function copyOut(output: Uint8Array, from = 0, to = output.length): Uint8Array {
+  const result = new Uint8Array(to - from)
+  result.set(output.subarray(from, to))
+  return result
 }
 
 /**

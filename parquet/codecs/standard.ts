@@ -8,7 +8,7 @@
 // read only as far as those bytes.
 import type { Decompressor, DecompressorTable } from '../decode/page'
 import type { CompressionCodec } from '../types'
-import { runCodec, runCodecStart } from './codecModule'
+import { copyOut, runCodec, runCodecStart, runCodecWith } from './codecModule'
 import type { CodecEntry } from './codecModule'
 
 interface Codec {
@@ -60,7 +60,7 @@ function decompressor(name: keyof typeof codecs): Decompressor {
   if (slow) whole.slow = true
   if (startUnit) whole.startUnit = startUnit
   if (start) {
-    whole.start = (input, length, pageLength, compressedLength) => {
+    const startWith = <T>(input: Uint8Array, length: number, pageLength: number, compressedLength: number, look: (output: Uint8Array) => T): T => {
       checkExpansion(compressedLength, pageLength)
       if (length > pageLength || input.length > compressedLength) {
         throw new Error(`parquet ${name} page start of ${length} bytes from ${input.length} bytes exceeds its page of ${pageLength} bytes from ${compressedLength}`)
@@ -69,10 +69,15 @@ function decompressor(name: keyof typeof codecs): Decompressor {
       // input as far as the input goes: right for part of a body, but for a
       // whole one it would hide a damaged length, so a whole body is decoded
       // whole (the fastest codec here, at several GB/s).
-      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodec(name, entry, input, pageLength, length)
-      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodec(name, wholeStart, input, length)
-      return runCodecStart(name, start, input, length, pageLength, compressedLength)
+      if (name === 'LZ4_RAW' && input.length === compressedLength) return runCodecWith(name, entry, input, pageLength, output => look(output.subarray(0, length)))
+      if (wholeStart && wholeStartFits(input, length, pageLength, compressedLength)) return runCodecWith(name, wholeStart, input, length, look)
+      return runCodecStart(name, start, input, length, pageLength, compressedLength, look)
     }
+    whole.start = (input, length, pageLength, compressedLength, from = 0) => {
+      if (from < 0 || from > length) throw new Error(`parquet ${name} page start from byte ${from} of ${length}`)
+      return startWith(input, length, pageLength, compressedLength, output => copyOut(output, from))
+    }
+    whole.startWith = startWith
   }
   return whole
 }

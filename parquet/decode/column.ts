@@ -12,13 +12,14 @@ import type { ConvertContext } from '../convert'
 import { isFlatLeafPath, maxDefinitionLevel, maxRepetitionLevel } from '../schema'
 import type { ByteCursor, CompressionCodec, DecodedArray, DecodedChunk, ParquetType, ParquetValue, SchemaTree } from '../types'
 import { assembleLevels } from './assemble'
-import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from './page'
+import { decodePageHeader, decompressPageBytes, decompressPagePrefix } from './page'
 import type { DecompressorTable, PageHeader } from './page'
-import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
+import { checkDictionaryIndices, checkLevels, countBefore, countLevel, decodeDataPageV1, decodeDataPageV2, fixedWidthOf, levelMarks } from './pageData'
 import type { DecodedPage, DictionaryIndices } from './pageData'
-import { bitWidthOf, decodeHybridRuns } from './hybrid'
 import { decodePlain } from './plain'
-import { indexPageWindow, nestedPageWindow } from './pageWindow'
+import { indexPageWindow, nestedPageWindow, plainPageWindow } from './pageWindow'
+import { isIndexEncoding, NEARLY_WHOLE, nestedPrefix, nestedStartWindow, slowCodec, textsStartWindow, uint32At, valuePrefix } from './pageStart'
+import type { PageStart } from './pageStart'
 import { keepDecoded, keepPageStart, keptDecoded, keptPageLength, keptPageStart } from './pageCache'
 import type { PageCache } from './pageCache'
 import type { TextOffsets } from './plainText'
@@ -205,7 +206,7 @@ export function decodePage(
     // kept before is at least doubled, so the page is decompressed a few times
     // rather than once per window. Only a body at hand in full can give more.
     const total = header.uncompressed_page_size
-    const before = keeps ? keptPageLength(cache, bodyOffset) : 0
+    const before = keeps ? Math.max(keptPageLength(cache, bodyOffset), keptDecoded<number>(cache, REACHED, bodyOffset) ?? 0) : 0
     const unit = (context.codec && context.compressors?.[context.codec]?.startUnit) || 0
     const grown = keeps && body.length === size ? Math.min(total, Math.max(length, before * 2, unit)) : length
     const bytes = decompressPagePrefix(body, grown, total, size, context.codec, context.compressors)
@@ -297,11 +298,47 @@ export function decodePage(
         if (keeps && textOffsets?.offsets && textOffsets !== keptOffsets) keepDecoded(cache, 'offsets', bodyOffset, textOffsets, textOffsets.offsets.byteLength)
         return page
       }
+      const window = cut && slowCodec(context) && !isFlatLeafPath(context.schemaPath) ? nestedStartWindow(start, header, context, cut) : undefined
+      if (window) {
+        if (isIndexEncoding(dph.encoding, context)) {
+          if (!dictionary) throw new Error(`parquet ${dph.encoding} page without a dictionary page`)
+          checkDictionaryIndices(window.page.dataPage as DictionaryIndices, dictionary)
+        }
+        return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+      }
       const nested = cut && !isFlatLeafPath(context.schemaPath) ? nestedPrefix(start, header, context, cut) : undefined
       if (nested) {
         // Only the entries of the rows up to the window's end, and the next row's first.
         const page = decodeV1(nested.bytes, { ...header, data_page_header: { ...dph, num_values: nested.entries } })
         return assembleCutPage(page, nested.entries, dph.encoding, context, dictionary, previous, cut)
+      }
+      const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
+      if (cut && width && slowCodec(context) && isFlatLeafPath(context.schemaPath) && !(keeps && keptDecoded<number>(cache, REACHED, bodyOffset))) {
+        // A slow codec's first window into a page of numbers: the start up to
+        // the window is decompressed, but only the window's values are copied
+        // out, and nothing is kept but how far it went. A window that comes
+        // back then decompresses at least twice as far and keeps it.
+        const size = header.uncompressed_page_size
+        const levelBytes = maxDefinitionLevel(context.schemaPath) > 0 && size >= 4 ? 4 + uint32At(start(4, false), 0) : 0
+        const window = levelBytes <= size
+          ? plainPageWindow(levelBytes ? start(levelBytes, false) : new Uint8Array(0), header, context, cut, width, (from, to) => {
+            if (to > size) throw new Error(`parquet page values end at byte ${to}, past the page's ${size} bytes`)
+            const kept = keeps ? keptPageStart(cache, bodyOffset, to) : undefined
+            if (kept) return kept.subarray(from, to)
+            const bytes = to === from ? new Uint8Array(0) : decompressPagePrefix(body, to, size, header.compressed_page_size, context.codec, context.compressors, from)
+            if (keeps) keepDecoded(cache, REACHED, bodyOffset, to, VISITED_BYTES)
+            return bytes
+          })
+          : undefined
+        if (window) return { data: assemblePage(window.page, dph.encoding, context, dictionary, previous), dropped: window.dropped, endsWindow: window.endsWindow }
+      }
+      // Once a start of the page is kept, the windows below look it up or grow it.
+      const texts = cut && slowCodec(context) && !(keeps && (keptDecoded<number>(cache, REACHED, bodyOffset) || keptPageLength(cache, bodyOffset)))
+        ? textsStartWindow(body, header, context, cut)
+        : undefined
+      if (texts) {
+        if (keeps) keepDecoded(cache, REACHED, bodyOffset, texts.reached, VISITED_BYTES)
+        return { data: assemblePage(texts.window.page, dph.encoding, context, dictionary, previous), dropped: texts.window.dropped, endsWindow: texts.window.endsWindow }
       }
       const prefix = cut ? valuePrefix(start, header, context, cut) : undefined
       if (prefix && cut && slowCodec(context) && isIndexEncoding(dph.encoding, context)) {
@@ -359,10 +396,6 @@ function truncatedPage(size: number, offset: number, left: number): string {
   return `parquet page of ${size} bytes at offset ${offset} exceeds the ${left} bytes left in the column chunk`
 }
 
-function isIndexEncoding(encoding: string | undefined, context: ColumnDecodeContext): boolean {
-  return (encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') && context.type !== 'BOOLEAN'
-}
-
 /** A whole decoded page kept once checked, with the dictionary it was checked against. */
 interface CheckedPage {
   page: DecodedPage
@@ -377,200 +410,11 @@ function decodedBytes(page: DecodedPage): number {
   return size(page.definitionLevels) + size(page.repetitionLevels) + size(page.dataPage as ArrayLike<unknown>)
 }
 
-/**
- * Past this share of a page the whole page is decompressed instead: once
- * kept it serves any later window in the page, and windows that land all
- * over a file (the rows of a sorted view) come back to the same pages.
- */
-export const NEARLY_WHOLE = 0.25
-
 /** What a page's mark of having been visited counts for in the cache. */
 const VISITED_BYTES = 64
 
-/** The first `length` bytes of a page, decompressed; `whole` when that is all of it. */
-type PageStart = (length: number, whole: boolean) => Uint8Array
-
-/**
- * A codec that decompresses slower than Snappy (GZIP, ZSTD, BROTLI in the
- * standard table) and has a start decoder: without Snappy's restart
- * points, a window decompresses only the page's start up to its rows, however
- * far into the page they are, rather than the page whole; the start is kept,
- * and a later window past it decompresses at least twice as much. (LZ4_RAW
- * measured faster the Snappy way, the page whole and kept.)
- */
-function slowCodec(context: ColumnDecodeContext): boolean {
-  const decompressor = context.codec === undefined ? undefined : context.compressors?.[context.codec]
-  return decompressor?.slow === true && decompressor.start !== undefined
-}
-
-/**
- * For a version-1 page of a flat column (plain fixed-width values, byte
- * strings or dictionary indices) whose codec decompresses a page's start
- * alone (decompressesPrefix), the decompressed start of the page
- * that holds the rows up to the cut's end, when that is short of a quarter
- * of the page: the definition levels (a 4-byte length, then runs) and the
- * values of those rows.
- */
-function valuePrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { rows: number; bytes: Uint8Array } | undefined {
-  const dph = header.data_page_header
-  const width = fixedWidthOf(context)
-  const indexed = isIndexEncoding(dph?.encoding, context)
-  const plain = dph?.encoding === 'PLAIN' && (width !== undefined || context.type === 'BYTE_ARRAY')
-  if (!dph || !(plain || indexed) || !decompressesPrefix(context.codec, context.compressors)) return undefined
-  if (!isFlatLeafPath(context.schemaPath)) return undefined
-  const size = header.uncompressed_page_size
-  const rows = Math.min(cut.lead + cut.rows, dph.num_values)
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
-  const slow = slowCodec(context)
-  const limit = slow ? size : size * NEARLY_WHOLE
-  let levelBytes = 0
-  if (maxDefinition > 0) {
-    if (size < 4) return undefined
-    const head = start(4, false)
-    levelBytes = 4 + uint32At(head, 0)
-  }
-  if (width && !indexed) {
-    const length = levelBytes + rows * width
-    return length < limit ? { rows, bytes: start(length, false) } : undefined
-  }
-  // Byte strings and dictionary indices: grow the start until it holds the
-  // values of those rows. A slow codec's every try decompresses from the
-  // page's start, so its first guess is the rows' share of the page's values.
-  const guess = slow ? (size - levelBytes) * rows / Math.max(dph.num_values, 1) * 1.1 : rows * (indexed ? 2 : 64)
-  let length = Math.ceil(levelBytes + guess + 4096)
-  while (length < limit) {
-    const bytes = start(length, false)
-    const end = indexed ? indexRunsEnd(bytes, levelBytes, rows, maxDefinition) : byteArraysEnd(bytes, levelBytes, rows, maxDefinition)
-    if (end !== undefined) return { rows, bytes: bytes.subarray(0, end) }
-    length *= 2
-  }
-  return undefined
-}
-
-/**
- * For a version-1 page of a nested column, codec as above, the decompressed
- * start that holds the entries of the cut's rows and the first entry of the row after
- * them (so that the walk knows the window ends in this page): the repetition
- * levels whole, the definition levels whole, and the values of those entries.
- * Undefined when the page holds no row after the window, or the values are
- * neither fixed-width plain values nor dictionary indices.
- */
-function nestedPrefix(start: PageStart, header: PageHeader, context: ColumnDecodeContext, cut: PageCut): { entries: number; bytes: Uint8Array } | undefined {
-  const dph = header.data_page_header
-  if (!dph || !decompressesPrefix(context.codec, context.compressors) || cut.continues) return undefined
-  const width = dph.encoding === 'PLAIN' ? fixedWidthOf(context) : undefined
-  const indexed = isIndexEncoding(dph.encoding, context)
-  if (!width && !indexed) return undefined
-  const maxRepetition = maxRepetitionLevel(context.schemaPath)
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
-  const size = header.uncompressed_page_size
-  const count = dph.num_values
-  if (maxRepetition === 0 || maxDefinition === 0 || size < 8) return undefined
-  // The level sections come first and are needed whole; what is saved is
-  // decoding the levels and values of the page's later entries.
-  const repetitionEnd = 4 + uint32At(start(4, false), 0)
-  if (repetitionEnd + 4 > size) return undefined
-  const levels = start(repetitionEnd + 4, false)
-  const definitionEnd = repetitionEnd + 4 + uint32At(levels, repetitionEnd)
-  if (definitionEnd > size) return undefined
-  const sections = start(definitionEnd, false)
-  // The entry that starts row lead + rows: found in a growing count of repetition levels.
-  const wanted = cut.lead + cut.rows
-  let entries = -1
-  for (let guess = Math.min(count, wanted * 4 + 64); entries < 0; guess = Math.min(count, guess * 4)) {
-    const repetitions = new Uint8Array(guess)
-    decodeHybridRuns({ view: new DataView(sections.buffer, sections.byteOffset, repetitionEnd), offset: 0 }, bitWidthOf(maxRepetition), repetitions)
-    let row = -1
-    for (let i = 0; i < guess; i++) {
-      if (repetitions[i] !== 0) continue
-      if (++row === wanted) { entries = i + 1; break }
-    }
-    if (entries < 0 && guess === count) return undefined
-  }
-  const values = valuesInRows(sections, repetitionEnd, entries, maxDefinition)
-  if (width) {
-    const length = definitionEnd + values * width
-    return length <= size ? { entries, bytes: start(length, false) } : undefined
-  }
-  const guess = slowCodec(context) ? (size - definitionEnd) * entries / Math.max(count, 1) * 1.1 : values * 2
-  for (let length = Math.ceil(definitionEnd + guess + 4096); ; length *= 2) {
-    const bytes = start(Math.min(length, size), length >= size)
-    const end = indexRunsEndFor(bytes, definitionEnd, values)
-    if (end !== undefined) return { entries, bytes: bytes.subarray(0, end) }
-    if (length >= size) return undefined
-  }
-}
-
-/** A 4-byte little-endian length, read in plain arithmetic so that it may reach 2^32. */
-function uint32At(bytes: Uint8Array, at: number): number {
-  return (bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16)) + bytes[at + 3]! * 0x1000000
-}
-
-/**
- * How many of a page's first `rows` entries hold a value, from the definition
- * levels (length first) at `offset` of `bytes`.
- */
-function valuesInRows(bytes: Uint8Array, offset: number, rows: number, maxDefinition: number): number {
-  if (maxDefinition === 0) return rows
-  const levels = new Uint8Array(rows)
-  decodeHybridRuns({ ...cursorOver(bytes), offset }, bitWidthOf(maxDefinition), levels)
-  let values = 0
-  for (let i = 0; i < rows; i++) if (levels[i] === maxDefinition) values++
-  return values
-}
-
-/**
- * Where the dictionary indices of a page's first `rows` rows end within
- * `bytes` (the page's start): after the width byte, whole runs up to the one
- * holding the last wanted index. Undefined when they run past `bytes`.
- */
-function indexRunsEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
-  return indexRunsEndFor(bytes, levelBytes, valuesInRows(bytes, 0, rows, maxDefinition))
-}
-
-/** Where the section of dictionary indices starting at `levelBytes` has held `values` indices, as above. */
-function indexRunsEndFor(bytes: Uint8Array, levelBytes: number, values: number): number | undefined {
-  if (levelBytes >= bytes.length) return undefined
-  const bitWidth = bytes[levelBytes]!
-  let offset = levelBytes + 1
-  if (values === 0 || bitWidth === 0) return offset
-  let found = 0
-  while (found < values) {
-    let header = 0
-    let shift = 0
-    let byte: number
-    do {
-      if (offset >= bytes.length || shift > 28) return undefined
-      byte = bytes[offset++]!
-      header += (byte & 0x7f) * 2 ** shift
-      shift += 7
-    } while (byte & 0x80)
-    if (header % 2 === 0) {
-      offset += (bitWidth + 7) >>> 3
-      found += Math.floor(header / 2)
-    } else {
-      offset += Math.floor(header / 2) * bitWidth
-      found += Math.floor(header / 2) * 8
-    }
-    if (offset > bytes.length) return undefined
-  }
-  return offset
-}
-
-/**
- * Where the values of a page's first `rows` rows end within `bytes` (the
- * page's start), or undefined when they run past it.
- */
-function byteArraysEnd(bytes: Uint8Array, levelBytes: number, rows: number, maxDefinition: number): number | undefined {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)
-  const values = valuesInRows(bytes, 0, rows, maxDefinition)
-  let offset = levelBytes
-  for (let i = 0; i < values; i++) {
-    if (offset + 4 > bytes.length) return undefined
-    offset += 4 + view.getUint32(offset, true)
-  }
-  return offset <= bytes.length ? offset : undefined
-}
+/** How far into a page a window read without keeping the start went (see the plain page windows of slow codecs). */
+const REACHED = 'reached'
 
 /** Levels are allocated by the page's value count: it may not exceed the chunk's. */
 function checkValueCount(count: number, context: ColumnDecodeContext): void {

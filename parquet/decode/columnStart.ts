@@ -8,7 +8,8 @@
 
 import { isFlatLeafPath } from '../schema'
 import type { AsyncBuffer, ByteRange, ColumnMetaData, DecodedChunk } from '../types'
-import { NEARLY_WHOLE, walkChunk } from './column'
+import { walkChunk } from './column'
+import { NEARLY_WHOLE } from './pageStart'
 import type { ChunkWindow, ColumnDecodeContext, WalkedChunk } from './column'
 import { cursorOver } from './pageData'
 import { keepDecoded, keptDecoded } from './pageCache'

@@ -61,9 +61,16 @@ export interface Decompressor {
   /**
    * Only the first `length` bytes of a page of `pageLength` bytes, whose body
    * of `compressedLength` bytes `input` may hold only the start of. Without
-   * it a window into the page decompresses the page whole.
+   * it a window into the page decompresses the page whole. With `from`, only
+   * bytes `from` … `length` come back (the rest is decompressed, not copied).
    */
-  start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number) => Uint8Array
+  start?: (input: Uint8Array, length: number, pageLength: number, compressedLength: number, from?: number) => Uint8Array
+  /**
+   * As `start`, but the bytes are given to `look` where the decoder wrote
+   * them, without a copy, and its result returned: they are valid only
+   * until `look` returns, and `look` must not decompress.
+   */
+  startWith?: <T>(input: Uint8Array, length: number, pageLength: number, compressedLength: number, look: (bytes: Uint8Array) => T) => T
   /**
    * Decompresses slower than Snappy, without its restart points: with `start`, windows
    * anywhere in a page then take only the page's start up to their rows.
@@ -158,7 +165,8 @@ export function decompressesPrefix(codec: CompressionCodec | undefined, compress
 /**
  * The first `length` bytes of a page body whose whole is `pageLength` bytes;
  * `bytes` may be only the start of a body of `compressedLength` bytes. For
- * codecs where `decompressesPrefix` holds.
+ * codecs where `decompressesPrefix` holds. With `from`, only bytes `from` …
+ * `length` of the page come back.
  */
 export function decompressPagePrefix(
   bytes: Uint8Array,
@@ -167,11 +175,12 @@ export function decompressPagePrefix(
   compressedLength = bytes.length,
   codec: CompressionCodec | undefined = 'SNAPPY',
   compressors?: DecompressorTable,
+  from = 0,
 ): Uint8Array {
   const start = codec ? compressors?.[codec]?.start : undefined
   if (start) {
-    const result = start(bytes, length, pageLength, compressedLength)
-    if (result.length !== length) throw new Error(`parquet ${codec} page start of ${result.length} bytes, ${length} wanted`)
+    const result = from === 0 ? start(bytes, length, pageLength, compressedLength) : start(bytes, length, pageLength, compressedLength, from)
+    if (result.length !== length - from) throw new Error(`parquet ${codec} page start of ${result.length} bytes, ${length - from} wanted`)
     return result
   }
   if (codec !== 'SNAPPY' || compressors?.SNAPPY) throw new Error(`parquet ${codec} pages do not decompress in part`)
@@ -180,7 +189,7 @@ export function decompressPagePrefix(
   }
   const result = new Uint8Array(length)
   snappyDecompressPrefix(bytes, result)
-  return result
+  return from === 0 ? result : result.subarray(from)
 }
 
 /** Decompresses one page body (or version-2 value section) to exactly `expectedLength` bytes. */

@@ -15,6 +15,8 @@ import type { PageHeader } from './page'
 import { anyAbove, bitWidthOf, countPacked, decodeHybridFrom } from './hybrid'
 import { checkLevels, countLevel, cursorOver, decodeIndices, levelArray, skipAllPresentLevels } from './pageData'
 import { decodePlain } from './plain'
+import { decodePlainTexts } from './plainText'
+import type { TextCheck } from './plainText'
 import type { DecodedPage, PageContext, RowCut } from './pageData'
 
 const NO_LEVELS = new Uint8Array(0)
@@ -54,6 +56,99 @@ export function indexPageWindow(
     dropped: lead,
     endsWindow: lead + rows < count,
   }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of a flat column of
+ * plain fixed-width values, from `head` (the page's start, its level section
+ * whole) and `valuesOf(from, to)`, the page's bytes from … to: the values
+ * before the window are passed over by their width, so only the window's
+ * values need to be at hand. Undefined when a level before them is out of
+ * range: the caller then decodes the page whole, which reports it.
+ */
+export function plainPageWindow(
+  head: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  cut: RowCut,
+  width: number,
+  valuesOf: (from: number, to: number) => Uint8Array,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const cursor = cursorOver(head)
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
+    const levels = levelArray(rows, maxDefinition)
+    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+    if (valueStart < 0) return undefined
+    checkLevels(levels, maxDefinition, 'definition', lead)
+    values = countLevel(levels, maxDefinition, 0, rows)
+    definitionLevels = levels
+  }
+  const from = cursor.offset + valueStart * width
+  const dataPage = decodePlain(cursorOver(valuesOf(from, from + values * width)), context.type, values, context.element.type_length)
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of plain texts of a
+ * flat column, from `bytes`, the page's start: the values before the window
+ * are passed over by their lengths (each checked against the bytes), and only
+ * the window's texts are made. 'short' when `bytes` end before the window's
+ * last value; undefined when a level before the window is out of range (the
+ * caller then decodes the page whole, which reports it).
+ */
+export function textPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath'>,
+  cut: RowCut,
+  check: TextCheck,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | 'short' | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  const cursor = cursorOver(bytes)
+  const { view } = cursor
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0) {
+    if (bytes.length < 4 || 4 + view.getUint32(0, true) > bytes.length) return 'short'
+    if (!skipAllPresentLevels(cursor, count, maxDefinition)) {
+      const levels = levelArray(rows, maxDefinition)
+      valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+      if (valueStart < 0) return undefined
+      checkLevels(levels, maxDefinition, 'definition', lead)
+      values = countLevel(levels, maxDefinition, 0, rows)
+      definitionLevels = levels
+    }
+  }
+  const end = bytes.length
+  let offset = cursor.offset
+  for (let i = 0; i < valueStart; i++) {
+    if (offset + 4 > end) return 'short'
+    offset += 4 + view.getUint32(offset, true)
+  }
+  // The window's own values: decodePlainTexts checks their lengths.
+  let last = offset
+  for (let i = 0; i < values; i++) {
+    if (last + 4 > end) return 'short'
+    last += 4 + view.getUint32(last, true)
+  }
+  if (last > end) return 'short'
+  const dataPage = decodePlainTexts({ view, offset }, values, undefined, undefined, check)
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
 }
 
 /**
@@ -133,21 +228,34 @@ function rowStarts(cursor: ByteCursor, bitWidth: number, count: number, maxLevel
   return { start, end: count, rows }
 }
 
+/** The entries of a window's rows in a page of a nested column, and where their values lie. */
+export interface NestedWindowLevels {
+  definitionLevels: ArrayLike<number>
+  repetitionLevels: ArrayLike<number>
+  /** Values of entries before the window, and in it. */
+  valueStart: number
+  values: number
+  /** Offset of the value section in the page. */
+  valuesAt: number
+  /** The entry after the window's last, or the page's entry count. */
+  entryEnd: number
+  dropped: number
+  endsWindow: boolean
+}
+
 /**
- * The rows `lead` … `lead + rows` of a version-1 page of a nested column
- * (decompressed), whose values are dictionary indices or plain fixed-width
- * values, as the decoded page of only those rows' entries. Undefined where the
- * column has no repetition levels, the page's first entry continues a row of
- * an earlier page, or a level before the window's end is out of range: the
- * caller then decodes it whole (and reports that level).
+ * Where the rows `lead` … `lead + rows` of a version-1 page of a nested
+ * column lie, from its level sections alone (`bytes` may end after them).
+ * Undefined where the column has no repetition levels, the page's first
+ * entry continues a row of an earlier page, or a level before the window's
+ * end is out of range: the caller then decodes it whole (and reports that level).
  */
-export function nestedPageWindow(
+export function nestedWindowLevels(
   bytes: Uint8Array,
   header: PageHeader,
-  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  context: Pick<PageContext, 'schemaPath'>,
   cut: RowCut,
-  width: number | undefined,
-): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+): NestedWindowLevels | undefined {
   const dph = header.data_page_header
   if (!dph) throw new Error('parquet data page header is undefined')
   const count = dph.num_values
@@ -168,18 +276,55 @@ export function nestedPageWindow(
   const valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), entryStart, definitionLevels, undefined, maxDefinition)
   if (valueStart < 0) return undefined
   checkLevels(definitionLevels, maxDefinition, 'definition', entryStart)
-  const values = countLevel(definitionLevels, maxDefinition, 0, entries)
-  let dataPage: DecodedPage['dataPage']
-  if (width === undefined) {
-    dataPage = decodeIndices(cursor, values, bytes.length, true, valueStart)
-  } else {
-    // The values before the window are passed over by their width; the reading checks the window's bytes are there.
-    cursor.offset += valueStart * width
-    dataPage = decodePlain(cursor, context.type, values, context.element.type_length)
-  }
   return {
-    page: { definitionLevels, repetitionLevels, dataPage },
+    definitionLevels,
+    repetitionLevels,
+    valueStart,
+    values: countLevel(definitionLevels, maxDefinition, 0, entries),
+    valuesAt: cursor.offset,
+    entryEnd,
     dropped: Math.min(cut.lead, found.rows),
     endsWindow: entryEnd < count,
   }
+}
+
+/**
+ * The window's values of a page whose levels `nestedWindowLevels` found:
+ * dictionary indices, or (with `width`) plain fixed-width values. `bytes`
+ * holds the page at least up to the window's last value.
+ */
+export function nestedWindowPage(
+  bytes: Uint8Array,
+  levels: NestedWindowLevels,
+  context: Pick<PageContext, 'type' | 'element'>,
+  width: number | undefined,
+): DecodedPage {
+  const cursor = { ...cursorOver(bytes), offset: levels.valuesAt }
+  let dataPage: DecodedPage['dataPage']
+  if (width === undefined) {
+    dataPage = decodeIndices(cursor, levels.values, bytes.length, true, levels.valueStart)
+  } else {
+    // The values before the window are passed over by their width; the reading checks the window's bytes are there.
+    cursor.offset += levels.valueStart * width
+    dataPage = decodePlain(cursor, context.type, levels.values, context.element.type_length)
+  }
+  return { definitionLevels: levels.definitionLevels, repetitionLevels: levels.repetitionLevels, dataPage }
+}
+
+/**
+ * The rows `lead` … `lead + rows` of a version-1 page of a nested column
+ * (decompressed), whose values are dictionary indices or plain fixed-width
+ * values, as the decoded page of only those rows' entries; undefined as for
+ * nestedWindowLevels.
+ */
+export function nestedPageWindow(
+  bytes: Uint8Array,
+  header: PageHeader,
+  context: Pick<PageContext, 'schemaPath' | 'type' | 'element'>,
+  cut: RowCut,
+  width: number | undefined,
+): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
+  const levels = nestedWindowLevels(bytes, header, context, cut)
+  if (!levels) return undefined
+  return { page: nestedWindowPage(bytes, levels, context, width), dropped: levels.dropped, endsWindow: levels.endsWindow }
 }

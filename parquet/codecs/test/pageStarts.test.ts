@@ -1,7 +1,7 @@
 // Windows that end inside one large compressed page decompress only the
 // page's start: from the start of the chunk alone (a fetch of its first
-// bytes), and from a start kept by an earlier window that a later one
-// outgrows. Their rows equal DuckDB's; a start that a damaged or cut stream
+// bytes), from a start kept by an earlier window that a later one outgrows,
+// and as a page's first window far into it. Their rows equal DuckDB's; a start that a damaged or cut stream
 // can't give ends in an Error naming the codec.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -31,8 +31,12 @@ const table = (rows: number) => `
     (hash(i) % 1000000007)::DOUBLE / 1000 AS value,
     'name-' || i || '-' || md5(i::VARCHAR) AS name,
     'city-' || (hash(i * 7) % 100) AS city,
+    CASE WHEN i % 9 = 0 THEN NULL ELSE 'note ' || md5((i * 3)::VARCHAR) END AS note,
     CASE WHEN i % 7 = 0 THEN NULL ELSE (hash(i * 3) % 1000)::INTEGER END AS score,
-    [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags
+    CASE WHEN i % 5 = 0 THEN NULL ELSE (hash(i * 23) % 1000000007)::DOUBLE / 3 END AS measure,
+    [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags,
+    -- plain doubles in lists, with null lists, empty lists and null elements
+    CASE WHEN i % 11 = 0 THEN NULL ELSE [CASE WHEN j % 3 = 1 THEN NULL ELSE (hash(i * 17 + j) % 1000000007)::DOUBLE / 7 END FOR j IN range((hash(i * 19) % 5)::BIGINT)] END AS samples
   FROM range(${rows}) t(i)`
 
 const codecs = ['GZIP', 'ZSTD', 'BROTLI', 'LZ4_RAW'] as const
@@ -58,11 +62,21 @@ function countingStarts(codec: Codec): { table: DecompressorTable; starts: numbe
   const counts = { starts: 0, fromPart: 0 }
   const standard = standardDecompressors[codec]!
   const counted: Decompressor = (input, outputLength) => standard(input, outputLength)
-  counted.start = (input, length, pageLength, compressedLength) => {
+  counted.start = (input, length, pageLength, compressedLength, from) => {
     counts.starts++
     if (input.length < compressedLength) counts.fromPart++
-    return standard.start!(input, length, pageLength, compressedLength)
+    return standard.start!(input, length, pageLength, compressedLength, from)
   }
+  if (standard.startWith) {
+    counted.startWith = (input, length, pageLength, compressedLength, look) => {
+      counts.starts++
+      if (input.length < compressedLength) counts.fromPart++
+      return standard.startWith!(input, length, pageLength, compressedLength, look)
+    }
+  }
+  // The reader takes a slow codec's windows its own way.
+  if (standard.slow) counted.slow = true
+  if (standard.startUnit) counted.startUnit = standard.startUnit
   return Object.assign(counts, { table: { ...standardDecompressors, [codec]: counted } })
 }
 
@@ -77,10 +91,11 @@ describe.each(codecs)('%s', codec => {
     const con = await duckdb()
     // Near the start (from the chunk's first bytes), deeper (outgrowing the
     // kept start), back inside it, and far into the page.
+    // First, on a source of its own, a page's first window far into it.
     const rows = rowsOf(codec)
-    for (const [rowStart, rowEnd] of [[0, 500], [rows * 0.15, rows * 0.15 + 500], [100, 101], [rows * 0.7, rows * 0.7 + 500]] as [number, number][]) {
+    for (const [rowStart, rowEnd, own] of [[Math.round(rows * 0.55), Math.round(rows * 0.55) + 300, true], [0, 500], [rows * 0.15, rows * 0.15 + 500], [100, 101], [rows * 0.7, rows * 0.7 + 500]] as [number, number, boolean?][]) {
       let rows: Row[] = []
-      await readParquetData({ file, metadata, rowStart, rowEnd, rowFormat: 'object', compressors: counting.table, onComplete: r => { rows = r as Row[] } })
+      await readParquetData({ file: own ? memoryByteSource(bytes) : file, metadata, rowStart, rowEnd, rowFormat: 'object', compressors: counting.table, onComplete: r => { rows = r as Row[] } })
       const theirs = (await con.runAndReadAll(`SELECT * FROM read_parquet('${pathOf(codec)}') LIMIT ${rowEnd - rowStart} OFFSET ${rowStart}`)).getRowObjectsJS()
       expect(rows).toHaveLength(rowEnd - rowStart)
       expect(compareRows(root, rows, theirs as Record<string, unknown>[]), `rows ${rowStart}..${rowEnd}`).toEqual([])
@@ -101,6 +116,9 @@ describe.each(codecs)('%s', codec => {
     const page = Buffer.from(standardDecompressors[codec]!(body, size))
     expect(Buffer.from(start(body, size >> 1, size, body.length)).equals(page.subarray(0, size >> 1))).toBe(true)
     expect(Buffer.from(start(body.subarray(0, body.length >> 1), size >> 3, size, body.length)).equals(page.subarray(0, size >> 3))).toBe(true)
+    // Only the bytes from `from` on, from the whole body and from part of it.
+    expect(Buffer.from(start(body, size >> 1, size, body.length, size >> 2)).equals(page.subarray(size >> 2, size >> 1))).toBe(true)
+    expect(Buffer.from(start(body.subarray(0, body.length >> 1), size >> 3, size, body.length, 1000)).equals(page.subarray(1000, size >> 3))).toBe(true)
     const garbage = body.slice()
     garbage.fill(0xff, 0, 64)
     for (const [kind, input, length] of [
