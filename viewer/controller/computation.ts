@@ -1,4 +1,5 @@
 import { readWholeColumns } from '../access'
+import type { ColumnArray } from '../access'
 import { textsOfSpans } from '../access/spanTexts'
 import { valuesOfColumn } from '../access/compactColumn'
 import { isEmptyPipeline, NO_GROUPS } from '../pipeline'
@@ -71,6 +72,12 @@ export function cancelComputation(core: ControllerCore): void {
 }
 
 /** Publishes the step under way, at most once per interval unless the task changes. */
+/** Whether a list column's sort texts serve its filters and grouping, its values not made. */
+function sortTextsServe(values: ColumnArray, column: string, pipeline: PipelineState): boolean {
+  const keysOnly = pipeline.filters.every((spec) => spec.column !== column || ((spec.operator === 'one_of' || spec.operator === 'none_of') && values.sortTextsOfKeys === true))
+  return keysOnly && (pipeline.groups[0]?.column !== column || values.sortTextsExact === true)
+}
+
 function progressReporter(core: ControllerCore, isStale: () => boolean) {
   const startedAt = performance.now()
   let lastAt = 0
@@ -131,10 +138,11 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       columns.recount(name)
       if (isStale()) return
     }
-    // Filters and grouping compare lists by value: a compact list column's values are made first, a page at a time.
+    // Filters and grouping compare lists by value: a compact list column's values are made first, a page at a time,
+    // unless its sort texts serve (key filters on texts that are keys, a grouping on texts that tell values apart).
     for (const column of new Set([...pipeline.filters, ...pipeline.groups.slice(0, 1)].map((spec) => spec.column))) {
       const values = columns.get(column)
-      if (values?.sortTexts !== undefined) {
+      if (values?.sortTexts !== undefined && !sortTextsServe(values, column, pipeline)) {
         await valuesOfColumn(values, yieldToEventLoop)
         columns.recount(column)
       }

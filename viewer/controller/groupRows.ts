@@ -1,4 +1,4 @@
-import { compactValueAt } from '../access/compactColumn'
+import { compactValueAt, rowValueOf } from '../access/compactColumn'
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_MASK, pagedOf } from '../access'
 import type { ColumnArray } from '../access'
@@ -383,7 +383,8 @@ function wordsTied(words: Uint32Array[], at: number): boolean {
 
 function valueAt(values: ColumnArray, row: number): ParquetValue {
   if (values.nulls !== undefined || values.flags !== undefined || values.codes !== undefined) return compactValueAt(values, row)
-  return (values.pages[row >>> PAGE_BITS] as ArrayLike<ParquetValue>)[row & PAGE_MASK]
+  // A list column's values may not be made: the row's own is then made alone.
+  return rowValueOf(values, row)
 }
 
 /**

@@ -30,7 +30,8 @@ export async function getUniqueValues(core: ControllerCore, column: string): Pro
     columnCache.set(column, values)
   }
   // Codes and booleans are counted by code; other compact columns (numbers with nulls, lists) by value, made first a page at a time.
-  if (values.codes === undefined && values.flags === undefined) await valuesOfColumn(values, yieldToEventLoop)
+  // Lists whose sort texts are their keys are counted by those texts.
+  if (values.codes === undefined && values.flags === undefined && values.sortTextsOfKeys !== true) await valuesOfColumn(values, yieldToEventLoop)
   columnCache.recount(column)
   const counts = await valueCountsOnClock(values, workClock(), () => false)
   distinctCache.set(column, counts)

@@ -14,7 +14,7 @@ import { createTableDataStore, filterRows } from '../controller'
 import { MAP_LIMIT, valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
 import { matchingValueIndices } from '../menu/selection'
-import { applyFilters, compareForSort, valueCountLists, valueCounts } from '../pipeline'
+import { applyFilters, compareForSort, filterKeyOf, valueCountLists, valueCounts } from '../pipeline'
 import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { computed, duckFiles, ready, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
@@ -134,6 +134,37 @@ describe('a column past the table limit', () => {
     const state = await waitForState(store, computed)
     const kept = await duck.connection.runAndReadAll(`SELECT count(*)::INTEGER FROM read_parquet('${path}') WHERE t IS NOT NULL AND t <> 'k5'`)
     expect(state.filteredRowCount).toBe(kept.getRows()[0]?.[0])
+    store.dispose()
+  })
+})
+
+describe('a column of lists through the store', () => {
+  it('groups, filters by keys and lists its values as DuckDB counts them', async () => {
+    const rows = 20_000
+    const { path, bytes } = await duck.write('lists', `SELECT [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags,
+      CASE WHEN i % 9 = 0 THEN NULL ELSE [(i % 3)::INTEGER] END AS one FROM range(${rows}) t(i)`)
+    const store = createTableDataStore({ data: bytes })
+    await waitForState(store, ready)
+    const counts = async (column: string) => {
+      const reader = await duck.connection.runAndReadAll(`SELECT to_json(${column})::VARCHAR, count(*)::INTEGER FROM read_parquet('${path}') GROUP BY ALL`)
+      return new Map(reader.getRows().map(([key, count]) => [key === null ? null : String(key).replaceAll(' ', ''), count as number]))
+    }
+    for (const column of ['tags', 'one']) {
+      const expected = await counts(column)
+      store.setGroups([{ column }])
+      const grouped = await waitForState(store, computed)
+      const sizes = new Map(Array.from({ length: grouped.groups.length }, (_, g) => [
+        filterKeyOf(grouped.groups.keyAt(g)), (grouped.groups.starts[g + 1] as number) - (grouped.groups.starts[g] as number)]))
+      expect(sizes).toEqual(expected)
+      store.setGroups([])
+      const list = await store.getUniqueValues(column)
+      expect(new Map(Array.from({ length: list.size }, (_, i) => [list.keyAt(i), list.countAt(i)]))).toEqual(expected)
+      store.setFilter({ column, operator: 'one_of', value: ['[0]', '[0,1]', null] })
+      const filtered = await waitForState(store, computed)
+      expect(filtered.filteredRowCount).toBe((expected.get('[0]') ?? 0) + (expected.get('[0,1]') ?? 0) + (expected.get(null) ?? 0))
+      store.clearFilters()
+      await waitForState(store, computed)
+    }
     store.dispose()
   })
 })
