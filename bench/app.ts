@@ -348,6 +348,27 @@ async function measure(program: Program, spawned: number): Promise<void> {
   }
   report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
   report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
+  // Near jumps: from the middle by about 1,300 rows at a time, to rows not yet
+  // read in a row group whose pages are kept.
+  const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!
+  const jumpTo = async (fraction: number, what: string) => {
+    await execute(
+      session,
+      `const scroll = window.benchScroll()
+       scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * ${fraction}
+       const wanted = Math.round((scroll.scrollTop / (scroll.scrollHeight - scroll.clientHeight)) * (${BENCH_ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
+       window.benchTimeUntil(() => {
+         const rows = window.benchRowsInView()
+         return Math.abs(Number(rows[0]?.getAttribute('aria-rowindex')) - wanted) <= 8 && window.benchLoaded(rows)
+       }, 120000)`,
+    )
+    const took = await result(session, 130_000, what)
+    await new Promise((r) => setTimeout(r, 300))
+    return took
+  }
+  const near: number[] = []
+  for (let step = 1; step <= 8; step++) near.push(await jumpTo(0.5 + step * 0.00013, `near jump ${step}`))
+  report('jumps of ~1,300 rows in a row group already read (pages kept): median, max', `${ms(median(near))}, ${ms(Math.max(...near))}`, '≤ 100 ms')
 
   // Drawing alone: back and forth over rows already loaded, by one pixel, then
   // by 8 (≈54 rows, more than are drawn: every drawn row changes each frame).

@@ -111,11 +111,23 @@ describe('a 2,000,000-row file', () => {
     })
     expect(bar.bar).toBeCloseTo(0.6 * (bar.cell - 25), 1)
     await screenshot(page, 'grid-loading-rows')
+    // The bars' elements, kept to see that the values take their place rather than new elements.
+    await page.evaluate((row) => {
+      const bars = document.querySelectorAll(`[role="row"][aria-rowindex="${row}"] [data-skeleton]`)
+      ;(window as unknown as { bars: Element[] }).bars = [...bars]
+    }, middle)
     held.release()
     // The rows viewport is 524 pixels: 16 whole rows, so the first row ranges over 0 … ROWS − 16.
     expect(middle - 1).toBe(Math.round(0.5 * (ROWS - 16)))
     await waitForRows(page, middle)
     expect((await rowTexts(page, middle))?.slice(0, 3)).toEqual([String(middle), String(middle - 1), `row ${middle - 1}`])
+    expect(
+      await page.evaluate((row) => {
+        const cells = [...document.querySelectorAll(`[role="row"][aria-rowindex="${row}"] [role="gridcell"]`)]
+        const bars = (window as unknown as { bars: Element[] }).bars
+        return cells.map((cell, i) => cell.firstElementChild === bars[i] && !bars[i]!.hasAttribute('data-skeleton'))
+      }, middle),
+    ).toEqual([true, true, true])
   })
 
   it('keeps the elements of rows that stay drawn, and after a long move reuses them in place', async () => {

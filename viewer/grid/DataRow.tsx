@@ -3,7 +3,6 @@ import type { ParquetValue } from '../../parquet/types'
 import type { ColumnState } from '../columns'
 import { formatValue, isNumericType, type ValueType } from '../format'
 import { rowClasses } from './gridStyles'
-import { SkeletonBar } from './SkeletonBar'
 
 const CELL = { cell: true }
 
@@ -80,7 +79,12 @@ export const DataRow = memo(function DataRow({
             className={className}
             style={{ width, minWidth: width, maxWidth: width }}
           >
-            {row === undefined ? <SkeletonBar /> : <span className={rowClasses.cellText}>{formatValue(row[column.key], type, CELL)}</span>}
+            {/* One span either way: a cell going from bar to text (or back) keeps its element and changes its class and text. */}
+            {row === undefined ? (
+              <span data-skeleton="" className={rowClasses.skeleton} />
+            ) : (
+              <span className={rowClasses.cellText}>{formatValue(row[column.key], type, CELL)}</span>
+            )}
           </div>
         )
       })}

@@ -160,7 +160,25 @@ export function TableViewer({
   const rowNumberWidth = rowNumberWidthFor(controller.filteredRowCount)
   const gridWidth = totalWidth + rowNumberWidth
 
-  const scroller = useVirtualScroller({ containerHeight: container.size.height, rowCount: displayCount, resetKey: metadata })
+  // Row requests for a window of display positions. The ensure calls are read
+  // through a ref: the scroller asks ahead of its render, and the effect below
+  // asks again when the counts or the loaded rows change.
+  const ensureRef = useRef({ controller, displayList, displayCount })
+  useLayoutEffect(() => {
+    ensureRef.current = { controller, displayList, displayCount }
+  })
+  const askRows = useCallback((start: number, end: number) => {
+    const { controller: data, displayList: list, displayCount: count } = ensureRef.current
+    if (count === 0) return
+    if (list === null) {
+      data.ensureRange(start, end)
+      return
+    }
+    const positions = rowPositionsIn(list, start, end)
+    if (positions.length > 0) data.ensureIndices(positions)
+  }, [])
+
+  const scroller = useVirtualScroller({ containerHeight: container.size.height, rowCount: displayCount, resetKey: metadata, onWindowAhead: askRows })
   const { startIndex, endIndex } = scroller
 
   // What scroll-into-view needs from the latest render.
@@ -212,22 +230,11 @@ export function TableViewer({
     if (settledRows !== undefined) reportsRef.current.onShownRowsChange?.(settledRows)
   }, [settledRows])
 
-  // Row requests for the drawn window. The ensure calls are read through a
-  // ref: only the window, the counts and renderTick decide when to ask.
-  const ensureRef = useRef(controller)
-  useLayoutEffect(() => {
-    ensureRef.current = controller
-  })
+  // Row requests for the drawn window: only the window, the counts and renderTick decide when to ask.
   const { renderTick } = controller
   useEffect(() => {
-    if (displayCount === 0) return
-    if (displayList === null) {
-      ensureRef.current.ensureRange(startIndex, endIndex)
-      return
-    }
-    const positions = rowPositionsIn(displayList, startIndex, endIndex)
-    if (positions.length > 0) ensureRef.current.ensureIndices(positions)
-  }, [startIndex, endIndex, displayCount, renderTick, displayList])
+    askRows(startIndex, endIndex)
+  }, [askRows, startIndex, endIndex, displayCount, renderTick, displayList])
 
   // Keys of the drawn rows follow from the window last drawn; kept at commit,
   // so a render that is thrown away leaves no trace.

@@ -322,9 +322,11 @@ export function useGridTools(input: GridToolsInput): GridTools {
   }
 
   // Opening widths: by type, widened to the first rows' values, once per file.
+  // A layout effect: the rows are first painted at their fitted widths, not
+  // painted, laid out anew and painted again a moment later.
   const fittedFor = useRef<TableMetadata | null>(null)
   const { renderTick } = controller
-  useEffect(() => {
+  useLayoutEffect(() => {
     const { controller: data, visibleColumns: columns, valueTypes: types, setColumnWidth } = latest.current
     if (metadata === null || fittedFor.current === metadata || columns.length === 0) return
     const count = Math.min(OPENING_ROWS, metadata.rowCount)

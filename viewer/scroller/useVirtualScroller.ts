@@ -28,6 +28,11 @@ export interface VirtualScrollerOptions {
   rowCount: number
   /** Changes when a new file is loaded; the scroll position then returns to the top. */
   resetKey: unknown
+  /**
+   * Told the rows a scroll is about to draw, before they are drawn: their
+   * reads start then rather than after the placeholder rows are laid out and painted.
+   */
+  onWindowAhead?: (startIndex: number, endIndex: number) => void
 }
 
 export interface VirtualScroller {
@@ -52,7 +57,7 @@ export interface VirtualScroller {
  * The DOM side of the scroller: reads the element's position and height,
  * observes its size, and moves it. All arithmetic is in ./math.
  */
-export function useVirtualScroller({ containerHeight, rowCount, resetKey }: VirtualScrollerOptions): VirtualScroller {
+export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWindowAhead }: VirtualScrollerOptions): VirtualScroller {
   const [element, setElement] = useState<HTMLElement | null>(null)
   const [scrollTop, setScrollTop] = useState(0)
   const [recordedHeight, setRecordedHeight] = useState(0)
@@ -62,6 +67,8 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   const elementRef = useRef<HTMLElement | null>(null)
   const mappingRef = useRef<ScrollMapping>({ rawStart: 0, scaled: false, totalHeight: 0, totalRows: 0 })
   const rowCountRef = useRef(rowCount)
+  const pinRef = useRef<Pin | null>(null)
+  const aheadRef = useRef(onWindowAhead)
   const observerRef = useRef<ResizeObserver | null>(null)
 
   const viewportHeight = viewportHeightOf(element?.clientHeight ?? 0, recordedHeight, containerHeight)
@@ -71,7 +78,18 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   useLayoutEffect(() => {
     mappingRef.current = scrollWindow.mapping
     rowCountRef.current = rowCount
+    pinRef.current = pin
+    aheadRef.current = onWindowAhead
   })
+
+  // The window a scroll position will draw, told ahead of the render.
+  const tellAhead = useCallback((scrollTop: number, clientHeight: number, pinned: Pin | null) => {
+    const ahead = aheadRef.current
+    if (ahead === undefined) return
+    const first = pinned !== null && pinned.scrollTop === scrollTop ? pinned.first : undefined
+    const next = computeScrollWindow(scrollTop, clientHeight, rowCountRef.current, first)
+    ahead(next.startIndex, next.endIndex)
+  }, [])
 
   const record = useCallback((el: HTMLElement) => {
     setScrollTop(el.scrollTop)
@@ -83,8 +101,10 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
   // than one frame later.
   const onScroll = useCallback(() => {
     const el = elementRef.current
-    if (el !== null) flushSync(() => record(el))
-  }, [record])
+    if (el === null) return
+    if (el.clientHeight > 0) tellAhead(el.scrollTop, el.clientHeight, pinRef.current)
+    flushSync(() => record(el))
+  }, [record, tellAhead])
 
   // Scaled mode: shows `first` at the top, on the pixel nearest it.
   const pinFirstRow = useCallback((el: HTMLElement, first: number) => {
@@ -92,11 +112,12 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey }: Virt
     const clamped = Math.min(scaledMaxFirst(rows, el.clientHeight), Math.max(0, first))
     el.scrollTop = scaledScrollTopFor(clamped, rows, el.clientHeight)
     const settled = el.scrollTop
+    tellAhead(settled, el.clientHeight, { scrollTop: settled, first: clamped })
     flushSync(() => {
       setPin({ scrollTop: settled, first: clamped })
       setScrollTop(settled)
     })
-  }, [])
+  }, [tellAhead])
 
   // The wheel moves by rows in scaled mode too; the browser's own scrolling
   // would move by pixels of the scaled range, hundreds of rows a notch.

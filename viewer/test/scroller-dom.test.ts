@@ -118,6 +118,29 @@ describe('virtual scroller in a browser', () => {
     expect((await first()) - start).toBe(8)
   })
 
+  it.each([
+    ['a linear scroll position', 1000, async () => scrollTo(20_000)],
+    ['a scaled scroll position', 10_000_000, async () => scrollTo(700_000)],
+    ['a wheel notch in scaled mode', 10_000_000, async () => {
+      await page.mouse.move(400, 300)
+      await page.mouse.wheel(0, 400)
+      await settle()
+    }],
+  ] as const)('tells the window of %s before drawing it', async (_, rowCount, move) => {
+    await setHarness({ rowCount })
+    await scrollToRow(Math.floor(rowCount / 4))
+    const before = await snapshot()
+    await page.evaluate(() => window.harness.told.splice(0))
+    await move()
+    const after = await snapshot()
+    expect(after.startIndex).not.toBe(before.startIndex)
+    const told = await page.evaluate(() => window.harness.told)
+    // The first telling of the new window came while the old rows were still drawn.
+    const first = told.find((t) => t.startIndex === after.startIndex && t.endIndex === after.endIndex)
+    expect(first).toBeDefined()
+    expect(first!.drawnFirst).toBe(before.startIndex)
+  })
+
   it('reaches every row of 10,000,000 by single steps in scaled mode', async () => {
     await setHarness({ rowCount: 10_000_000 })
     await scrollToRow(7_654_321)

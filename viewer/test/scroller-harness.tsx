@@ -23,6 +23,8 @@ interface Harness {
   scrollToRow(row: number): void
   /** Flat positions whose top edge lies inside the rows' viewport, measured in the DOM. */
   visibleRows(): number[]
+  /** Windows told ahead of their render, each with the first row drawn at the time. */
+  told: { startIndex: number; endIndex: number; drawnFirst: number }[]
 }
 
 declare global {
@@ -31,9 +33,19 @@ declare global {
   }
 }
 
+const told: Harness['told'] = []
+
 function Grid() {
   const [state, setState] = useState<HarnessState>({ rowCount: 1000, resetKey: 0, groupedHeaders: null })
-  const scroller = useVirtualScroller({ containerHeight: 400, rowCount: state.rowCount, resetKey: state.resetKey })
+  const scroller = useVirtualScroller({
+    containerHeight: 400,
+    rowCount: state.rowCount,
+    resetKey: state.resetKey,
+    onWindowAhead: (startIndex, endIndex) => {
+      const drawnFirst = Number(document.querySelector<HTMLElement>('[data-row]')?.dataset.row ?? -1)
+      told.push({ startIndex, endIndex, drawnFirst })
+    },
+  })
   const scrollerRef = useRef(scroller)
   scrollerRef.current = scroller
   const headers = state.groupedHeaders
@@ -75,6 +87,7 @@ function Grid() {
     },
     active: navigation.activeCell,
     scrollToRow: scroller.scrollToRow,
+    told,
     visibleRows: () => {
       const el = scrollerRef.current.scrollEl
       if (el === null) return []

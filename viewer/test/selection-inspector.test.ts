@@ -2,7 +2,7 @@
 // keys that extend them, column fitting, and a value as the inspector's tree.
 
 import { describe, expect, it } from 'vitest'
-import { fittedWidth, MAX_FIT_WIDTH } from '../columns'
+import { fittedWidth, MAX_FIT_WIDTH, widestCandidates } from '../columns'
 import type { ValueType } from '../format'
 import { inspectTree, isGeometryValue, memberPath, valueView, type InspectNode } from '../inspector'
 import {
@@ -90,6 +90,35 @@ describe('column fitting', () => {
   })
   it('counts the type label under the name', () => {
     expect(fittedWidth([], measure, { name: 'd', type: 'DECIMAL(38,2)', measure })).toBe(13 * 7 + 44)
+  })
+
+  // A font whose pairs "AV" and "To" kern by 1.5 pixels, the most a 13-pixel UI font moves a pair;
+  // the estimate adds up characters and misses the kerning.
+  const charWidth = (char: string) => (char === 'W' || char === 'M' ? 11 : char === 'i' || char === 'l' || char === '1' ? 3.5 : 7)
+  const kerned = Object.assign(
+    (text: string) => [...text].reduce((sum, char) => sum + charWidth(char), 0) - 1.5 * (text.match(/AV|To/g)?.length ?? 0),
+    { estimate: (text: string) => ([...text].some((char) => char > 'ÿ') ? undefined : [...text].reduce((sum, char) => sum + charWidth(char), 0)) },
+  )
+  const plain = (text: string) => kerned(text)
+  it.each([
+    // Estimated 70 but drawn 62.5: the widest is the text estimated 66.5.
+    ['a kerned text whose estimate is the widest', ['AVAVAVAVAV', 'xxxxxxxxxi', 'xxx'], 93],
+    ['narrow and wide letters of one length', ['iiiiiiiiii', 'WWWWWWWWWW', 'MMMMMMMMMM'], 136],
+    ['the widest text is the only one the estimate cannot judge', ['abc', 'de', '漢字漢字漢字漢字漢字漢字漢字漢字漢字'], 152],
+    ['numbers', ['1', '1111111111', '99', '-1,234.5'], 79],
+    ['no texts', [], 55],
+  ])('measuring the likely widest gives the same width as measuring all: %s', (_, texts, width) => {
+    const all = fittedWidth(texts, plain, { name: 'id', measure: plain })
+    expect(fittedWidth(texts, kerned, { name: 'id', measure: plain })).toBe(all)
+    expect(all).toBe(width)
+  })
+  it('measures only the texts near the widest estimate', () => {
+    const seen: string[] = []
+    const counting = Object.assign((text: string) => (seen.push(text), kerned(text)), { estimate: kerned.estimate })
+    const texts = Array.from({ length: 50 }, (_, i) => 'x'.repeat(1 + (i % 20)))
+    fittedWidth(texts, counting, { name: 'id', measure: plain })
+    expect([...new Set(seen)]).toEqual(['x'.repeat(18), 'x'.repeat(19), 'x'.repeat(20)])
+    expect(widestCandidates(['abc', '漢', 'abcdef'], kerned.estimate)).toEqual(['漢', 'abcdef'])
   })
 })
 
