@@ -52,7 +52,17 @@ export async function spanKeyTestOnClock(filter: FilterSpec, spans: SpanTexts, c
     classifyKeys(parts, at, Math.min(parts.keys.length, at + KEY_SLICE))
     if (clock.due()) await clock.pause()
   }
-  const table = parts.texts.length === 0 ? null : newKeyTable(parts.texts)
+  let table: KeyTable | null = null
+  if (parts.texts.length > 0) {
+    // A million keys' lengths are a step of their own: added up a slice at a time.
+    const { texts } = parts
+    const offsets = largeUint32Array(texts.length + 1)
+    for (let at = 0; at < texts.length; at += KEY_SLICE) {
+      addLengths(texts, offsets, at, Math.min(texts.length, at + KEY_SLICE))
+      if (clock.due()) await clock.pause()
+    }
+    table = keyTableOf(offsets, texts.length)
+  }
   if (table !== null) {
     // Keys go in all over the slots: their memory is first written in order, in slices.
     for (let at = 0; at < table.slots.length; at += KEY_SLICE * 16) {
@@ -141,10 +151,19 @@ interface KeyTable {
 /** The table's arrays, sized for the texts; filled by fillKeyBytes and insertKeys. */
 function newKeyTable(texts: string[]): KeyTable {
   const offsets = largeUint32Array(texts.length + 1)
-  for (let i = 0; i < texts.length; i++) offsets[i + 1] = (offsets[i] as number) + (texts[i] as string).length
+  addLengths(texts, offsets, 0, texts.length)
+  return keyTableOf(offsets, texts.length)
+}
+
+/** Where keys from … to−1 end, each after the one before. */
+function addLengths(texts: string[], offsets: Uint32Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) offsets[i + 1] = (offsets[i] as number) + (texts[i] as string).length
+}
+
+function keyTableOf(offsets: Uint32Array, count: number): KeyTable {
   let size = 4
-  while (size < texts.length * 2) size *= 2
-  return { bytes: largeUint8Array(offsets[texts.length] as number), offsets, slots: largeArray(Int32Array, size) }
+  while (size < count * 2) size *= 2
+  return { bytes: largeUint8Array(offsets[count] as number), offsets, slots: largeArray(Int32Array, size) }
 }
 
 function fillKeyBytes(table: KeyTable, texts: string[], from: number, to: number): void {
