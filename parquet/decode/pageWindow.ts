@@ -33,28 +33,14 @@ export function indexPageWindow(
   context: Pick<PageContext, 'schemaPath'>,
   cut: RowCut,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
-  const dph = header.data_page_header
-  if (!dph) throw new Error('parquet data page header is undefined')
-  const count = dph.num_values
-  const lead = Math.min(cut.lead, count)
-  const rows = Math.min(cut.lead + cut.rows, count) - lead
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
   const cursor = cursorOver(bytes)
-  let valueStart = lead
-  let values = rows
-  let definitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const levels = levelArray(rows, maxDefinition)
-    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
-    if (valueStart < 0) return undefined
-    checkLevels(levels, maxDefinition, 'definition', lead)
-    values = countLevel(levels, maxDefinition, 0, rows)
-    definitionLevels = levels
-  }
+  const window = flatWindow(cursor, header, context.schemaPath, cut)
+  if (window === undefined) return undefined
+  const { definitionLevels, valueStart, values } = window
   return {
     page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage: decodeIndices(cursor, values, bytes.length, true, valueStart) },
-    dropped: lead,
-    endsWindow: lead + rows < count,
+    dropped: window.lead,
+    endsWindow: window.endsWindow,
   }
 }
 
@@ -74,27 +60,13 @@ export function plainPageWindow(
   width: number,
   valuesOf: (from: number, to: number) => Uint8Array,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | undefined {
-  const dph = header.data_page_header
-  if (!dph) throw new Error('parquet data page header is undefined')
-  const count = dph.num_values
-  const lead = Math.min(cut.lead, count)
-  const rows = Math.min(cut.lead + cut.rows, count) - lead
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
   const cursor = cursorOver(head)
-  let valueStart = lead
-  let values = rows
-  let definitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
-    const levels = levelArray(rows, maxDefinition)
-    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
-    if (valueStart < 0) return undefined
-    checkLevels(levels, maxDefinition, 'definition', lead)
-    values = countLevel(levels, maxDefinition, 0, rows)
-    definitionLevels = levels
-  }
+  const window = flatWindow(cursor, header, context.schemaPath, cut)
+  if (window === undefined) return undefined
+  const { definitionLevels, valueStart, values } = window
   const from = cursor.offset + valueStart * width
   const dataPage = decodePlain(cursorOver(valuesOf(from, from + values * width)), context.type, values, context.element.type_length)
-  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: window.lead, endsWindow: window.endsWindow }
 }
 
 /**
@@ -112,28 +84,14 @@ export function textPageWindow(
   cut: RowCut,
   check: TextCheck,
 ): { page: DecodedPage; dropped: number; endsWindow: boolean } | 'short' | undefined {
-  const dph = header.data_page_header
-  if (!dph) throw new Error('parquet data page header is undefined')
-  const count = dph.num_values
-  const lead = Math.min(cut.lead, count)
-  const rows = Math.min(cut.lead + cut.rows, count) - lead
-  const maxDefinition = maxDefinitionLevel(context.schemaPath)
+  if (!header.data_page_header) throw new Error('parquet data page header is undefined')
   const cursor = cursorOver(bytes)
   const { view } = cursor
-  let valueStart = lead
-  let values = rows
-  let definitionLevels: ArrayLike<number> = NO_LEVELS
-  if (maxDefinition > 0) {
-    if (bytes.length < 4 || 4 + view.getUint32(0, true) > bytes.length) return 'short'
-    if (!skipAllPresentLevels(cursor, count, maxDefinition)) {
-      const levels = levelArray(rows, maxDefinition)
-      valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
-      if (valueStart < 0) return undefined
-      checkLevels(levels, maxDefinition, 'definition', lead)
-      values = countLevel(levels, maxDefinition, 0, rows)
-      definitionLevels = levels
-    }
-  }
+  // The level section must be at hand whole.
+  if (maxDefinitionLevel(context.schemaPath) > 0 && (bytes.length < 4 || 4 + view.getUint32(0, true) > bytes.length)) return 'short'
+  const window = flatWindow(cursor, header, context.schemaPath, cut)
+  if (window === undefined) return undefined
+  const { definitionLevels, valueStart, values } = window
   const end = bytes.length
   let offset = cursor.offset
   for (let i = 0; i < valueStart; i++) {
@@ -148,7 +106,45 @@ export function textPageWindow(
   }
   if (last > end) return 'short'
   const dataPage = decodePlainTexts({ view, offset }, values, undefined, undefined, check)
-  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: lead, endsWindow: lead + rows < count }
+  return { page: { definitionLevels, repetitionLevels: NO_LEVELS, dataPage }, dropped: window.lead, endsWindow: window.endsWindow }
+}
+
+/** A window's rows in a version-1 page of a flat column, read from its definition levels. */
+interface FlatWindow {
+  /** Rows of the page before the window. */
+  lead: number
+  /** The window's definition levels (none when no row may be null or all are present). */
+  definitionLevels: ArrayLike<number>
+  /** Values of the page before the window's, and the window's own. */
+  valueStart: number
+  values: number
+  endsWindow: boolean
+}
+
+/**
+ * Reads the window's definition levels from `cursor` (at the page's start,
+ * left at its values), passing over the runs before it; undefined when a
+ * level before the window is out of range.
+ */
+function flatWindow(cursor: ByteCursor, header: PageHeader, schemaPath: PageContext['schemaPath'], cut: RowCut): FlatWindow | undefined {
+  const dph = header.data_page_header
+  if (!dph) throw new Error('parquet data page header is undefined')
+  const count = dph.num_values
+  const lead = Math.min(cut.lead, count)
+  const rows = Math.min(cut.lead + cut.rows, count) - lead
+  const maxDefinition = maxDefinitionLevel(schemaPath)
+  let valueStart = lead
+  let values = rows
+  let definitionLevels: ArrayLike<number> = NO_LEVELS
+  if (maxDefinition > 0 && !skipAllPresentLevels(cursor, count, maxDefinition)) {
+    const levels = levelArray(rows, maxDefinition)
+    valueStart = decodeHybridFrom(cursor, bitWidthOf(maxDefinition), lead, levels, undefined, maxDefinition)
+    if (valueStart < 0) return undefined
+    checkLevels(levels, maxDefinition, 'definition', lead)
+    values = countLevel(levels, maxDefinition, 0, rows)
+    definitionLevels = levels
+  }
+  return { lead, definitionLevels, valueStart, values, endsWindow: lead + rows < count }
 }
 
 /**
