@@ -1,7 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_SIZE } from '../access'
 import type { ColumnArray } from '../access'
-import { filterKeyOf, filterPredicate } from '../pipeline'
+import { filterKeyOf, filterPredicate, isTextKeys } from '../pipeline'
 import type { FilterKey, FilterSpec, ValuePredicate } from '../pipeline'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import type { ColumnLookup } from './sortOrder'
@@ -9,6 +9,7 @@ import { listKeyTest } from './listKeyFilter'
 import { keepPackedRows, packedKeys, packedRowTest } from './packedKeyFilter'
 import type { PackedKeys } from './packedKeyFilter'
 import { spanKeyTestOnClock } from './spanKeyFilter'
+import { holdsKey, textKeyTable } from './textKeyTable'
 import type { RowTest } from './spanKeyFilter'
 import { takeScratch } from './scratch'
 import type { WorkClock } from './workClock'
@@ -125,9 +126,15 @@ async function keysOnClock(keys: readonly FilterKey[], clock: WorkClock): Promis
 /** The filter's predicate (the pipeline's rule), its keys taken on the clock when there are very many. */
 async function predicateOnClock(filter: FilterSpec, clock: WorkClock): Promise<ValuePredicate> {
   const { operator, value } = filter
-  if ((operator !== 'one_of' && operator !== 'none_of') || !Array.isArray(value) || value.length <= PLAIN_KEYS) return filterPredicate(filter)
-  const keys = await keysOnClock(value as FilterKey[], clock)
+  if (operator !== 'one_of' && operator !== 'none_of') return filterPredicate(filter)
   const keep = operator === 'one_of'
+  // Text keys met by a column whose texts are values (also grouped by, say): looked up by their bytes.
+  if (isTextKeys(value)) {
+    const table = await textKeyTable(value, clock)
+    return (item) => holdsKey(table, filterKeyOf(item)) === keep
+  }
+  if (!Array.isArray(value) || value.length <= PLAIN_KEYS) return filterPredicate(filter)
+  const keys = await keysOnClock(value as FilterKey[], clock)
   return (item) => keys.has(filterKeyOf(item)) === keep
 }
 

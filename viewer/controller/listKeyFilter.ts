@@ -5,7 +5,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_MASK } from '../access'
 import type { ColumnArray } from '../access'
-import { filterKeyOf } from '../pipeline'
+import { filterKeyOf, plainOperand } from '../pipeline'
 import type { FilterKey, FilterSpec } from '../pipeline'
 import { spanKeyTestOnClock } from './spanKeyFilter'
 import type { RowTest } from './spanKeyFilter'
@@ -50,7 +50,8 @@ function numberListOf(key: FilterKey): NumberList | undefined {
 export async function listKeyTest(filter: FilterSpec, values: ColumnArray, clock: WorkClock): Promise<RowTest | undefined> {
   if (values.sortTexts === undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
   const keep = filter.operator === 'one_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as FilterKey[]) : []
+  const value = plainOperand(filter.value)
+  const keys = Array.isArray(value) ? (value as FilterKey[]) : []
   if (values.sortTextsOfKeys === true) {
     const texts = await sortTextsOfKeys(keys, clock)
     return (await spanKeyTestOnClock({ ...filter, value: texts }, values.sortTexts, clock)) ?? undefined

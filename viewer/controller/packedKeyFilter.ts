@@ -3,6 +3,7 @@
 // the high half then 0) are looked up in a hash table of the keys' bits, in a
 // loop that writes the passing rows itself.
 import type { ColumnArray } from '../access'
+import { plainOperand } from '../pipeline'
 import type { FilterKey, FilterSpec } from '../pipeline'
 import type { RowTest } from './spanKeyFilter'
 import type { WorkClock } from './workClock'
@@ -39,7 +40,8 @@ export async function packedKeys(filter: FilterSpec, values: ColumnArray, clock:
   const { packed, nulls } = values
   if (packed === undefined || (filter.operator !== 'one_of' && filter.operator !== 'none_of')) return undefined
   const keep = filter.operator === 'one_of'
-  const keys = Array.isArray(filter.value) ? (filter.value as FilterKey[]) : []
+  const value = plainOperand(filter.value)
+  const keys = Array.isArray(value) ? (value as FilterKey[]) : []
   const size = 2 ** Math.max(4, Math.ceil(Math.log2(2 * keys.length + 4)))
   const shift = 32 - Math.log2(size)
   const table: PackedKeys = {

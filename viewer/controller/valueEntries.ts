@@ -8,6 +8,8 @@ import type { ParquetValue } from '../../parquet/types'
 import type { ColumnArray } from '../access'
 import { spanTextAt } from '../access/spanTexts'
 import { searchSpans, spanNeedle } from '../access/spanSearch'
+import { textKeysOfSpans } from './textKeyTable'
+import type { WorkClock } from './workClock'
 import { compareForSort, filterKeyOf, sameKey } from '../pipeline'
 import type { FilterKey, ValueCounts } from '../pipeline'
 
@@ -58,6 +60,7 @@ function columnValueCounts(column: ColumnArray, size: number, rowAt: (i: number)
     ...(spans !== undefined && {
       searchTexts: (search: string, nullMatches: boolean, from: number, to: number, out: Uint32Array, count: number) =>
         searchSpans(spans, rowAt, spanNeedle(search), nullMatches, from, to, out, count),
+      textKeysOf: (entries: ArrayLike<number>, clock: WorkClock) => textKeysOfSpans(spans, (i) => rowAt(entries[i] as number), entries.length, clock),
     }),
     valueAt,
     keyAt,

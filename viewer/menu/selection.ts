@@ -9,6 +9,8 @@ import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { checkpoint, workClock, type WorkClock } from '../controller/workClock'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
+import { isTextKeys, type TextKeys } from '../pipeline/textKeys'
+import { textKeySet, textKeysOfList, textKeyTable } from '../controller/textKeyTable'
 
 export interface ValueSelection {
   mode: 'only' | 'except'
@@ -55,7 +57,11 @@ const PLAIN_SET_LIMIT = 1 << 16
 /** The keys of an active value filter; every value otherwise. A million keys are taken in slices on the clock. */
 export async function initialSelection(activeFilter: FilterSpec | undefined, clock: WorkClock = workClock()): Promise<ValueSelection> {
   const value = activeFilter?.value
-  if (!Array.isArray(value) || (activeFilter?.operator !== 'one_of' && activeFilter?.operator !== 'none_of')) return ALL_SELECTED
+  if (activeFilter?.operator !== 'one_of' && activeFilter?.operator !== 'none_of') return ALL_SELECTED
+  const mode = activeFilter.operator === 'one_of' ? 'only' : 'except'
+  // Text keys are looked up by their bytes, as the filter looks them up (one table for both).
+  if (isTextKeys(value)) return { mode, keys: textKeySet(await textKeyTable(value, clock)), from: activeFilter }
+  if (!Array.isArray(value)) return ALL_SELECTED
   let keys: ReadonlyKeys
   if (value.length <= PLAIN_SET_LIMIT) keys = new Set(value as FilterKey[])
   else {
@@ -66,7 +72,7 @@ export async function initialSelection(activeFilter: FilterSpec | undefined, clo
     }
     keys = many
   }
-  return { mode: activeFilter.operator === 'one_of' ? 'only' : 'except', keys, from: activeFilter }
+  return { mode, keys, from: activeFilter }
 }
 
 /** The selection with `key` (the list's entry `at`, when given) toggled. */
@@ -139,7 +145,9 @@ export async function applySelection(column: string, list: ValueCounts | null, s
   if (list === null) return { kind: 'none' }
   // Unchanged: the filter as it was, without a look at its keys.
   if (selection.from !== undefined) return { kind: 'set', filter: selection.from }
-  const set = (operator: 'one_of' | 'none_of', value: FilterKey[]): FilterApply => ({ kind: 'set', filter: { column, operator, value } })
+  const set = (operator: 'one_of' | 'none_of', value: FilterKey[] | TextKeys): FilterApply => ({ kind: 'set', filter: { column, operator, value } })
+  // Keys of texts kept as bytes go as text keys: a million of them then hold no string each.
+  const asKeys = async (keys: FilterKey[]): Promise<FilterKey[] | TextKeys> => (list.textKeysOf !== undefined ? textKeysOfList(keys, clock) : keys)
   // The named values are the checked ones in "only" mode, the unchecked ones in "except" mode;
   // with no value unchecked, no filter.
   const namedForm = selection.mode === 'only' ? 'one_of' : 'none_of'
@@ -148,7 +156,8 @@ export async function applySelection(column: string, list: ValueCounts | null, s
   if (selection.keys.size === 0 || list.size <= LOOK_UP_LIMIT) {
     const named = await namedEntries(list, selection, clock)
     const others = list.size - named.length
-    const keysAt = async (entries: ArrayLike<number>) => {
+    const keysAt = async (entries: ArrayLike<number>): Promise<FilterKey[] | TextKeys> => {
+      if (list.textKeysOf !== undefined) return list.textKeysOf(entries, clock)
       const keys: FilterKey[] = []
       for (let i = 0; i < entries.length; i++) {
         keys.push(list.keyAt(entries[i] as number))
@@ -187,7 +196,7 @@ export async function applySelection(column: string, list: ValueCounts | null, s
       if ((++i & STRIDE) === 0) await checkpoint(clock)
     }
     for (const key of added) named.push(key)
-    return set(namedForm, named)
+    return set(namedForm, await asKeys(named))
   }
   // More than half named: the others are found by their keys, which also drops keys the list does not hold.
   const others: FilterKey[] = []
@@ -197,7 +206,7 @@ export async function applySelection(column: string, list: ValueCounts | null, s
     if ((at & STRIDE) === STRIDE) await checkpoint(clock)
   }
   if (others.length === 0 && selection.mode === 'only') return { kind: 'clear' }
-  return set(otherForm, others)
+  return set(otherForm, await asKeys(others))
 }
 
 /** Entries between looks at the clock. */

@@ -1,6 +1,7 @@
 import type { ParquetValue } from '../../parquet/types'
 import { compareForSort } from './compare'
 import { filterKeyOf, type FilterKey } from './filterKey'
+import type { TextKeys } from './textKeys'
 
 /**
  * Every distinct value of a column with the number of rows holding it, in the
@@ -25,6 +26,12 @@ export interface ValueCounts {
    * `nullMatches`; returns the new count.
    */
   searchTexts?(search: string, nullMatches: boolean, from: number, to: number, out: Uint32Array, count: number): number
+  /**
+   * Present when the values are texts kept as bytes: the keys of the listed
+   * entries as text keys, copied from the texts' bytes a slice at a time
+   * between looks at the clock.
+   */
+  textKeysOf?(entries: ArrayLike<number>, clock: { due(): boolean; pause(): Promise<void> }): Promise<TextKeys>
 }
 
 /** Value counts as parallel plain lists: the pipeline's rule, small lists and tests. */

@@ -3,6 +3,7 @@ import { columnValuesOf } from './columns'
 import { compareValues } from './compare'
 import { filterKeyOf, type FilterKey } from './filterKey'
 import { plainTextOf } from './plainText'
+import { plainOperand } from './textKeys'
 import { valueKey } from './valueKey'
 import type { ColumnValues, FilterSpec } from './types'
 
@@ -18,7 +19,7 @@ function isNullish(value: ParquetValue): boolean {
  * per row.
  */
 export function filterPredicate(filter: FilterSpec): ValuePredicate {
-  const operand = filter.value
+  const operand = plainOperand(filter.value)
   switch (filter.operator) {
     case 'is_null':
       return isNullish

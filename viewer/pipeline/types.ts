@@ -1,4 +1,5 @@
 import type { ParquetValue } from '../../parquet/types'
+import type { TextKeys } from './textKeys'
 
 export type SortDirection = 'asc' | 'desc'
 
@@ -27,12 +28,13 @@ export type FilterOperator =
  * At most one per column. `value` is a list of texts for "in", a list of
  * filter keys (see filterKeyOf) for "one_of" and "none_of", unused by the
  * null tests. The value list sets "one_of" or "none_of", whichever lists
- * fewer keys: both keep exactly the rows whose values are checked.
+ * fewer keys: both keep exactly the rows whose values are checked. Many
+ * keys of a column of texts kept as bytes come as text keys.
  */
 export interface FilterSpec {
   column: string
   operator: FilterOperator
-  value?: ParquetValue
+  value?: ParquetValue | TextKeys
 }
 
 /** Only the first group spec decides the grouping; later ones are kept for the header. */

@@ -13,8 +13,8 @@ import type { ColumnArray } from '../access'
 import { createTableDataStore, filterRows } from '../controller'
 import { MAP_LIMIT, valueCountsOnClock } from '../controller/valueCounts'
 import { workClock } from '../controller/workClock'
-import { matchingValueIndices } from '../menu/selection'
-import { applyFilters, compareForSort, filterKeyOf, valueCountLists, valueCounts } from '../pipeline'
+import { ALL_SELECTED, applySelection, initialSelection, isSelected, matchingValueIndices, selectionWith, toggledSelection } from '../menu/selection'
+import { applyFilters, compareForSort, filterKeyOf, isTextKeys, valueCountLists, valueCounts } from '../pipeline'
 import type { FilterKey, FilterSpec, ValueCounts } from '../pipeline'
 import { computed, duckFiles, ready, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
@@ -134,6 +134,53 @@ describe('a column past the table limit', () => {
     const state = await waitForState(store, computed)
     const kept = await duck.connection.runAndReadAll(`SELECT count(*)::INTEGER FROM read_parquet('${path}') WHERE t IS NOT NULL AND t <> 'k5'`)
     expect(state.filteredRowCount).toBe(kept.getRows()[0]?.[0])
+    store.dispose()
+  })
+
+  it('takes a search’s values out as text keys, reopens on them and changes them, as DuckDB counts the rows', async () => {
+    const rows = 150_000
+    const text = `CASE WHEN i % 17 = 0 THEN NULL WHEN i % 19 = 0 THEN 'null' ELSE 'k' || (i * 7919 % 90000) END`
+    const { path, bytes } = await duck.write('keys', `SELECT ${text} AS t, i % 3 AS g FROM range(${rows}) t(i)`)
+    const count = async (where: string) =>
+      (await duck.connection.runAndReadAll(`SELECT count(*)::INTEGER FROM read_parquet('${path}') WHERE ${where}`)).getRows()[0]?.[0]
+    const store = createTableDataStore({ data: bytes })
+    await waitForState(store, ready)
+    const list = await store.getUniqueValues('t')
+    // Every value holding "k1" unchecked, as "Select none" does with a search's values.
+    const found = Uint32Array.from(matchingValueIndices(list, 'k1'))
+    const unchecked = selectionWith(ALL_SELECTED, list, found, false)
+    const applied = await applySelection('t', list, unchecked)
+    if (applied.kind !== 'set') throw new Error('expected a filter')
+    expect(applied.filter.operator).toBe('none_of')
+    const keys = applied.filter.value
+    if (!isTextKeys(keys)) throw new Error('expected text keys')
+    expect([keys.count, keys.withNull]).toEqual([found.length, false])
+    store.setFilter(applied.filter)
+    const withoutK1 = `t IS NULL OR NOT contains(t, 'k1')`
+    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(withoutK1))
+
+    // Reopened on the filter: the same values checked, by the keys' bytes.
+    const reopened = await initialSelection(applied.filter)
+    const wrong: number[] = []
+    for (let i = 0; i < list.size; i++) {
+      const key = list.keyAt(i)
+      if (isSelected(reopened, key, i) !== !(typeof key === 'string' && key.includes('k1'))) wrong.push(i)
+    }
+    expect(wrong).toEqual([])
+    expect(await applySelection('t', list, reopened)).toEqual(applied)
+    // One more value and the nulls unchecked, one found value checked again.
+    let changed = toggledSelection(reopened, 'k5', list.indexOfKey('k5'))
+    changed = toggledSelection(changed, null, list.indexOfKey(null))
+    changed = toggledSelection(changed, 'k1', list.indexOfKey('k1'))
+    const again = await applySelection('t', list, changed)
+    if (again.kind !== 'set') throw new Error('expected a filter')
+    expect(isTextKeys(again.filter.value)).toBe(true)
+    store.setFilter(again.filter)
+    const changedRows = `t IS NOT NULL AND t <> 'k5' AND (t = 'k1' OR NOT contains(t, 'k1'))`
+    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(changedRows))
+    // Grouped by the column too, its texts become values: the same rows by the same keys.
+    store.setGroups([{ column: 't' }])
+    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(changedRows))
     store.dispose()
   })
 })
