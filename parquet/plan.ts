@@ -47,6 +47,9 @@ export function parquetPlan(options: PlanOptions): QueryPlan {
   if (!metadata) throw new Error('parquetPlan requires metadata')
   const rowStart = options.rowStart ?? 0
   const givenEnd = options.rowEnd ?? Infinity
+  // A fraction or NaN would reach typed-array lengths deep in the decode and fail there obscurely.
+  if (!Number.isInteger(rowStart)) throw new Error(`parquet rowStart must be a whole number of rows, got ${rowStart}`)
+  if (givenEnd !== Infinity && !Number.isInteger(givenEnd)) throw new Error(`parquet rowEnd must be a whole number of rows, got ${givenEnd}`)
   const root = schemaTreeOf(metadata)
   const leafPaths = leafColumnPaths(root)
   const leaves = filter ? leafElements(root) : undefined

@@ -74,6 +74,13 @@ describe('parquetPlan row selection', () => {
     expect(() => parquetPlan({ metadata: bare })).toThrow('parquet column metadata is undefined')
   })
 
+  it('fails on a window that is not whole rows, and takes a negative start as the first row', () => {
+    expect(() => parquetPlan({ metadata: file([100]), rowStart: 1650.0000000000002 })).toThrow('parquet rowStart must be a whole number of rows, got 1650.0000000000002')
+    expect(() => parquetPlan({ metadata: file([100]), rowStart: NaN })).toThrow('parquet rowStart must be a whole number of rows, got NaN')
+    expect(() => parquetPlan({ metadata: file([100]), rowEnd: 10.5 })).toThrow('parquet rowEnd must be a whole number of rows, got 10.5')
+    expect(parquetPlan({ metadata: file([100]), rowStart: -5, rowEnd: 10 }).groups.map(g => [g.selectStart, g.selectEnd])).toEqual([[0, 10]])
+  })
+
   it('fails on a chunk whose size would make a reversed range', () => {
     const forged = file([10])
     forged.row_groups[0]!.columns[0]!.meta_data!.total_compressed_size = -5n
