@@ -236,10 +236,12 @@ function* spanSteps(spans: SpanTexts, itemAt: (i: number) => number, count: numb
   return builtTextKeys(builder, withNull)
 }
 
+const tableOfSet = new WeakMap<ReadonlyKeys, TextKeyTable>()
+
 /** The keys as a set of keys, looked up by their bytes; written out one by one only when walked. */
 export function textKeySet(table: TextKeyTable): ReadonlyKeys {
   const { keys } = table
-  return {
+  const set: ReadonlyKeys = {
     size: textKeyCount(keys),
     has: (key) => holdsKey(table, key),
     *[Symbol.iterator]() {
@@ -247,6 +249,55 @@ export function textKeySet(table: TextKeyTable): ReadonlyKeys {
       if (keys.withNull) yield null
     },
   }
+  tableOfSet.set(set, table)
+  return set
+}
+
+/** The table behind a set made by textKeySet. */
+export function tableOfTextKeySet(set: ReadonlyKeys): TextKeyTable | undefined {
+  return tableOfSet.get(set)
+}
+
+/**
+ * The keys less `removed` and with `added` (both few: a selection's
+ * changes), their bytes copied a slice at a time; keys of `added` that are
+ * neither ASCII texts nor null are left out, as no text kept as bytes holds them.
+ */
+export async function changedTextKeys(table: TextKeyTable, removed: readonly FilterKey[], added: readonly FilterKey[], clock: WorkClock): Promise<TextKeys> {
+  return onClock(changeSteps(table.keys, removed, added), clock)
+}
+
+function* changeSteps(keys: TextKeys, removed: readonly FilterKey[], added: readonly FilterKey[]): Steps<TextKeys> {
+  const out = textKeysNow(removed)
+  const gone = textKeyTableNow(out)
+  const extra = textKeysNow(added)
+  const { bytes, offsets } = keys
+  let count = extra.count
+  let length = extra.bytes.length
+  for (let from = 0; from < keys.count; from += KEY_SLICE) {
+    const to = Math.min(keys.count, from + KEY_SLICE)
+    for (let i = from; i < to; i++) {
+      const start = offsets[i] as number
+      const size = (offsets[i + 1] as number) - start
+      if (out.count === 0 || !holdsBytes(gone, bytes, start, size)) {
+        count++
+        length += size
+      }
+    }
+    yield
+  }
+  const builder = textKeysBuilder(count, length)
+  for (let from = 0; from < keys.count; from += KEY_SLICE) {
+    const to = Math.min(keys.count, from + KEY_SLICE)
+    for (let i = from; i < to; i++) {
+      const start = offsets[i] as number
+      const size = (offsets[i + 1] as number) - start
+      if (out.count === 0 || !holdsBytes(gone, bytes, start, size)) addBytes(builder, bytes, start, size)
+    }
+    yield
+  }
+  for (let i = 0; i < extra.count; i++) addBytes(builder, extra.bytes, extra.offsets[i] as number, (extra.offsets[i + 1] as number) - (extra.offsets[i] as number))
+  return builtTextKeys(builder, (keys.withNull && !out.withNull) || extra.withNull)
 }
 
 /** Text keys written one after another into arrays of the size they will fill. */

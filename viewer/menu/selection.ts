@@ -10,7 +10,7 @@ import { checkpoint, workClock, type WorkClock } from '../controller/workClock'
 import { KeySet, type ReadonlyKeys } from '../pipeline/keySet'
 import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 import { isTextKeys, type TextKeys } from '../pipeline/textKeys'
-import { textKeySet, textKeysOfList, textKeyTable } from '../controller/textKeyTable'
+import { changedTextKeys, tableOfTextKeySet, textKeySet, textKeysOfList, textKeyTable } from '../controller/textKeyTable'
 
 export interface ValueSelection {
   mode: 'only' | 'except'
@@ -189,6 +189,9 @@ export async function applySelection(column: string, list: ValueCounts | null, s
   const namedCount = keys.size - removed.size + added.size
   if (namedCount * 2 <= list.size) {
     if (namedCount === 0 && selection.mode === 'except') return { kind: 'clear' }
+    // Text keys stay bytes: copied less the few taken out, with the few put in.
+    const table = tableOfTextKeySet(keys)
+    if (table !== undefined && list.textKeysOf !== undefined) return set(namedForm, await changedTextKeys(table, [...removed], [...added], clock))
     const named: FilterKey[] = []
     let i = 0
     for (const key of keys) {

@@ -178,9 +178,15 @@ describe('a column past the table limit', () => {
     store.setFilter(again.filter)
     const changedRows = `t IS NOT NULL AND t <> 'k5' AND (t = 'k1' OR NOT contains(t, 'k1'))`
     expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(changedRows))
+    // Reopened once more, the nulls checked again.
+    const nullsBack = await applySelection('t', list, toggledSelection(await initialSelection(again.filter), null, list.indexOfKey(null)))
+    if (nullsBack.kind !== 'set') throw new Error('expected a filter')
+    store.setFilter(nullsBack.filter)
+    const withNulls = `t IS NULL OR (t <> 'k5' AND (t = 'k1' OR NOT contains(t, 'k1')))`
+    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(withNulls))
     // Grouped by the column too, its texts become values: the same rows by the same keys.
     store.setGroups([{ column: 't' }])
-    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(changedRows))
+    expect((await waitForState(store, computed)).filteredRowCount).toBe(await count(withNulls))
     store.dispose()
   })
 })
