@@ -29,18 +29,26 @@ export function listValueAt(chunk: ListChunk, row: number): ParquetValue {
  * what the text ordering of lists compares, without a text per row. With
  * `into`, the rows' starts are written into a column's starts from `at` on,
  * each `base` further on (see pushStore), and the spans hold views of them.
+ * Rows of whole numbers equal to a row met shortly before share its bytes:
+ * a column of few distinct lists then writes each of them once per chunk.
  */
-export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at: number; base: number }): TextSpans {
+export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at: number; base: number }, remembered = SEEN): TextSpans {
   const rows = chunk.offsets.length - 1
   const { elements, offsets } = chunk
   const offset = into?.at ?? 0
   const base = into?.base ?? 0
   const starts = into?.starts ?? new Uint32Array(rows)
-  let store: Uint8Array = new Uint8Array(rows * 8 + (offsets[rows] as number) * 8 + 16)
+  // Grown as needed: shared rows leave most of the largest size unused.
+  let store: Uint8Array = new Uint8Array(Math.min(FIRST_STORE, rows * 8 + (offsets[rows] as number) * 8 + 16))
   let at = 0
   const ints = elements.form === 'numbers' && (elements.values instanceof Int32Array || elements.values instanceof Uint32Array) ? elements.values : undefined
   const nulls = elements.nulls
   const listNulls = chunk.nulls
+  // Rows met before, by a hash of their elements: where the row's text starts and its elements.
+  let seenAt = ints !== undefined ? new Int32Array(remembered).fill(-1) : undefined
+  const seenFirst = new Uint32Array(ints !== undefined ? remembered : 0)
+  const seenCount = new Uint32Array(ints !== undefined ? remembered : 0)
+  let shared = 0
   // Plain locals, no closure over them: a variable a closure shares lives in
   // memory the engine reloads at every use, which tripled this loop's time.
   for (let row = 0; row < rows; row++) {
@@ -50,6 +58,24 @@ export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at
     }
     const first = offsets[row] as number
     const end = offsets[row + 1] as number
+    let slot = -1
+    if (seenAt !== undefined && ints !== undefined) {
+      let hash = 0x811c9dc5 ^ (end - first)
+      for (let i = first; i < end; i++) hash = Math.imul(hash ^ (nulls !== undefined && nulls[i] === 1 ? 0x5bd1e995 : (ints[i] as number)), 0x01000193)
+      hash = Math.imul(hash ^ (hash >>> 16), 0x85ebca6b)
+      slot = (hash ^ (hash >>> 13)) & (remembered - 1)
+      const seen = seenAt[slot] as number
+      if (seen >= 0 && seenCount[slot] === end - first && sameElements(ints, nulls, seenFirst[slot] as number, first, end - first)) {
+        starts[offset + row] = seen + base
+        shared++
+        continue
+      }
+      // Lists that seldom repeat: the table is given up after a stretch that shares little.
+      if (row >= GIVE_UP_AFTER && shared * 4 < row) {
+        seenAt = undefined
+        slot = -1
+      }
+    }
     // Its length, then per element at most 11 characters of a 32-bit integer and a comma.
     if (at + 4 + (end - first) * 12 > store.length) store = grown(store, at, 4 + (end - first) * 12)
     const lengthAt = at
@@ -71,8 +97,32 @@ export function listSortSpans(chunk: ListChunk, into?: { starts: Uint32Array; at
     store[lengthAt + 1] = (length >>> 8) & 0xff
     store[lengthAt + 2] = (length >>> 16) & 0xff
     store[lengthAt + 3] = length >>> 24
+    if (slot >= 0 && seenAt !== undefined) {
+      seenAt[slot] = lengthAt + 4
+      seenFirst[slot] = first
+      seenCount[slot] = end - first
+    }
   }
-  return { textSpans: true, length: rows, store: store.subarray(0, at), starts: into === undefined ? starts : starts.subarray(offset, offset + rows) }
+  // The unused rest is not kept alive by the spans.
+  const used = at * 2 < store.length ? store.slice(0, at) : store.subarray(0, at)
+  return { textSpans: true, length: rows, store: used, starts: into === undefined ? starts : starts.subarray(offset, offset + rows) }
+}
+
+/** Bytes a chunk's store starts with. */
+const FIRST_STORE = 1 << 16
+/** Rows met before that a row is compared with, by default: a power of two. */
+const SEEN = 1 << 10
+/** Rows after which a chunk that shared under a quarter of them stops looking. */
+const GIVE_UP_AFTER = 4096
+
+/** Whether the `count` elements from `first` equal the `count` from `seenFirst`: the same nulls, the same numbers. */
+function sameElements(ints: Int32Array | Uint32Array, nulls: Uint8Array | undefined, seenFirst: number, first: number, count: number): boolean {
+  for (let k = 0; k < count; k++) {
+    const a = nulls !== undefined && nulls[seenFirst + k] === 1
+    const b = nulls !== undefined && nulls[first + k] === 1
+    if (a !== b || (!a && ints[seenFirst + k] !== ints[first + k])) return false
+  }
+  return true
 }
 
 /** A store with room for `bytes` more after its first `used`. */

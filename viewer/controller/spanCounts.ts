@@ -27,7 +27,13 @@ interface SpanTable {
   locals: Uint32Array
   /** The entry of null rows, −1 before the first. */
   nullEntry: number
+  /** Where rows met lately start, and their entries: a row starting at the same place is the same text. */
+  placeAt: Int32Array
+  placeEntry: Uint32Array
 }
+
+/** Places remembered: a power of two. */
+const PLACES = 1 << 8
 
 /**
  * Counts the texts of `spans` by their bytes; null as soon as more than
@@ -66,6 +72,8 @@ function createTable(capacity: number): SpanTable {
     stores: new Uint32Array(capacity),
     locals: new Uint32Array(capacity),
     nullEntry: -1,
+    placeAt: new Int32Array(PLACES).fill(-1),
+    placeEntry: new Uint32Array(PLACES),
   }
 }
 
@@ -100,6 +108,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
   const entries = table.entries
   // Imported constants as locals: unbundled modules look them up on every use.
   const none = NO_TEXT
+  const { placeAt, placeEntry } = table
   let low = 1
   let high = 0
   let k = 0
@@ -118,6 +127,14 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
       if (ids !== undefined) ids[i] = entries.size
       entries.rows[entries.size] = i
       entries.counts[entries.size++] = 1
+      continue
+    }
+    // Rows sharing bytes (lists met before, see listSortSpans) are one entry, found by where they start.
+    const place = (at ^ (at >>> 12)) & (PLACES - 1)
+    if (placeAt[place] === at) {
+      const e = placeEntry[place] as number
+      entries.counts[e]!++
+      if (ids !== undefined) ids[i] = e
       continue
     }
     if (at < low || at >= high) {
@@ -149,6 +166,8 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     if (found >= 0) {
       entries.counts[found]!++
       if (ids !== undefined) ids[i] = found
+      placeAt[place] = at
+      placeEntry[place] = found
       continue
     }
     if (entries.size >= limit) return false
@@ -167,6 +186,8 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     table.locals[e] = local
     entries.rows[e] = i
     entries.counts[e] = 1
+    placeAt[place] = at
+    placeEntry[place] = e
   }
   return true
 }

@@ -11,6 +11,8 @@ import { allRows, filterRows } from '../controller/filterRows'
 import { groupRows } from '../controller/groupRows'
 import { computeGroups, filterPredicate, groupInfos, valueCountLists, valueCounts } from '../pipeline'
 import { valuesOfColumn } from '../access/compactColumn'
+import { listSortSpans, type ListChunk } from '../access/listTexts'
+import { spanTextAt, spanTextsOf } from '../access/spanTexts'
 import { valueCountsOnClock } from '../controller/valueCounts'
 import { sortDisplayOrder } from '../controller/sortOrder'
 import { workClock } from '../controller/workClock'
@@ -148,6 +150,55 @@ describe.each(NAMES)('column %s', (name) => {
       const passes = filterPredicate(filter)
       expect(ours, filter.operator).toEqual(values.flatMap((value, row) => (passes(value) ? [row] : [])))
       if (filter.operator === 'one_of') expect(ours.length).toBeGreaterThan(0)
+    }
+  })
+})
+
+describe('list sort texts', () => {
+  it('writes each row as its elements joined, rows met before sharing their bytes', () => {
+    // Every list of up to four of 0, 1, 2 and null in a scrambled order, so that lists differing
+    // only in a null, a last element or their length meet in the rows remembered; then many
+    // distinct lists (slots taken over), a stretch of unique lists that makes the chunk stop
+    // looking, and repeats again.
+    const lists: (number | null)[][] = []
+    const listNulls: number[] = []
+    const alphabet = [0, 1, 2, null]
+    let seed = 12345
+    for (let i = 0; i < 9000; i++) {
+      if (i % 97 === 0) {
+        lists.push([])
+        listNulls.push(1)
+        continue
+      }
+      listNulls.push(0)
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0
+      if (i < 3000) lists.push(Array.from({ length: (seed >>> 8) % 5 }, (_, k) => alphabet[(seed >>> (12 + 2 * k)) & 3]!))
+      else if (i < 3700) lists.push([-5, 2 ** 31 - 1])
+      else if (i < 4500) lists.push([i % 1500, i % 7])
+      else if (i < 8000) lists.push([i])
+      else lists.push([1, 2])
+    }
+    const offsets = new Uint32Array(lists.length + 1)
+    lists.forEach((list, i) => (offsets[i + 1] = offsets[i]! + list.length))
+    const flat = lists.flat()
+    const chunk: ListChunk = {
+      form: 'list',
+      offsets,
+      elements: { form: 'numbers', values: Int32Array.from(flat, (v) => v ?? 0), nulls: Uint8Array.from(flat, (v) => (v === null ? 1 : 0)) },
+      nulls: Uint8Array.from(listNulls),
+    }
+    // Also with two rows remembered: lists of other lengths and nulls meet in one place all the time.
+    for (const remembered of [undefined, 2]) {
+      const spans = listSortSpans(chunk, undefined, remembered)
+      const texts = spanTextsOf(spans)
+      const wrong: string[] = []
+      for (let i = 0; i < lists.length; i++) {
+        const expected = listNulls[i] === 1 ? null : lists[i]!.map((v) => (v === null ? '' : String(v))).join(',')
+        if (spanTextAt(texts, i) !== expected) wrong.push(`${i}: ${spanTextAt(texts, i)} for ${expected}`)
+      }
+      expect(wrong).toEqual([])
+      // Shared: rows 3,000 to 3,700 hold one list.
+      expect(new Set(Array.from(spans.starts.subarray(3000, 3700)).filter((_, i) => (i + 3000) % 97 !== 0)).size).toBe(1)
     }
   })
 })

@@ -192,10 +192,10 @@ describe('a column past the table limit', () => {
 })
 
 describe('a column of lists through the store', () => {
-  it('groups, filters by keys and lists its values as DuckDB counts them', async () => {
+  it('groups, filters by keys and lists its values as DuckDB counts them, over row groups', async () => {
     const rows = 20_000
     const { path, bytes } = await duck.write('lists', `SELECT [j::INTEGER FOR j IN range((hash(i * 13) % 4)::BIGINT)] AS tags,
-      CASE WHEN i % 9 = 0 THEN NULL ELSE [(i % 3)::INTEGER] END AS one FROM range(${rows}) t(i)`)
+      CASE WHEN i % 9 = 0 THEN NULL ELSE [(i % 3)::INTEGER] END AS one FROM range(${rows}) t(i)`, 3000)
     const store = createTableDataStore({ data: bytes })
     await waitForState(store, ready)
     const counts = async (column: string) => {
