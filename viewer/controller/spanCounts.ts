@@ -3,7 +3,7 @@
 
 import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
-import { largeUint32Array } from '../memory/largeArrays'
+import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 import type { WorkClock } from './workClock'
 
 /** Distinct values in first-met order: the first row holding each, and how many rows hold it. */
@@ -42,7 +42,8 @@ const PLACES = 1 << 8
 export async function countSpans(spans: SpanTexts, clock: WorkClock, limit: number): Promise<TableEntries | null> {
   const table = createTable(Math.min(FIRST_CAPACITY, Math.max(1, limit)))
   for (let start = 0; start < spans.length; start += SLICE) {
-    if (!countSlice(table, spans, start, Math.min(spans.length, start + SLICE), limit)) return null
+    const end = Math.min(spans.length, start + SLICE)
+    if (countSlice(table, spans, start, end, limit) < end) return null
     if (clock.due()) await clock.pause()
   }
   const { size, rows, counts } = table.entries
@@ -52,17 +53,33 @@ export async function countSpans(spans: SpanTexts, clock: WorkClock, limit: numb
 /**
  * Each row's entry (numbered in first-met order, null rows one entry too)
  * and how many distinct values there are; null as soon as more than
- * `limit` are distinct.
+ * `limit` are distinct. Entries take a byte a row while there are at most
+ * 256 (ten million rows then write 10 MB rather than 40 MB of new memory).
  */
-export async function spanEntryIds(spans: SpanTexts, clock: WorkClock, limit: number): Promise<{ ids: Uint32Array; size: number } | null> {
+export async function spanEntryIds(spans: SpanTexts, clock: WorkClock, limit: number): Promise<{ ids: Uint8Array | Uint32Array; size: number } | null> {
   const table = createTable(Math.min(FIRST_CAPACITY, Math.max(1, limit)))
-  const ids = largeUint32Array(spans.length)
-  for (let start = 0; start < spans.length; start += SLICE) {
-    if (!countSlice(table, spans, start, Math.min(spans.length, start + SLICE), limit, ids)) return null
+  let ids: Uint8Array | Uint32Array = largeUint8Array(spans.length)
+  for (let start = 0; start < spans.length; ) {
+    const end = Math.min(spans.length, start + SLICE)
+    const bytes = ids instanceof Uint8Array
+    const stop = countSlice(table, spans, start, end, bytes ? Math.min(limit, BYTE_IDS) : limit, ids)
+    if (stop < end) {
+      if (!bytes || table.entries.size >= limit) return null
+      // The 257th value: the rows so far into a wider array, and on from the row that met it.
+      const wider = largeUint32Array(spans.length)
+      for (let i = 0; i < stop; i++) wider[i] = ids[i] as number
+      ids = wider
+      start = stop
+      continue
+    }
+    start = end
     if (clock.due()) await clock.pause()
   }
   return { ids, size: table.entries.size }
 }
+
+/** Entries a byte per row can number. */
+const BYTE_IDS = 256
 
 function createTable(capacity: number): SpanTable {
   return {
@@ -102,8 +119,12 @@ function grow(table: SpanTable): void {
   table.slots = slots
 }
 
-/** Counts rows from … to−1; false (the count given up) once more than `limit` values are distinct. */
-function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number, limit: number, ids?: Uint32Array): boolean {
+/**
+ * Counts rows from … to−1, writing their entries into `ids` when given;
+ * gives the row it stopped at: `to`, or the first row whose value would be
+ * entry number `limit` (rows before it counted).
+ */
+function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number, limit: number, ids?: Uint8Array | Uint32Array): number {
   const { starts, stores, bases } = spans
   const entries = table.entries
   // Imported constants as locals: unbundled modules look them up on every use.
@@ -121,7 +142,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
         if (ids !== undefined) ids[i] = table.nullEntry
         continue
       }
-      if (entries.size >= limit) return false
+      if (entries.size >= limit) return i
       if (entries.size === table.hashes.length) grow(table)
       table.nullEntry = entries.size
       if (ids !== undefined) ids[i] = entries.size
@@ -170,7 +191,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
       placeEntry[place] = found
       continue
     }
-    if (entries.size >= limit) return false
+    if (entries.size >= limit) return i
     if (entries.size === table.hashes.length) {
       grow(table)
       slots = table.slots
@@ -189,7 +210,7 @@ function countSlice(table: SpanTable, spans: SpanTexts, from: number, to: number
     placeAt[place] = at
     placeEntry[place] = e
   }
-  return true
+  return to
 }
 
 /** Whether the text at `local` of `store` is the `length` bytes at `otherLocal` of `other`. */
