@@ -1,5 +1,6 @@
 // Scrolling a 2,000,000-row file: the body is capped (scaled mode) and the
-// scroll bar's position picks the first row, down to the very last one.
+// scroll bar's position picks the first row, down to the very last one. And
+// a 1,000-row file, whose rows move with the scroll position pixel by pixel.
 
 import type { Browser, Page } from 'playwright-core'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
@@ -9,15 +10,18 @@ import { computedStyles, drawnRowIndices, gridSelector, holdCommand, rowTexts, w
 
 const BIG = '/data/big.parquet'
 const ROWS = 2_000_000
+const SMALL_ROWS = 1000
 
 let browser: Browser
 let opened: OpenedPage | undefined
 let fixtures: FixtureWriter
 let big: Uint8Array
+let small: Uint8Array
 
 beforeAll(async () => {
   fixtures = await fixtureWriter()
   big = await fixtures.write('big.parquet', `SELECT i AS id, 'row ' || i AS label, i % 3 = 0 AS third FROM range(${ROWS}) t(i)`)
+  small = await fixtures.write('small.parquet', `SELECT i AS id, 'row ' || i AS label FROM range(${SMALL_ROWS}) t(i)`)
   await ensurePageBuilt()
   browser = await launchChromium()
 })
@@ -168,5 +172,72 @@ describe('a 2,000,000-row file', () => {
     const long = await compare()
     expect(long.stayed).toBe(0)
     expect(long.reused).toBe(long.drawn)
+  })
+})
+
+/**
+ * In the page: what is wrong with the drawn rows at the scroll element's
+ * position, as texts (none when right). Every row that shows in the rows'
+ * viewport must be drawn, with its display position, at its place in the
+ * body: 36 pixels of header, then 32 per row, moved up by the scroll position.
+ */
+function misplacedRows([selector, rowCount]: readonly [string, number]): string[] {
+  const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+  const viewTop = scroll.getBoundingClientRect().top + 36
+  const rowsHeight = scroll.clientHeight - 36
+  const wrong: string[] = []
+  const drawn = new Map<number, Element>()
+  for (const row of scroll.querySelectorAll('[role="row"][aria-rowindex]')) drawn.set(Number(row.getAttribute('aria-rowindex')), row)
+  const first = Math.floor(scroll.scrollTop / 32) + 1
+  const last = Math.min(rowCount, Math.ceil((scroll.scrollTop + rowsHeight) / 32))
+  for (let index = first; index <= last; index++) {
+    const row = drawn.get(index)
+    const place = viewTop + (index - 1) * 32 - scroll.scrollTop
+    if (row === undefined) wrong.push(`at ${scroll.scrollTop}: row ${index} is not drawn`)
+    else if (Math.abs(row.getBoundingClientRect().top - place) > 0.01) wrong.push(`at ${scroll.scrollTop}: row ${index} at ${row.getBoundingClientRect().top}, not ${place}`)
+  }
+  return wrong
+}
+
+describe('a 1,000-row file', () => {
+  it('draws the rows in view at their places after moves by parts of a row, pixel by pixel over row boundaries, and at the end', async () => {
+    opened = await openCliFile(browser, '/data/small.parquet', small)
+    const page = opened.page
+    const maxScroll = await page.evaluate((selector) => {
+      const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+      return scroll.scrollHeight - scroll.clientHeight
+    }, gridSelector)
+    // Body: 1,000 rows and one empty row's height below them.
+    expect(maxScroll).toBe(1001 * 32 - (await page.evaluate((selector) => (document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement).clientHeight - 36, gridSelector)))
+    for (const scrollTop of [16, 31, 32, 33, 3207, 16_000 + 5, maxScroll - 1, maxScroll]) {
+      await page.evaluate(({ selector, scrollTop }) => {
+        ;(document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement).scrollTop = scrollTop
+      }, { selector: gridSelector, scrollTop })
+      await settle(page)
+      expect(await page.evaluate(misplacedRows, [gridSelector, SMALL_ROWS] as const)).toEqual([])
+      const first = Math.floor(scrollTop / 32) + 1
+      await waitForRows(page, first)
+      expect((await rowTexts(page, first))?.slice(0, 3)).toEqual([String(first), String(first - 1), `row ${first - 1}`])
+    }
+    expect(Math.max(...(await drawnRowIndices(page)))).toBe(SMALL_ROWS)
+
+    // One pixel a frame, down over three row boundaries and back up: checked in each frame, after its scroll event.
+    const wrong = await page.evaluate(
+      async ([selector, rowCount, check]) => {
+        const misplaced = new Function(`return ${check}`)() as typeof misplacedRows
+        const scroll = document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement
+        scroll.scrollTop = 200
+        await new Promise((r) => requestAnimationFrame(r))
+        const found: string[] = []
+        for (const step of [...Array(100).fill(1), ...Array(100).fill(-1)]) {
+          scroll.scrollTop += step
+          await new Promise((r) => requestAnimationFrame(r))
+          found.push(...misplaced([selector, rowCount]))
+        }
+        return found
+      },
+      [gridSelector, SMALL_ROWS, misplacedRows.toString()] as const,
+    )
+    expect(wrong).toEqual([])
   })
 })

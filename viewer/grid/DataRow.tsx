@@ -2,7 +2,7 @@ import { memo } from 'react'
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnState } from '../columns'
 import { formatValue, isNumericType, type ValueType } from '../format'
-import { rowClasses } from './gridStyles'
+import { columnClass, rowClasses } from './gridStyles'
 
 const CELL = { cell: true }
 
@@ -18,7 +18,6 @@ export interface DataRowProps {
   columns: readonly ColumnState[]
   /** Each column's type by key: cells are written by it, and numbers sit right-aligned. */
   valueTypes: ReadonlyMap<string, ValueType>
-  rowNumberWidth: number
   /** Visible position of the active cell when it is in this row. */
   activeCol: number | null
   onCellClick: (flatIndex: number, col: number) => void
@@ -27,7 +26,9 @@ export interface DataRowProps {
 /**
  * One row of cells. Memoised: while scrolling, rows that stay on screen keep
  * their props and are not drawn again, so a scroll step costs only the rows
- * that come into view. Fixed styles come from the grid's style sheet.
+ * that come into view. Styles, widths included, come from the grid's style
+ * sheets: no inline style is set per cell.
+ * One click handler per row finds the cell clicked.
  */
 export const DataRow = memo(function DataRow({
   flatIndex,
@@ -36,7 +37,6 @@ export const DataRow = memo(function DataRow({
   failure,
   columns,
   valueTypes,
-  rowNumberWidth,
   activeCol,
   onCellClick,
 }: DataRowProps) {
@@ -44,9 +44,7 @@ export const DataRow = memo(function DataRow({
     const width = columns.reduce((sum, column) => sum + column.width, 0)
     return (
       <div role="row" aria-rowindex={displayIndex + 1} className={rowClasses.row}>
-        <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
-          {displayIndex + 1}
-        </div>
+        <div className={rowClasses.rowNumber}>{displayIndex + 1}</div>
         <div role={failure === '' ? undefined : 'alert'} className={rowClasses.failure} style={{ minWidth: width }}>
           {failure}
         </div>
@@ -59,26 +57,20 @@ export const DataRow = memo(function DataRow({
       aria-rowindex={displayIndex + 1}
       data-flat-row={flatIndex}
       className={displayIndex % 2 === 1 ? `${rowClasses.row} ${rowClasses.oddRow}` : rowClasses.row}
+      onClick={(event) => {
+        const cell = (event.target as Element).closest('[aria-colindex]')
+        if (cell !== null && event.currentTarget.contains(cell)) onCellClick(flatIndex, Number(cell.getAttribute('aria-colindex')) - 1)
+      }}
     >
-      <div className={rowClasses.rowNumber} style={{ width: rowNumberWidth, minWidth: rowNumberWidth }}>
-        {displayIndex + 1}
-      </div>
+      <div className={rowClasses.rowNumber}>{displayIndex + 1}</div>
       {columns.map((column, col) => {
         const active = col === activeCol
-        const width = column.width
         const type = valueTypes.get(column.key)
-        let className = active ? `${rowClasses.cell} ${rowClasses.activeCell}` : rowClasses.cell
+        let className = `${rowClasses.cell} ${columnClass(col)}`
+        if (active) className += ` ${rowClasses.activeCell}`
         if (type !== undefined && isNumericType(type)) className += ` ${rowClasses.numericCell}`
         return (
-          <div
-            key={column.key}
-            role="gridcell"
-            aria-colindex={col + 1}
-            aria-selected={active}
-            onClick={() => onCellClick(flatIndex, col)}
-            className={className}
-            style={{ width, minWidth: width, maxWidth: width }}
-          >
+          <div key={column.key} role="gridcell" aria-colindex={col + 1} aria-selected={active} className={className}>
             {/* One span either way: a cell going from bar to text (or back) keeps its element and changes its class and text. */}
             {row === undefined ? (
               <span data-skeleton="" className={rowClasses.skeleton} />

@@ -1,6 +1,7 @@
 import {
   useCallback,
   useEffect,
+  useId,
   useImperativeHandle,
   useLayoutEffect,
   useMemo,
@@ -25,7 +26,7 @@ import { DataRow } from './DataRow'
 import type { ReadFailure } from '../loading/types'
 import { buildDisplayList, displayItemAt, displayPositionAt, displayPositionOfFileRow, rowNumberWidth as rowNumberWidthFor, rowPositionsIn } from './displayList'
 import { GroupHeaderRow } from './GroupHeaderRow'
-import { GRID_STYLESHEET, gridStyles, LOGO_COLOR } from './gridStyles'
+import { GRID_STYLESHEET, gridStyles, LOGO_COLOR, rowWidthSheet } from './gridStyles'
 import { LogoMark } from './LogoMark'
 import { WorkProgressBar } from './WorkProgressBar'
 import { FIRST_KEY_WINDOW, nextRowKeyWindow } from './rowKeys'
@@ -159,6 +160,12 @@ export function TableViewer({
   const displayCount = displayList === null ? controller.filteredRowCount : displayList.length
   const rowNumberWidth = rowNumberWidthFor(controller.filteredRowCount)
   const gridWidth = totalWidth + rowNumberWidth
+  // The drawn rows take their widths from a sheet scoped to this grid's body.
+  const scope = `tabrix-grid-${useId().replace(/[^\w-]/g, '')}`
+  const widthSheet = useMemo(
+    () => rowWidthSheet(scope, rowNumberWidth, visibleColumns.map((column) => column.width)),
+    [scope, rowNumberWidth, visibleColumns],
+  )
 
   // Row requests for a window of display positions. The ensure calls are read
   // through a ref: the scroller asks ahead of its render, and the effect below
@@ -363,7 +370,6 @@ export function TableViewer({
         failure={failure}
         columns={visibleColumns}
         valueTypes={valueTypes}
-        rowNumberWidth={rowNumberWidth}
         activeCol={activeCell !== null && activeCell.row === i ? activeCell.col : null}
         onCellClick={navigation.handleCellClick}
       />,
@@ -383,6 +389,7 @@ export function TableViewer({
       aria-colcount={visibleColumns.length}
     >
       <style>{GRID_STYLESHEET}</style>
+      <style>{widthSheet}</style>
       {controller.computeError !== null && (
         <div role="alert" style={gridStyles.readError}>
           Could not read the columns to sort, filter or group by: {controller.computeError}
@@ -425,7 +432,7 @@ export function TableViewer({
             onDragEnd={layout.endDrag}
           />
         </div>
-        <div style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }} {...tools.bodyHandlers}>
+        <div className={scope} style={{ ...gridStyles.body, height: scroller.totalHeight, width: gridWidth, minWidth: '100%' }} {...tools.bodyHandlers}>
           <div style={{ ...gridStyles.rowsBlock, top: scroller.offsetY }}>
             {rows}
             {tools.overlay}

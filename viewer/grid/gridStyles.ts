@@ -174,6 +174,25 @@ export const rowClasses = {
   failure: 'tabrix-read-failure',
 } as const
 
+/** The class of the cells in visible column `col`, which the grid's width sheet sizes. */
+export function columnClass(col: number): string {
+  return `tabrix-col-${col}`
+}
+
+/**
+ * The drawn rows' widths, as rules under `scope` (a class on the grid, so
+ * two grids on a page keep their own): the row numbers', then each visible
+ * column's cells'. Changing a width rewrites these few rules rather than
+ * every drawn cell's inline style.
+ */
+export function rowWidthSheet(scope: string, rowNumberWidth: number, columnWidths: readonly number[]): string {
+  const rules = [`.${scope} .${rowClasses.rowNumber} { width: ${rowNumberWidth}px; min-width: ${rowNumberWidth}px; }`]
+  columnWidths.forEach((width, col) => {
+    rules.push(`.${scope} .${columnClass(col)} { width: ${width}px; min-width: ${width}px; max-width: ${width}px; }`)
+  })
+  return rules.join('\n')
+}
+
 const UNITLESS = new Set(['zIndex', 'opacity', 'fontWeight', 'flex', 'flexGrow', 'flexShrink', 'lineHeight'])
 
 /** A style object as CSS declarations: "display: flex; height: 32px; ...". */

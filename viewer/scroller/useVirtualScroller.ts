@@ -70,6 +70,8 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
   const pinRef = useRef<Pin | null>(null)
   const aheadRef = useRef(onWindowAhead)
   const observerRef = useRef<ResizeObserver | null>(null)
+  // What the last render drew from: a scroll that would draw the same needs no render.
+  const drawnRef = useRef({ startIndex: -1, endIndex: -1, offsetY: NaN, height: -1 })
 
   const viewportHeight = viewportHeightOf(element?.clientHeight ?? 0, recordedHeight, containerHeight)
   const pinnedFirst = pin !== null && pin.scrollTop === scrollTop ? pin.first : undefined
@@ -80,6 +82,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
     rowCountRef.current = rowCount
     pinRef.current = pin
     aheadRef.current = onWindowAhead
+    drawnRef.current = { startIndex: scrollWindow.startIndex, endIndex: scrollWindow.endIndex, offsetY: scrollWindow.offsetY, height: recordedHeight }
   })
 
   // The window a scroll position will draw, told ahead of the render.
@@ -98,10 +101,19 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
 
   // Drawn at once, inside the scroll event: the web view paints the frame
   // right after it, so the rows match the new position in that frame rather
-  // than one frame later.
+  // than one frame later. A scroll within the drawn rows (every pixel of a
+  // small table moves them by a pixel, and the rows stay) draws nothing: the
+  // web view scrolls what it painted, as it scrolls any box.
   const onScroll = useCallback(() => {
     const el = elementRef.current
     if (el === null) return
+    const drawn = drawnRef.current
+    if (el.clientHeight > 0 && el.clientHeight === drawn.height) {
+      const pinned = pinRef.current
+      const first = pinned !== null && pinned.scrollTop === el.scrollTop ? pinned.first : undefined
+      const next = computeScrollWindow(el.scrollTop, el.clientHeight, rowCountRef.current, first)
+      if (next.startIndex === drawn.startIndex && next.endIndex === drawn.endIndex && next.offsetY === drawn.offsetY) return
+    }
     if (el.clientHeight > 0) tellAhead(el.scrollTop, el.clientHeight, pinRef.current)
     flushSync(() => record(el))
   }, [record, tellAhead])
