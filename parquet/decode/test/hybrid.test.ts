@@ -97,6 +97,16 @@ describe('decodeHybridRuns', () => {
     expect(Array.from(output)).toEqual(new Array(5).fill(value))
   })
 
+  // Values are read through 4-byte windows that may reach past a run's own
+  // bytes: what lies there must not leak in, and a run ending the buffer
+  // must not read past it.
+  it.each(Array.from({ length: 32 }, (_, i) => i + 1))('reads 24 bit-packed values of width %i, at the buffer end and before bytes of ones', (width) => {
+    const values = Array.from({ length: 24 }, (_, i) => Math.floor(((i * 2654435761) % 4294967296) / 2 ** (32 - width)))
+    const run = [(3 << 1) | 1, ...pack(values, width)]
+    expect(decode(run, width, 24, run.length).output).toEqual(values)
+    expect(decode([...run, 0xff, 0xff, 0xff, 0xff], width, 24, run.length).output).toEqual(values)
+  })
+
   it.each([
     ['a bit-packed run starting at the end', [0x03], 3, 8, 1, 'parquet bitpack offset 1 out of range'],
     ['a bit-packed run cut short', [0x03, 0x88], 3, 8, 2, 'parquet bitpack run of 8 values at width 3 needs 3 bytes at offset 1, 1 remain'],
