@@ -143,3 +143,65 @@ function unpackWholeBytes(
     for (let i = 0; i < rest; i++) output[out + i] = (v >>> (i * bitWidth)) & mask
   }
 }
+
+/** Arrays that unpacked values are translated through: output[i] = map[value]. */
+export type MappedOutput =
+  | { map: Uint32Array; output: Uint8Array | Uint32Array }
+  | { map: Float64Array; output: Float64Array }
+
+/**
+ * As unpackBits, but each value v is written as `map[v]`: dictionary indices
+ * become the entries (or codes) they stand for in one pass. Gives the count
+ * written, which falls short of `count` at the first value past the map.
+ */
+export function unpackMapped(bytes: Uint8Array, byteOffset: number, bitWidth: number, count: number, into: MappedOutput, outOffset: number): number {
+  const safe = bitWidth <= WINDOW_WIDTH ? windowedCount(bytes, byteOffset, bitWidth, count) : 0
+  const { map, output } = into
+  // One loop per kind of arrays: a loop meeting several kinds runs several times slower.
+  let done = map instanceof Float64Array
+    ? mapDoubles(bytes, byteOffset * 8, bitWidth, safe, map, output as Float64Array, outOffset)
+    : output instanceof Uint8Array ? mapToBytes(bytes, byteOffset * 8, bitWidth, safe, map, output, outOffset) : mapToWords(bytes, byteOffset * 8, bitWidth, safe, map, output as Uint32Array, outOffset)
+  if (done < safe) return done
+  for (let bit = byteOffset * 8 + done * bitWidth; done < count; done++, bit += bitWidth) {
+    const value = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
+    if (value >= map.length) return done
+    output[outOffset + done] = map[value]!
+  }
+  return done
+}
+
+function mapToBytes(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint8Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const b = bit >>> 3
+    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
+}
+
+function mapToWords(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint32Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const b = bit >>> 3
+    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
+}
+
+function mapDoubles(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Float64Array, output: Float64Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const b = bit >>> 3
+    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
+}

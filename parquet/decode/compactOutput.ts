@@ -1,0 +1,249 @@
+// Where a compact walk writes a chunk's rows (see compactChunk): the output
+// arrays, and the loops that place a page's values into them.
+
+import type { DecodedArray } from '../types'
+import type { CompactNumbers, CompactTarget } from './compactChunk'
+import type { PageContext } from './pageData'
+
+export interface Output {
+  rows: number
+  /** Where the chunk's first row goes in the output arrays: 0, or the target's `at`. */
+  base: number
+  filled: number
+  nulls: Uint8Array | undefined
+  target?: CompactTarget
+  /** Whether a row of this chunk was marked null. */
+  marked: boolean
+  /** The constructor of the numbers read, which every page must share. */
+  kind?: Function
+  numbers?: CompactNumbers
+  booleans?: Uint8Array
+  codes?: Uint32Array
+  dictionary?: DecodedArray
+}
+
+/**
+ * A page of dictionary indices placed in one pass: each present row's entry
+ * (a text's index) written at its row, the others marked null. False where
+ * the page cannot be placed (an index past the dictionary, levels and
+ * values that disagree); undefined for kinds left to placePage's own loops.
+ */
+export function placeIndexed(
+  out: Output,
+  levels: Uint8Array | null,
+  indices: Uint32Array,
+  entries: number,
+  maxDefinition: number,
+  dictionary: DecodedArray | undefined,
+  context: PageContext,
+): boolean | undefined {
+  if (dictionary === undefined) return false
+  const at = out.base + out.filled
+  const size = dictionary.length
+  let target: Uint32Array | Int32Array | Float64Array
+  let source: Uint32Array | Int32Array | Float64Array | undefined
+  if (context.type === 'BYTE_ARRAY') {
+    if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
+    out.dictionary = dictionary
+    out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
+    if (out.codes === undefined) return false
+    target = out.codes
+  } else {
+    if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
+    const numbers = numbersFor(out, dictionary as CompactNumbers)
+    if (numbers === null) return false
+    if (numbers instanceof Float64Array && !isWide(dictionary)) {
+      target = numbers
+      source = widenedOf(dictionary as CompactNumbers)
+    } else if (isWide(numbers) && isWide(dictionary)) {
+      // Two words a row: placed by the loops of placePage.
+      return undefined
+    } else if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
+      target = bitsOf(numbers)
+      source = bitsOf(dictionary as CompactNumbers)
+    } else {
+      return undefined
+    }
+  }
+  const nulls = levels === null ? undefined : (out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows))
+  let placed: number
+  if (target instanceof Uint32Array) placed = placeCodesAt(target, indices, size, levels, maxDefinition, nulls, at, entries)
+  else if (target instanceof Int32Array) placed = placeBitsAt(target, source as Int32Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  else placed = placeNumbersAt(target, source as Float64Array, indices, size, levels, maxDefinition, nulls, at, entries)
+  if (placed !== indices.length) return false
+  if (placed < entries) out.marked = true
+  return true
+}
+
+/*
+ * One loop per kind of target, as below. Each gives the count of indices
+ * placed, or -1 at an index past the dictionary or when the levels ask for
+ * more values than the page holds; a null row's slot is left as it was.
+ */
+
+function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = index
+  }
+  return k
+}
+
+function placeBitsAt(target: Int32Array, source: Int32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
+}
+
+function placeNumbersAt(target: Float64Array, source: Float64Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+  const count = indices.length
+  let k = 0
+  for (let i = 0; i < entries; i++) {
+    if (levels !== null && levels[i] !== max) {
+      ;(nulls as Uint8Array)[at + i] = 1
+      continue
+    }
+    if (k === count) return -1
+    const index = indices[k++] as number
+    if (index >= size) return -1
+    target[at + i] = source[index] as number
+  }
+  return k
+}
+
+/** The output array for numbers of the kind of `like`, made on first use; null when earlier pages read another kind. */
+export function numbersFor(out: Output, like: CompactNumbers): CompactNumbers | null {
+  if (out.numbers === undefined) {
+    const Kind = like.constructor as new (length: number) => CompactNumbers
+    const numbers = out.target === undefined ? new Kind(out.rows) : out.target.numbers(like)
+    if (numbers === null) return null
+    out.numbers = numbers
+    out.kind = like.constructor
+  }
+  return out.kind === like.constructor ? out.numbers : null
+}
+
+/*
+ * The loops below run once per value of a column: each kind of target gets
+ * loops of its own, as one loop over arrays of many kinds runs several times
+ * slower than a loop over one kind. 64-bit integers move as pairs of 32-bit
+ * words, which costs no BigInt per value.
+ */
+
+export function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, present: Uint32Array | null, at: number): void {
+  if (present === null && ArrayBuffer.isView(values) && ArrayBuffer.isView(target) && isWide(target) === isWide(values)) {
+    ;(target as Uint32Array).set(values as Uint32Array, at)
+    return
+  }
+  if (target instanceof Uint32Array && ArrayBuffer.isView(values)) return scatterCodes(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (target instanceof Float64Array && ArrayBuffer.isView(values) && !isWide(values)) return scatterNumbers(target, values as unknown as ArrayLike<number>, present as Uint32Array)
+  if (isWide(target) && isWide(values)) return scatterWords(wordsOf(target), wordsOf(values as CompactNumbers), present as Uint32Array)
+  const out = target as unknown as unknown[]
+  if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
+  else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
+}
+
+function scatterCodes(target: Uint32Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterNumbers(target: Float64Array, values: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
+}
+
+function scatterWords(target: Uint32Array, values: Uint32Array, present: Uint32Array): void {
+  const count = values.length >>> 1
+  for (let i = 0; i < count; i++) {
+    const row = (present[i] as number) * 2
+    target[row] = values[2 * i] as number
+    target[row + 1] = values[2 * i + 1] as number
+  }
+}
+
+export function isWide(array: unknown): array is BigInt64Array | BigUint64Array {
+  return array instanceof BigInt64Array || array instanceof BigUint64Array
+}
+
+function wordsOf(array: CompactNumbers): Uint32Array {
+  return new Uint32Array(array.buffer, array.byteOffset, array.length * 2)
+}
+
+/** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
+const widened = new WeakMap<object, Float64Array>()
+
+/** The dictionary's entries as doubles, made once per dictionary. */
+export function widenedOf(dictionary: CompactNumbers): Float64Array {
+  let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
+  if (entries === undefined) {
+    entries = Float64Array.from(dictionary as ArrayLike<number>)
+    widened.set(dictionary, entries)
+  }
+  return entries
+}
+
+/** A 4-byte array's items as their bits. */
+function bitsOf(array: CompactNumbers): Int32Array {
+  return new Int32Array(array.buffer, array.byteOffset, array.length)
+}
+
+export function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (target instanceof Float64Array && !isWide(dictionary)) {
+    const entries = widenedOf(dictionary)
+    if (present === null) gatherNumbers(target, entries, indices, at)
+    else gatherNumbersAt(target, entries, indices, present)
+    return
+  }
+  if (isWide(target) && isWide(dictionary)) {
+    gatherWords(wordsOf(target), wordsOf(dictionary), indices, present, at)
+    return
+  }
+  // Lists' elements keep their stored kind: 4-byte values move as their bits.
+  if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
+    gatherBits(bitsOf(target), bitsOf(dictionary), indices, present, at)
+    return
+  }
+  const out = target as unknown as unknown[]
+  const entries = dictionary as unknown as unknown[]
+  if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
+  else for (let i = 0; i < indices.length; i++) out[present[i] as number] = entries[indices[i] as number]
+}
+
+function gatherNumbers(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, at: number): void {
+  for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+}
+
+function gatherNumbersAt(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, present: Uint32Array): void {
+  for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherBits(target: Int32Array, entries: Int32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (present === null) for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
+  else for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
+}
+
+function gatherWords(target: Uint32Array, entries: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  for (let i = 0; i < indices.length; i++) {
+    const row = (present === null ? at + i : (present[i] as number)) * 2
+    const entry = (indices[i] as number) * 2
+    target[row] = entries[entry] as number
+    target[row + 1] = entries[entry + 1] as number
+  }
+}
