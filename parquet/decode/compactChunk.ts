@@ -8,16 +8,19 @@ import { convertValues } from '../convert'
 import { resolveParsers } from '../parsers'
 import { parquetPlan } from '../plan'
 import { isFlatLeafPath, isListNode, maxDefinitionLevel, schemaTreeOf } from '../schema'
-import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
+import type { AsyncBuffer, ByteCursor, DecodedArray, FileMetaData, SchemaTree } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
-import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeLevels, skipAllPresentLevels } from './pageData'
+import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeIndices, decodeLevels, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { createScratch, scratchBytes, scratchWords } from './scratch'
-import { gather, numbersFor, placeIndexed, scatter } from './compactOutput'
+import { codesFor, gather, numbersFor, placeIndexed, placeCodes, placeIndexRuns, scatter } from './compactOutput'
 import type { Output } from './compactOutput'
+
+/** Dictionary codes: a byte each while the dictionary has at most 256 entries. */
+export type CodeArray = Uint8Array | Uint32Array
 
 /** Typed arrays that numbers and date-times come in, in their exact (stored) form. */
 export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
@@ -29,8 +32,12 @@ export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Ar
 export type CompactChunk =
   | { form: 'numbers'; values: CompactNumbers; nulls?: Uint8Array }
   | { form: 'booleans'; values: Uint8Array; nulls?: Uint8Array }
-  /** Each row's index into `dictionary` (its entries converted as the reader converts values). */
-  | { form: 'codes'; codes: Uint32Array; dictionary: DecodedArray; nulls?: Uint8Array }
+  /**
+   * Each row's index into `dictionary` (its entries converted as the reader
+   * converts values); read into a target, each row's code in the target's
+   * own dictionary instead (see CompactTarget.codes), and `columnCodes` set.
+   */
+  | { form: 'codes'; codes: CodeArray; dictionary: DecodedArray; nulls?: Uint8Array; columnCodes?: boolean }
   /**
    * Lists of numbers or booleans: row i's elements are `elements` from
    * `offsets[i]` to `offsets[i + 1]`; `nulls` marks null lists (no elements).
@@ -64,8 +71,13 @@ export interface CompactTarget {
   /** The array for numbers read in the kind of `like`. */
   numbers(like: CompactNumbers): CompactNumbers | null
   booleans(): Uint8Array | null
-  /** Written with each row's index into the chunk's own dictionary. */
-  codes(): Uint32Array | null
+  /**
+   * The column's codes, and for each entry of a chunk's `dictionary` its code
+   * there (the entries taken into the column's own dictionary): each row is
+   * written with its entry's code. Null when the column holds another form or
+   * its dictionary would grow too large.
+   */
+  codes(dictionary: DecodedArray): { codes: CodeArray; map: Uint32Array } | null
   nulls(): Uint8Array
 }
 
@@ -241,6 +253,12 @@ function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolv
 /** A data page of a chunk, decoded, with its value count and the dictionary read before it. */
 interface DataPage {
   page: DecodedPage
+  /**
+   * Set for a flat page of dictionary indices with every row present: the
+   * cursor at the indices' bit width, which are left for placePage to
+   * translate straight into the output; `page` then holds none.
+   */
+  indexRuns?: ByteCursor
   encoding: string | undefined
   entries: number
   dictionary: DecodedArray | undefined
@@ -272,12 +290,25 @@ function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnT
       const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors, into)
       // Booleans straight to bytes: a list of a million booleans per page costs several times more.
       const booleans = context.type === 'BOOLEAN' && flatDefinition !== undefined ? booleanPageV1(page, entries, encoding, flatDefinition) : null
+      const indexRuns = context.type !== 'BOOLEAN' && flatDefinition !== undefined && encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding)
+        ? presentIndices(page, entries, flatDefinition)
+        : undefined
+      if (indexRuns !== undefined) {
+        yield { page: { definitionLevels: NO_LEVELS, repetitionLevels: NO_LEVELS, dataPage: NO_LEVELS }, indexRuns, encoding, entries, dictionary }
+        continue
+      }
       yield { page: booleans ?? decodeDataPageV1(page, header, context), encoding, entries, dictionary }
     } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
       const { encoding, num_values: entries } = header.data_page_header_v2
       yield { page: decodeDataPageV2(body, header, context), encoding, entries, dictionary }
     }
   }
+}
+
+/** A cursor at a flat page's dictionary indices when its levels say every row is present. */
+function presentIndices(page: Uint8Array, entries: number, maxDefinition: number): ByteCursor | undefined {
+  const cursor = cursorOver(page)
+  return maxDefinition === 0 || skipAllPresentLevels(cursor, entries, maxDefinition) ? cursor : undefined
 }
 
 /** A dictionary page's entries, converted as values are; null when the header lacks their count. */
@@ -300,16 +331,22 @@ const elementLevelScratch = createScratch()
 function walkPages(bytes: Uint8Array, out: Output, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
   const maxDefinition = maxDefinitionLevel(context.schemaPath as SchemaTree[])
   const { rows, base, target } = out
-  for (const { page, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
+  for (const { page, indexRuns, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
     if (entries > rows - out.filled || (page.valueOffset ?? 0) !== 0) return null
-    if (!placePage(out, page, entries, maxDefinition, encoding, dictionary, context)) return null
+    let placed = indexRuns === undefined ? undefined : placeIndexRuns(out, indexRuns, entries, dictionary, context)
+    // Kinds the runs are not translated for: their indices decoded, then placed as any page's.
+    if (placed === undefined) {
+      const decoded = indexRuns === undefined ? page : { ...page, dataPage: decodeIndices(indexRuns, entries, indexRuns.view.byteLength, true, 0, flatScratch.indices) }
+      placed = placePage(out, decoded, entries, maxDefinition, encoding, dictionary, context)
+    }
+    if (!placed) return null
     out.filled += entries
     if (out.filled >= rows) break
   }
   if (out.filled !== rows) return null
   const nulls = out.marked ? out.nulls?.subarray(base, base + rows) : undefined
   const rowsOf = <T extends { subarray(start: number, end: number): T }>(array: T): T => target === undefined ? array : array.subarray(base, base + rows)
-  if (out.codes !== undefined) return { form: 'codes', codes: rowsOf(out.codes), dictionary: out.dictionary as DecodedArray, nulls }
+  if (out.codes !== undefined) return { form: 'codes', codes: rowsOf(out.codes), dictionary: out.dictionary as DecodedArray, nulls, columnCodes: target !== undefined }
   if (out.booleans !== undefined) return { form: 'booleans', values: rowsOf(out.booleans), nulls }
   if (out.numbers !== undefined) return { form: 'numbers', values: rowsOf(out.numbers as Float64Array), nulls }
   // Every row null (or none at all): the kind the column's values convert to, all masked.
@@ -403,11 +440,9 @@ function placePage(
     const indices = data as ArrayLike<number>
     checkDictionaryIndices(indices, dictionary)
     if (context.type === 'BYTE_ARRAY') {
-      if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
-      out.dictionary = dictionary
-      out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
-      if (out.codes === undefined) return false
-      scatter(out.codes, indices, present, at)
+      const codes = codesFor(out, dictionary)
+      if (codes === null) return false
+      placeCodes(codes, out.codeMap as Uint32Array, indices, present, at)
       return true
     }
     if (ArrayBuffer.isView(dictionary) && !(dictionary instanceof DataView)) {

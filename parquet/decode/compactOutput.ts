@@ -1,8 +1,10 @@
 // Where a compact walk writes a chunk's rows (see compactChunk): the output
 // arrays, and the loops that place a page's values into them.
 
-import type { DecodedArray } from '../types'
-import type { CompactNumbers, CompactTarget } from './compactChunk'
+import type { ByteCursor, DecodedArray } from '../types'
+import type { MappedOutput } from './bitpack'
+import type { CodeArray, CompactNumbers, CompactTarget } from './compactChunk'
+import { decodeHybridMapped } from './hybrid'
 import type { PageContext } from './pageData'
 
 export interface Output {
@@ -18,8 +20,71 @@ export interface Output {
   kind?: Function
   numbers?: CompactNumbers
   booleans?: Uint8Array
-  codes?: Uint32Array
+  codes?: CodeArray
+  /** The code written for each entry of `dictionary`. */
+  codeMap?: Uint32Array
   dictionary?: DecodedArray
+}
+
+/**
+ * The codes array for rows of `dictionary`'s entries, with `codeMap` set for
+ * it: the target's codes and map, or (read alone) the chunk's own indices.
+ * Null when the output holds numbers, or read alone, after another dictionary.
+ */
+export function codesFor(out: Output, dictionary: DecodedArray): CodeArray | null {
+  if (out.numbers !== undefined) return null
+  if (out.dictionary === dictionary && out.codes !== undefined) return out.codes
+  if (out.target === undefined) {
+    if (out.dictionary !== undefined) return null
+    out.codes = new Uint32Array(out.rows)
+    out.codeMap = new Uint32Array(dictionary.length).map((_, i) => i)
+  } else {
+    const codes = out.target.codes(dictionary)
+    if (codes === null) return null
+    out.codes = codes.codes
+    out.codeMap = codes.map
+  }
+  out.dictionary = dictionary
+  return out.codes
+}
+
+/**
+ * A page of dictionary indices with every row present, translated from its
+ * runs straight into the output (codes, or the entries' numbers): one pass,
+ * no array of indices between. `cursor` stands at the indices' bit width.
+ * False where the page cannot be placed (an index past the dictionary);
+ * undefined for kinds left to the usual decoding.
+ */
+export function placeIndexRuns(out: Output, cursor: ByteCursor, entries: number, dictionary: DecodedArray | undefined, context: PageContext): boolean | undefined {
+  if (dictionary === undefined) return false
+  const into = mappedOutput(out, dictionary, context)
+  if (into === undefined || into === null) return into === null ? false : undefined
+  if (entries === 0) return true
+  const end = cursor.view.byteLength
+  if (cursor.offset >= end) return false
+  const bitWidth = cursor.view.getUint8(cursor.offset++)
+  return decodeHybridMapped(cursor, bitWidth, entries, into, out.base + out.filled, end - cursor.offset)
+}
+
+/** Where a page's indices are translated to: null when the output cannot take them, undefined for kinds not translated. */
+function mappedOutput(out: Output, dictionary: DecodedArray, context: PageContext): MappedOutput | null | undefined {
+  if (context.type === 'BYTE_ARRAY') {
+    const codes = codesFor(out, dictionary)
+    return codes === null ? null : { map: out.codeMap as Uint32Array, output: codes }
+  }
+  if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return null
+  const numbers = numbersFor(out, dictionary as CompactNumbers)
+  if (numbers === null) return null
+  if (numbers instanceof Float64Array && !isWide(dictionary)) return { map: widenedOf(dictionary as CompactNumbers), output: numbers }
+  if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
+    return { map: wordsIn(dictionary as CompactNumbers), output: wordsIn(numbers) }
+  }
+  return undefined
+}
+
+/** A 4-byte array's items as unsigned words. */
+function wordsIn(array: CompactNumbers): Uint32Array {
+  return new Uint32Array(array.buffer, array.byteOffset, array.length)
 }
 
 /**
@@ -40,15 +105,13 @@ export function placeIndexed(
   if (dictionary === undefined) return false
   const at = out.base + out.filled
   const size = dictionary.length
-  let target: Uint32Array | Int32Array | Float64Array
+  let target: CodeArray | Int32Array | Float64Array
   let source: Uint32Array | Int32Array | Float64Array | undefined
   if (context.type === 'BYTE_ARRAY') {
-    if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
-    out.dictionary = dictionary
-    out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
-    if (out.codes === undefined) return false
-    target = out.codes
-  } else {
+    const codes = codesFor(out, dictionary)
+    if (codes === null) return false
+    target = codes
+    } else {
     if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
     const numbers = numbersFor(out, dictionary as CompactNumbers)
     if (numbers === null) return false
@@ -67,7 +130,7 @@ export function placeIndexed(
   }
   const nulls = levels === null ? undefined : (out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows))
   let placed: number
-  if (target instanceof Uint32Array) placed = placeCodesAt(target, indices, size, levels, maxDefinition, nulls, at, entries)
+  if (target instanceof Uint32Array || target instanceof Uint8Array) placed = placeCodesAt(target, out.codeMap as Uint32Array, indices, size, levels, maxDefinition, nulls, at, entries)
   else if (target instanceof Int32Array) placed = placeBitsAt(target, source as Int32Array, indices, size, levels, maxDefinition, nulls, at, entries)
   else placed = placeNumbersAt(target, source as Float64Array, indices, size, levels, maxDefinition, nulls, at, entries)
   if (placed !== indices.length) return false
@@ -81,7 +144,7 @@ export function placeIndexed(
  * more values than the page holds; a null row's slot is left as it was.
  */
 
-function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
+function placeCodesAt(target: CodeArray, map: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
   const count = indices.length
   let k = 0
   for (let i = 0; i < entries; i++) {
@@ -92,7 +155,7 @@ function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, l
     if (k === count) return -1
     const index = indices[k++] as number
     if (index >= size) return -1
-    target[at + i] = index
+    target[at + i] = map[index] as number
   }
   return k
 }
@@ -159,6 +222,12 @@ export function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, 
   const out = target as unknown as unknown[]
   if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
   else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
+}
+
+/** Indices of a page placed as their codes (see codesFor), at the present rows or from `at`. */
+export function placeCodes(codes: CodeArray, map: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
+  if (present === null) for (let i = 0; i < indices.length; i++) codes[at + i] = map[indices[i] as number] as number
+  else for (let i = 0; i < indices.length; i++) codes[present[i] as number] = map[indices[i] as number] as number
 }
 
 function scatterCodes(target: Uint32Array, values: ArrayLike<number>, present: Uint32Array): void {

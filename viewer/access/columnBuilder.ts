@@ -1,7 +1,7 @@
 import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
-import type { CompactChunk, CompactNumbers, CompactTarget } from '../../parquet/decode/compactChunk'
+import type { CodeArray, CompactChunk, CompactNumbers, CompactTarget } from '../../parquet/decode/compactChunk'
 import { compactColumn, compactValueAt, lazyColumn } from './compactColumn'
 import { listSortSpans, listValueAt } from './listTexts'
 import type { ListChunk } from './listTexts'
@@ -34,7 +34,8 @@ export interface ColumnBuilder {
   /** Compact forms (see compactColumn), while every run read comes in the same one. */
   nulls?: Uint8Array
   flags?: Uint8Array
-  codes?: Uint32Array
+  /** A byte each while the dictionary has at most 256 entries (see codeArrayFor). */
+  codes?: CodeArray
   dictionary?: ParquetValue[]
   /** The merged dictionary's code of each entry, by entryKey. */
   codeOf?: Map<unknown, number>
@@ -244,24 +245,13 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   } else if (chunk.form === 'booleans') {
     builder.flags ??= largeArray(Uint8Array, builder.capacity)
     if (!placedAt(chunk.values, builder.flags, at)) builder.flags.set(chunk.values, at)
+  } else if (chunk.columnCodes === true) {
+    // Read into the column's arrays (see compactTarget): already the column's codes, in place.
+    const codes = codeArrayFor(builder)
+    if (!placedAt(chunk.codes, codes, at)) codes.set(chunk.codes, at)
   } else {
-    builder.codes ??= largeArray(Uint32Array, builder.capacity)
-    builder.dictionary ??= []
-    builder.codeOf ??= new Map()
-    const remap = new Uint32Array(chunk.dictionary.length)
-    for (let e = 0; e < chunk.dictionary.length; e++) {
-      const entry = chunk.dictionary[e] as ParquetValue
-      const key = entryKey(entry)
-      let code = builder.codeOf.get(key)
-      if (code === undefined) {
-        code = builder.dictionary.length
-        builder.dictionary.push(entry)
-        builder.codeOf.set(key, code)
-      }
-      remap[e] = code
-    }
-    // Read in place (see compactTarget), `local` is the same memory as the rows written: each is read before it is written.
-    const codes = builder.codes
+    const remap = mergedCodes(builder, chunk.dictionary) as Uint32Array
+    const codes = codeArrayFor(builder)
     const local = chunk.codes
     for (let i = 0; i < n; i++) codes[at + i] = remap[local[i] as number] as number
   }
@@ -305,13 +295,11 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
       }
       return builder.flags
     },
-    codes() {
+    codes(dictionary) {
       if (!usable() || builder.packed !== undefined || builder.flags !== undefined) return null
-      if (builder.codes === undefined) {
-        builder.codes = largeArray(Uint32Array, builder.capacity)
-        made.push('codes')
-      }
-      return builder.codes
+      if (builder.codes === undefined) made.push('codes')
+      const map = mergedCodes(builder, dictionary)
+      return map === null ? null : { codes: codeArrayFor(builder), map }
     },
     nulls() {
       if (builder.nulls === undefined) {
@@ -322,8 +310,52 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     },
     giveUp() {
       for (const field of made) builder[field] = undefined
+      // Entries taken in for codes no row keeps.
+      if (made.includes('codes')) builder.dictionary = builder.codeOf = undefined
     },
   }
+}
+
+/**
+ * Takes a chunk's dictionary entries into the column's, giving each its code
+ * there; null (nothing taken) when the column's dictionary could grow past
+ * its limit.
+ */
+function mergedCodes(builder: ColumnBuilder, entries: ArrayLike<unknown>): Uint32Array | null {
+  const dictionary = (builder.dictionary ??= [])
+  const codeOf = (builder.codeOf ??= new Map())
+  if (dictionary.length + entries.length > DICTIONARY_LIMIT) return null
+  const map = new Uint32Array(entries.length)
+  for (let e = 0; e < entries.length; e++) {
+    const entry = entries[e] as ParquetValue
+    const key = entryKey(entry)
+    let code = codeOf.get(key)
+    if (code === undefined) {
+      code = dictionary.length
+      dictionary.push(entry)
+      codeOf.set(key, code)
+    }
+    map[e] = code
+  }
+  return map
+}
+
+/** Codes up to 255 take a byte each: a quarter of the memory a word takes, written once. */
+const BYTE_CODES = 256
+
+/**
+ * The column's codes array, wide enough for its dictionary: made on first
+ * use, a byte a row while the dictionary allows, widened (its rows copied)
+ * once it no longer does.
+ */
+function codeArrayFor(builder: ColumnBuilder): CodeArray {
+  const size = builder.dictionary?.length ?? 0
+  const codes = builder.codes
+  if (codes !== undefined && (codes instanceof Uint32Array || size <= BYTE_CODES)) return codes
+  const wide = size > BYTE_CODES ? largeArray(Uint32Array, builder.capacity) : largeArray(Uint8Array, builder.capacity)
+  if (codes !== undefined) wide.set(codes)
+  builder.codes = wide
+  return wide
 }
 
 /** Whether the chunk continues the builder's own form. */

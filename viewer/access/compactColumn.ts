@@ -7,7 +7,7 @@ export interface CompactParts {
   length: number
   packed?: PackedNumbers
   flags?: Uint8Array
-  codes?: Uint32Array
+  codes?: Uint8Array | Uint32Array
   dictionary?: readonly ParquetValue[]
   nulls?: Uint8Array
 }

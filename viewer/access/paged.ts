@@ -32,7 +32,7 @@ export interface ColumnArray extends Paged<ParquetValue> {
   readonly nulls?: Uint8Array
   readonly flags?: Uint8Array
   /** Each row's index into `dictionary`. */
-  readonly codes?: Uint32Array
+  readonly codes?: Uint8Array | Uint32Array
   readonly dictionary?: readonly ParquetValue[]
   /** For lists kept compactly: the plain texts they order by, as bytes (values come from `pages`). */
   readonly sortTexts?: SpanTexts

@@ -315,7 +315,7 @@ function flagWords(flags: Uint8Array, nulls: Uint8Array | undefined, rows: Uint3
 }
 
 function codeWords(
-  codes: Uint32Array,
+  codes: Uint8Array | Uint32Array,
   nulls: Uint8Array | undefined,
   ranks: Uint32Array,
   nullRank: number,

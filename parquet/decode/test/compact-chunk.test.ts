@@ -37,8 +37,8 @@ interface TargetColumn {
   numbers?: CompactNumbers
   booleans?: Uint8Array
   codes?: Uint32Array
-  /** The dictionary of each row group read. */
-  dictionaries: (ArrayLike<ParquetValue> | undefined)[]
+  /** Every dictionary entry met, each chunk's appended; the first UNWRITTEN + 1 stand for no entry. */
+  entries: ParquetValue[]
   nulls?: Uint8Array
 }
 
@@ -56,19 +56,22 @@ function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget
       return column.numbers.constructor === Kind ? column.numbers : null
     },
     booleans: () => (column.booleans ??= new Uint8Array(rows).fill(UNWRITTEN)),
-    codes: () => (column.codes ??= new Uint32Array(rows).fill(UNWRITTEN)),
+    codes: (dictionary) => {
+      column.codes ??= new Uint32Array(rows).fill(UNWRITTEN)
+      if (column.entries.length === 0) column.entries.push(...new Array<ParquetValue>(UNWRITTEN + 1).fill('unwritten'))
+      const map = new Uint32Array(dictionary.length)
+      for (let e = 0; e < dictionary.length; e++) map[e] = column.entries.push(dictionary[e] as ParquetValue) - 1
+      return { codes: column.codes, map }
+    },
     nulls: () => (column.nulls ??= new Uint8Array(rows)),
   }
 }
 
-/** The rows of a target column: null rows, a group's dictionary entries, or numbers and booleans as read. */
-function targetValues(column: TargetColumn, groupStarts: number[], rows: number): ParquetValue[] {
+/** The rows of a target column: null rows, the entries their codes name, or numbers and booleans as read. */
+function targetValues(column: TargetColumn, rows: number): ParquetValue[] {
   return Array.from({ length: rows }, (_, i) => {
     if (column.nulls?.[i] === 1) return null
-    if (column.codes !== undefined) {
-      const group = groupStarts.findLastIndex((start) => start <= i)
-      return column.dictionaries[group]?.[column.codes[i] as number] ?? `code ${column.codes[i]}`
-    }
+    if (column.codes !== undefined) return column.entries[column.codes[i] as number] ?? `code ${column.codes[i]}`
     if (column.booleans !== undefined) return column.booleans[i] === UNWRITTEN ? 'unwritten' : column.booleans[i] === 1
     return (column.numbers?.[i] ?? 'none') as ParquetValue
   })
@@ -121,15 +124,15 @@ async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismat
   }
   for (const [column, expected] of wholeColumns) {
     if (expected.length !== groupStart) continue // a row group without a compact form
-    const target: TargetColumn = { dictionaries: [] }
+    const target: TargetColumn = { entries: [] }
     for (let rowGroup = metadata.row_groups.length - 1; rowGroup >= 0; rowGroup--) {
       const chunk = await readCompactChunk({
         file, metadata, column, rowGroup, compressors: standardDecompressors, target: targetOf(target, groupStart, groupStarts[rowGroup] as number),
       })
       if (chunk === null) mismatches.push(`${column} group ${rowGroup}: no chunk read into a target`)
-      else if (chunk.form === 'codes') target.dictionaries[rowGroup] = chunk.dictionary as ArrayLike<ParquetValue>
+      else if (chunk.form === 'codes' && chunk.columnCodes !== true) mismatches.push(`${column} group ${rowGroup}: codes read into a target not marked as the target's`)
     }
-    const got = targetValues(target, groupStarts, groupStart)
+    const got = targetValues(target, groupStart)
     const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
     if (at >= 0) mismatches.push(`${column} read into a target, row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
   }
