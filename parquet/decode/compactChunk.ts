@@ -16,7 +16,7 @@ import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2,
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { createScratch, scratchBytes, scratchWords } from './scratch'
-import { codesFor, gather, numbersFor, placeIndexed, placeCodes, placeIndexRuns, scatter } from './compactOutput'
+import { codesFor, gather, numbersFor, numbersWith, placeCodes, placeIndexed, placeIndexRuns, placeNarrow, scatter, widenedOutput } from './compactOutput'
 import type { Output } from './compactOutput'
 
 /** Dictionary codes: a byte each while the dictionary has at most 256 entries. */
@@ -68,8 +68,14 @@ export interface CompactReadOptions {
  */
 export interface CompactTarget {
   at: number
-  /** The array for numbers read in the kind of `like`. */
+  /**
+   * The array for numbers read in the kind of `like`. For 64-bit integers it
+   * may be an Int32Array, which then takes only values that fit 32 bits
+   * (each row's value its number), until `widened` is asked for.
+   */
   numbers(like: CompactNumbers): CompactNumbers | null
+  /** The column's 64-bit integers held in 32 bits, widened to a BigInt64Array with every row kept: a value that does not fit has come. */
+  widened(): BigInt64Array
   booleans(): Uint8Array | null
   /**
    * The column's codes, and for each entry of a chunk's `dictionary` its code
@@ -446,9 +452,9 @@ function placePage(
       return true
     }
     if (ArrayBuffer.isView(dictionary) && !(dictionary instanceof DataView)) {
-      const target = numbersFor(out, dictionary as CompactNumbers)
-      if (target === null) return false
-      gather(target, dictionary as CompactNumbers, indices, present, at)
+      const kinds = numbersWith(out, dictionary as CompactNumbers)
+      if (kinds === null) return false
+      gather(kinds.numbers, kinds.entries, indices, present, at)
       return true
     }
     return false
@@ -470,8 +476,13 @@ function placePage(
   }
   const converted = convertValues(data as DecodedArray, context)
   if (!ArrayBuffer.isView(converted)) return false
-  const target = numbersFor(out, converted as CompactNumbers)
+  let target = numbersFor(out, converted as CompactNumbers)
   if (target === null) return false
+  if (target instanceof Int32Array && converted instanceof BigInt64Array) {
+    // 64-bit integers held in 32 bits: the page widens the column at its first value that does not fit, then is placed again.
+    if (placeNarrow(target, converted, present, at) === count) return true
+    target = widenedOutput(out)
+  }
   if (present === null) (target as Float64Array).set(converted as Float64Array, at)
   else scatter(target, converted as ArrayLike<number>, present, at)
   return true

@@ -73,13 +73,61 @@ function mappedOutput(out: Output, dictionary: DecodedArray, context: PageContex
     return codes === null ? null : { map: out.codeMap as Uint32Array, output: codes }
   }
   if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return null
-  const numbers = numbersFor(out, dictionary as CompactNumbers)
-  if (numbers === null) return null
-  if (numbers instanceof Float64Array && !isWide(dictionary)) return { map: widenedOf(dictionary as CompactNumbers), output: numbers }
-  if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
-    return { map: wordsIn(dictionary as CompactNumbers), output: wordsIn(numbers) }
-  }
+  const kinds = numbersWith(out, dictionary as CompactNumbers)
+  if (kinds === null) return null
+  const { numbers, entries } = kinds
+  if (numbers instanceof Float64Array && !isWide(entries)) return { map: widenedOf(entries), output: numbers }
+  if (numbers.constructor === entries.constructor && numbers.BYTES_PER_ELEMENT === 4) return { map: wordsIn(entries), output: wordsIn(numbers) }
   return undefined
+}
+
+/**
+ * The output's numbers and a dictionary's entries in one kind: for 64-bit
+ * integers held in 32 bits (see CompactTarget.numbers), the entries
+ * narrowed when every one fits, else the output widened.
+ */
+export function numbersWith(out: Output, dictionary: CompactNumbers): { numbers: CompactNumbers; entries: CompactNumbers } | null {
+  const numbers = numbersFor(out, dictionary)
+  if (numbers === null) return null
+  if (!(numbers instanceof Int32Array && dictionary instanceof BigInt64Array)) return { numbers, entries: dictionary }
+  const narrow = narrowedOf(dictionary)
+  return narrow === null ? { numbers: widenedOutput(out), entries: dictionary } : { numbers, entries: narrow }
+}
+
+/** Dictionaries of 64-bit integers as 32-bit ones, by dictionary; null when an entry does not fit. */
+const narrowed = new WeakMap<BigInt64Array, Int32Array | null>()
+
+function narrowedOf(dictionary: BigInt64Array): Int32Array | null {
+  let entries = narrowed.get(dictionary)
+  if (entries === undefined) {
+    entries = new Int32Array(dictionary.length)
+    if (placeNarrow(entries, dictionary, null, 0) < dictionary.length) entries = null
+    narrowed.set(dictionary, entries)
+  }
+  return entries
+}
+
+/** The output's 64-bit integers held in 32 bits, widened by the target. */
+export function widenedOutput(out: Output): BigInt64Array {
+  const wide = (out.target as CompactTarget).widened()
+  out.numbers = wide
+  return wide
+}
+
+/**
+ * 64-bit integers written as 32-bit ones, at the present rows or from `at`;
+ * gives how many were written before one that does not fit (all when all fit).
+ */
+export function placeNarrow(target: Int32Array, values: BigInt64Array, present: Uint32Array | null, at: number): number {
+  const words = new Int32Array(values.buffer, values.byteOffset, values.length * 2)
+  const count = values.length
+  for (let i = 0; i < count; i++) {
+    const low = words[2 * i] as number
+    // Fits when the high word only repeats the low word's sign.
+    if (words[2 * i + 1] !== low >> 31) return i
+    target[present === null ? at + i : (present[i] as number)] = low
+  }
+  return count
 }
 
 /** A 4-byte array's items as unsigned words. */
@@ -113,17 +161,18 @@ export function placeIndexed(
     target = codes
     } else {
     if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
-    const numbers = numbersFor(out, dictionary as CompactNumbers)
-    if (numbers === null) return false
-    if (numbers instanceof Float64Array && !isWide(dictionary)) {
+    const kinds = numbersWith(out, dictionary as CompactNumbers)
+    if (kinds === null) return false
+    const { numbers, entries } = kinds
+    if (numbers instanceof Float64Array && !isWide(entries)) {
       target = numbers
-      source = widenedOf(dictionary as CompactNumbers)
-    } else if (isWide(numbers) && isWide(dictionary)) {
+      source = widenedOf(entries)
+    } else if (isWide(numbers) && isWide(entries)) {
       // Two words a row: placed by the loops of placePage.
       return undefined
-    } else if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
+    } else if (numbers.constructor === entries.constructor && numbers.BYTES_PER_ELEMENT === 4) {
       target = bitsOf(numbers)
-      source = bitsOf(dictionary as CompactNumbers)
+      source = bitsOf(entries)
     } else {
       return undefined
     }

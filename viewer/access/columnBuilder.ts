@@ -33,6 +33,8 @@ export interface ColumnBuilder {
   spans?: SpanBuilder
   /** Compact forms (see compactColumn), while every run read comes in the same one. */
   nulls?: Uint8Array
+  /** Set while `packed` is an Int32Array holding 64-bit integers that all fit 32 bits (see ColumnArray.bigints). */
+  bigints?: boolean
   flags?: Uint8Array
   /** A byte each while the dictionary has at most 256 entries (see codeArrayFor). */
   codes?: CodeArray
@@ -99,7 +101,7 @@ function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number,
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.spans !== undefined) return spanColumn(builtSpans(builder.spans, builder.written))
   if (builder.lists !== undefined) return listColumn(builder.lists, builtSpans(builder.sortSpans as SpanBuilder, builder.written), builder.written)
-  if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && builder.nulls !== undefined)) {
+  if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && (builder.nulls !== undefined || builder.bigints === true))) {
     const parts = partsOf(builder)
     const cut = <T extends { subarray(start: number, end: number): T; length: number }>(array: T | undefined): T | undefined =>
       array === undefined || array.length === builder.written ? array : array.subarray(0, builder.written)
@@ -176,7 +178,7 @@ function unpack(builder: ColumnBuilder): void {
     const parts = partsOf(builder)
     for (let i = 0; i < written; i++) values[i] = compactValueAt(parts, i)
   }
-  builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = undefined
+  builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = builder.bigints = undefined
   builder.lists = builder.sortSpans = undefined
   builder.pages = []
   builder.written = 0
@@ -184,8 +186,8 @@ function unpack(builder: ColumnBuilder): void {
 }
 
 function partsOf(builder: ColumnBuilder): CompactParts {
-  const { written, packed, flags, codes, dictionary, nulls } = builder
-  return { length: written, packed, flags, codes, dictionary, nulls }
+  const { written, packed, flags, codes, dictionary, nulls, bigints } = builder
+  return { length: written, packed, flags, codes, dictionary, nulls, bigints }
 }
 
 /** The number of rows a compact chunk holds. */
@@ -241,6 +243,8 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   const at = builder.written
   if (chunk.form === 'numbers') {
     builder.packed ??= packedKindOf(chunk.values, builder.capacity)
+    // 64-bit integers read without the column's arrays: those held in 32 bits are widened to take them.
+    if (builder.bigints === true && chunk.values instanceof BigInt64Array) widenBigInts(builder)
     if (!placedAt(chunk.values, builder.packed, at)) (builder.packed as Float64Array).set(chunk.values as Float64Array, at)
   } else if (chunk.form === 'booleans') {
     builder.flags ??= largeArray(Uint8Array, builder.capacity)
@@ -280,12 +284,21 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     at: builder.written,
     numbers(like: CompactNumbers) {
       if (!usable() || builder.flags !== undefined || builder.codes !== undefined) return null
-      const kind = packedKindOf(like, 0).constructor
       if (builder.packed === undefined) {
-        builder.packed = packedKindOf(like, builder.capacity)
         made.push('packed')
+        // 64-bit integers start in four bytes each, until one does not fit (see widened).
+        if (like instanceof BigInt64Array) {
+          builder.packed = largeArray(Int32Array, builder.capacity)
+          builder.bigints = true
+          return builder.packed
+        }
+        builder.packed = packedKindOf(like, builder.capacity)
       }
-      return builder.packed.constructor === kind ? builder.packed : null
+      if (like instanceof BigInt64Array && builder.bigints === true) return builder.packed
+      return builder.packed.constructor === packedKindOf(like, 0).constructor && builder.bigints !== true ? builder.packed : null
+    },
+    widened() {
+      return widenBigInts(builder)
     },
     booleans() {
       if (!usable() || builder.packed !== undefined || builder.codes !== undefined) return null
@@ -310,6 +323,7 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     },
     giveUp() {
       for (const field of made) builder[field] = undefined
+      if (made.includes('packed')) builder.bigints = undefined
       // Entries taken in for codes no row keeps.
       if (made.includes('codes')) builder.dictionary = builder.codeOf = undefined
     },
@@ -358,6 +372,24 @@ function codeArrayFor(builder: ColumnBuilder): CodeArray {
   return wide
 }
 
+/**
+ * The column's 64-bit integers held in 32 bits, widened to eight bytes each
+ * (every row of the array kept): a value that does not fit has come.
+ */
+function widenBigInts(builder: ColumnBuilder): BigInt64Array {
+  const narrow = builder.packed as Int32Array
+  const wide = largeArray(BigInt64Array, builder.capacity)
+  const words = new Int32Array(wide.buffer, wide.byteOffset, wide.length * 2)
+  for (let i = 0; i < narrow.length; i++) {
+    const value = narrow[i] as number
+    words[2 * i] = value
+    words[2 * i + 1] = value >> 31
+  }
+  builder.packed = wide
+  builder.bigints = undefined
+  return wide
+}
+
 /** Whether the chunk continues the builder's own form. */
 function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
   if (builder.pages !== undefined || builder.spans !== undefined) return false
@@ -368,6 +400,7 @@ function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
       return fresh || builder.lists !== undefined
     case 'numbers':
       if (builder.flags !== undefined || builder.codes !== undefined) return false
+      if (builder.bigints === true && chunk.values instanceof BigInt64Array) return true
       return fresh || (builder.packed !== undefined && builder.packed.constructor === packedKindOf(chunk.values, 0).constructor)
     case 'booleans':
       return fresh || builder.flags !== undefined

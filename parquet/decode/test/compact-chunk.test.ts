@@ -37,6 +37,9 @@ interface TargetColumn {
   numbers?: CompactNumbers
   booleans?: Uint8Array
   codes?: Uint32Array
+  /** Set while `numbers` holds 64-bit integers in an Int32Array; widenings counts their widening to a BigInt64Array. */
+  bigints?: boolean
+  widenings?: number
   /** Every dictionary entry met, each chunk's appended; the first UNWRITTEN + 1 stand for no entry. */
   entries: ParquetValue[]
   nulls?: Uint8Array
@@ -49,11 +52,20 @@ function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget
   return {
     at,
     numbers: (like) => {
-      const Kind = like instanceof BigInt64Array ? BigInt64Array : like instanceof BigUint64Array ? BigUint64Array : like instanceof Int32Array ? Int32Array : Float64Array
+      // 64-bit integers held in 32 bits, as the viewer's columns hold them, until one does not fit.
+      if (column.numbers === undefined && like instanceof BigInt64Array) column.bigints = true
+      const Kind = like instanceof BigInt64Array ? (column.bigints === true ? Int32Array : BigInt64Array)
+        : like instanceof BigUint64Array ? BigUint64Array : like instanceof Int32Array ? Int32Array : Float64Array
       column.numbers ??= Kind === Float64Array ? new Float64Array(rows).fill(UNWRITTEN + 0.5)
         : Kind === Int32Array ? new Int32Array(rows).fill(-UNWRITTEN * 0x1010101)
           : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
       return column.numbers.constructor === Kind ? column.numbers : null
+    },
+    widened: () => {
+      column.widenings = (column.widenings ?? 0) + 1
+      column.bigints = false
+      column.numbers = BigInt64Array.from(column.numbers as Int32Array, (value) => BigInt(value))
+      return column.numbers
     },
     booleans: () => (column.booleans ??= new Uint8Array(rows).fill(UNWRITTEN)),
     codes: (dictionary) => {
@@ -73,6 +85,7 @@ function targetValues(column: TargetColumn, rows: number): ParquetValue[] {
     if (column.nulls?.[i] === 1) return null
     if (column.codes !== undefined) return column.entries[column.codes[i] as number] ?? `code ${column.codes[i]}`
     if (column.booleans !== undefined) return column.booleans[i] === UNWRITTEN ? 'unwritten' : column.booleans[i] === 1
+    if (column.bigints === true) return BigInt((column.numbers as Int32Array)[i] as number)
     return (column.numbers?.[i] ?? 'none') as ParquetValue
   })
 }
@@ -85,11 +98,13 @@ const same = (a: ParquetValue, b: ParquetValue): boolean => Object.is(a, b) || (
  * against the whole read; the forms met. Flat columns are also read into
  * target arrays, last row group first, and must then hold every row of the file.
  */
-async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[] }> {
+async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[]; targets: Map<string, string> }> {
   const metadata = await readFileMetadata(file)
   const names = schemaTreeOf(metadata).children.map((child) => child.element.name)
   const forms: string[] = []
   const mismatches: string[] = []
+  /** Each target column's kind of numbers at the end. */
+  const targets = new Map<string, string>()
   const wholeColumns = new Map<string, ParquetValue[]>()
   const groupStarts: number[] = []
   let groupStart = 0
@@ -132,11 +147,12 @@ async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismat
       if (chunk === null) mismatches.push(`${column} group ${rowGroup}: no chunk read into a target`)
       else if (chunk.form === 'codes' && chunk.columnCodes !== true) mismatches.push(`${column} group ${rowGroup}: codes read into a target not marked as the target's`)
     }
+    if (target.numbers !== undefined) targets.set(column, target.numbers.constructor.name)
     const got = targetValues(target, groupStart)
     const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
     if (at >= 0) mismatches.push(`${column} read into a target, row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
   }
-  return { forms, mismatches }
+  return { forms, mismatches, targets }
 }
 
 beforeAll(() => readyDecompressors())
@@ -176,6 +192,12 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
         CASE WHEN i % 3 = 0 THEN NULL ELSE ((hash(i) % 100000000)::DECIMAL(18, 0) / 1000)::DECIMAL(18, 3) END AS dec,
         CASE i % 4 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 1000)::DOUBLE / 7 END AS d,
         hash(i) AS u64,
+        -- 64-bit integers within 32 bits, their extremes among them, and others just past them from a later row group on.
+        CASE i % 5 WHEN 0 THEN -2147483648 WHEN 1 THEN 2147483647 WHEN 2 THEN NULL ELSE (hash(i) % 1000)::BIGINT - 500 END AS fits,
+        CASE WHEN i = 4500 THEN 2147483648 ELSE i::BIGINT END AS high,
+        CASE WHEN i = 4999 THEN -2147483649 WHEN i % 3 = 0 THEN NULL ELSE -i::BIGINT END AS low,
+        -- Dictionaries of 64-bit integers: within 32 bits in the first row group, beyond 2^53 in the last.
+        CASE WHEN i < 4096 THEN (hash(i) % 10)::BIGINT - 5 ELSE 9007199254740993 + (hash(i) % 10)::BIGINT END AS dict,
         NULL::INTEGER AS nothing,
         md5(i::VARCHAR) AS unique_text,
         [i, i + 1] AS list,
@@ -190,8 +212,9 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
   afterAll(() => rmSync(dir, { recursive: true, force: true }))
 
   it('gives each column its form and the whole read\'s values', async () => {
-    const { forms, mismatches } = await compareFile(file)
+    const { forms, mismatches, targets } = await compareFile(file)
     expect(mismatches).toEqual([])
+    expect(['fits', 'high', 'low', 'dict', 'u64'].map((column) => targets.get(column))).toEqual(['Int32Array', 'BigInt64Array', 'BigInt64Array', 'BigInt64Array', 'BigUint64Array'])
     const formOf = (column: string) => [...new Set(forms.filter((f) => f.startsWith(`${column}:`)))]
     expect(formOf('n')).toEqual(['n:numbers'])
     expect(formOf('few')).toEqual(['few:numbers'])
