@@ -74,8 +74,13 @@ export interface CompactTarget {
    * (each row's value its number), until `widened` is asked for.
    */
   numbers(like: CompactNumbers): CompactNumbers | null
-  /** The column's 64-bit integers held in 32 bits, widened to a BigInt64Array with every row kept: a value that does not fit has come. */
-  widened(): BigInt64Array
+  /**
+   * The column's 64-bit integers held in 32 bits, widened to a BigInt64Array
+   * keeping the rows before `end`, the first row of the page under way (a
+   * column is read in row order: the rows from there on are written again
+   * or later): a value that does not fit has come.
+   */
+  widened(end: number): BigInt64Array
   booleans(): Uint8Array | null
   /**
    * The column's codes, and for each entry of a chunk's `dictionary` its code

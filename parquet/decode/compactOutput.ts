@@ -107,9 +107,10 @@ function narrowedOf(dictionary: BigInt64Array): Int32Array | null {
   return entries
 }
 
-/** The output's 64-bit integers held in 32 bits, widened by the target. */
+/** The output's 64-bit integers held in 32 bits, widened by the target; the page under way is placed again. */
 export function widenedOutput(out: Output): BigInt64Array {
-  const wide = (out.target as CompactTarget).widened()
+  // A column whose first page widens it has nothing to copy: the narrow array, never written, costs nothing.
+  const wide = (out.target as CompactTarget).widened(out.base + out.filled)
   out.numbers = wide
   return wide
 }

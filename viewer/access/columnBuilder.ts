@@ -244,7 +244,7 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   if (chunk.form === 'numbers') {
     builder.packed ??= packedKindOf(chunk.values, builder.capacity)
     // 64-bit integers read without the column's arrays: those held in 32 bits are widened to take them.
-    if (builder.bigints === true && chunk.values instanceof BigInt64Array) widenBigInts(builder)
+    if (builder.bigints === true && chunk.values instanceof BigInt64Array) widenBigInts(builder, at)
     if (!placedAt(chunk.values, builder.packed, at)) (builder.packed as Float64Array).set(chunk.values as Float64Array, at)
   } else if (chunk.form === 'booleans') {
     builder.flags ??= largeArray(Uint8Array, builder.capacity)
@@ -297,8 +297,8 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
       if (like instanceof BigInt64Array && builder.bigints === true) return builder.packed
       return builder.packed.constructor === packedKindOf(like, 0).constructor && builder.bigints !== true ? builder.packed : null
     },
-    widened() {
-      return widenBigInts(builder)
+    widened(end) {
+      return widenBigInts(builder, end)
     },
     booleans() {
       if (!usable() || builder.packed !== undefined || builder.codes !== undefined) return null
@@ -374,13 +374,13 @@ function codeArrayFor(builder: ColumnBuilder): CodeArray {
 
 /**
  * The column's 64-bit integers held in 32 bits, widened to eight bytes each
- * (every row of the array kept): a value that does not fit has come.
+ * (the rows before `end` kept): a value that does not fit has come.
  */
-function widenBigInts(builder: ColumnBuilder): BigInt64Array {
+function widenBigInts(builder: ColumnBuilder, end: number): BigInt64Array {
   const narrow = builder.packed as Int32Array
   const wide = largeArray(BigInt64Array, builder.capacity)
   const words = new Int32Array(wide.buffer, wide.byteOffset, wide.length * 2)
-  for (let i = 0; i < narrow.length; i++) {
+  for (let i = 0; i < end; i++) {
     const value = narrow[i] as number
     words[2 * i] = value
     words[2 * i + 1] = value >> 31

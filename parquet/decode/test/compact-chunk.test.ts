@@ -37,9 +37,8 @@ interface TargetColumn {
   numbers?: CompactNumbers
   booleans?: Uint8Array
   codes?: Uint32Array
-  /** Set while `numbers` holds 64-bit integers in an Int32Array; widenings counts their widening to a BigInt64Array. */
+  /** Set while `numbers` holds 64-bit integers in an Int32Array. */
   bigints?: boolean
-  widenings?: number
   /** Every dictionary entry met, each chunk's appended; the first UNWRITTEN + 1 stand for no entry. */
   entries: ParquetValue[]
   nulls?: Uint8Array
@@ -61,8 +60,8 @@ function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget
           : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
       return column.numbers.constructor === Kind ? column.numbers : null
     },
+    // Every row kept, not only those before the page under way: row groups are read here last first.
     widened: () => {
-      column.widenings = (column.widenings ?? 0) + 1
       column.bigints = false
       column.numbers = BigInt64Array.from(column.numbers as Int32Array, (value) => BigInt(value))
       return column.numbers
