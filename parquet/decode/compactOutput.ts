@@ -160,7 +160,7 @@ export function placeIndexed(
     const codes = codesFor(out, dictionary)
     if (codes === null) return false
     target = codes
-    } else {
+  } else {
     if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
     const kinds = numbersWith(out, dictionary as CompactNumbers)
     if (kinds === null) return false
