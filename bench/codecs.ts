@@ -212,7 +212,10 @@ for (const codec of codecs) {
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
     const pages = await columnPages(file, metadata, name)
-    const decompressed = await best(async () => { for (const page of pages) decompressPageBytes(page.body, page.length, page.codec, standardDecompressors) }, 1)
+    // Into one reused buffer, as the reader's whole-column walk decompresses: the decompression alone, no new memory.
+    const reused = new Uint8Array(Math.max(0, ...pages.map((page) => page.length)))
+    const into = (length: number) => reused.subarray(0, length)
+    const decompressed = await best(async () => { for (const page of pages) decompressPageBytes(page.body, page.length, page.codec, standardDecompressors, into) }, 1)
     // New memory as the column's own arrays get it: a plain array of a few MB may be memory freed a moment ago.
     const written = await best(async () => largeArray(Uint8Array, bytes).fill(1), 1)
     floors.push({
