@@ -36,7 +36,8 @@ export function readBitsAt(bytes: Uint8Array, byte: number, shift: number, width
  * Widths read as one 32-bit window per value: a value starts at bit 0..7 of
  * a byte, so 25 bits always fit the four bytes from there. One window per
  * value, with no accumulator to carry from value to value, took 29 ms for ten
- * million 7-bit values where the accumulator took 47.
+ * million 7-bit values where the accumulator took 47; read by a DataView
+ * rather than as four bytes, 18 ms.
  */
 const WINDOW_WIDTH = 25
 
@@ -67,11 +68,10 @@ export function unpackBits(
   if (bitWidth <= WINDOW_WIDTH) {
     const safe = windowedCount(bytes, byteOffset, bitWidth, count)
     const mask = (1 << bitWidth) - 1
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
     let bit = byteOffset * 8
     for (let i = 0; i < safe; i++) {
-      const at = bit >>> 3
-      const word = bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16) | (bytes[at + 3]! << 24)
-      output[outOffset + i] = (word >>> (bit & 7)) & mask
+      output[outOffset + i] = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
       bit += bitWidth
     }
     for (let i = safe; i < count; i++, bit += bitWidth) output[outOffset + i] = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
@@ -158,9 +158,10 @@ export function unpackMapped(bytes: Uint8Array, byteOffset: number, bitWidth: nu
   const safe = bitWidth <= WINDOW_WIDTH ? windowedCount(bytes, byteOffset, bitWidth, count) : 0
   const { map, output } = into
   // One loop per kind of arrays: a loop meeting several kinds runs several times slower.
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
   let done = map instanceof Float64Array
-    ? mapDoubles(bytes, byteOffset * 8, bitWidth, safe, map, output as Float64Array, outOffset)
-    : output instanceof Uint8Array ? mapToBytes(bytes, byteOffset * 8, bitWidth, safe, map, output, outOffset) : mapToWords(bytes, byteOffset * 8, bitWidth, safe, map, output as Uint32Array, outOffset)
+    ? mapDoubles(view, byteOffset * 8, bitWidth, safe, map, output as Float64Array, outOffset)
+    : output instanceof Uint8Array ? mapToBytes(view, byteOffset * 8, bitWidth, safe, map, output, outOffset) : mapToWords(view, byteOffset * 8, bitWidth, safe, map, output as Uint32Array, outOffset)
   if (done < safe) return done
   for (let bit = byteOffset * 8 + done * bitWidth; done < count; done++, bit += bitWidth) {
     const value = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
@@ -170,36 +171,33 @@ export function unpackMapped(bytes: Uint8Array, byteOffset: number, bitWidth: nu
   return done
 }
 
-function mapToBytes(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint8Array, at: number): number {
+function mapToBytes(view: DataView, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint8Array, at: number): number {
   const mask = (1 << bitWidth) - 1
   const size = map.length
   for (let i = 0; i < count; i++, bit += bitWidth) {
-    const b = bit >>> 3
-    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
     if (value >= size) return i
     output[at + i] = map[value]!
   }
   return count
 }
 
-function mapToWords(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint32Array, at: number): number {
+function mapToWords(view: DataView, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint32Array, at: number): number {
   const mask = (1 << bitWidth) - 1
   const size = map.length
   for (let i = 0; i < count; i++, bit += bitWidth) {
-    const b = bit >>> 3
-    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
     if (value >= size) return i
     output[at + i] = map[value]!
   }
   return count
 }
 
-function mapDoubles(bytes: Uint8Array, bit: number, bitWidth: number, count: number, map: Float64Array, output: Float64Array, at: number): number {
+function mapDoubles(view: DataView, bit: number, bitWidth: number, count: number, map: Float64Array, output: Float64Array, at: number): number {
   const mask = (1 << bitWidth) - 1
   const size = map.length
   for (let i = 0; i < count; i++, bit += bitWidth) {
-    const b = bit >>> 3
-    const value = ((bytes[b]! | (bytes[b + 1]! << 8) | (bytes[b + 2]! << 16) | (bytes[b + 3]! << 24)) >>> (bit & 7)) & mask
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
     if (value >= size) return i
     output[at + i] = map[value]!
   }
