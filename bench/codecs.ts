@@ -6,7 +6,9 @@
 //   (a) open: footer, then the first 500 rows of every column, on a source just opened
 //   (b) 500 rows of every column from row 5,000,000, on a source just opened
 //   (c) each column whole as the viewer reads it to sort by it (compact forms, text spans), on a source just opened;
-//       DuckDB: an aggregate that reads every value of the column
+//       DuckDB: an aggregate that reads every value of the column. Beside it, the floors under
+//       ours: the column's pages decompressed from bytes at hand, and a first write of as many
+//       bytes of new memory as the column holds (memory written the first time costs most here)
 //   (d) the codec alone: every page of the file decompressed from bytes at
 //       hand, best of the runs (MB/s of pages as stored uncompressed)
 //
@@ -22,6 +24,8 @@ import { readFileMetadata } from '../parquet/metadata'
 import { decodePageHeader, decompressesPrefix, decompressPageBytes, decompressPagePrefix } from '../parquet/decode/page'
 import { readParquetData } from '../parquet/decode/read'
 import { readWholeColumns } from '../viewer/access'
+import { columnArrayBytes } from '../viewer/memory'
+import { largeArray } from '../viewer/memory/largeArrays'
 import type { AsyncBuffer, CompressionCodec, FileMetaData } from '../parquet/types'
 import { BENCH_ROWS, benchColumns, benchQuery } from './fixture'
 import { fileSource } from './fileSource'
@@ -83,10 +87,31 @@ async function readWindow(file: AsyncBuffer, metadata: FileMetaData, rowStart: n
   if (count !== 500) throw new Error(`window from ${rowStart} gave ${count} rows`)
 }
 
-/** A whole column as the viewer reads one to sort by it: compact forms where the column has one, text spans, else values. */
-async function readColumn(source: AsyncBuffer, name: string): Promise<void> {
+/** A whole column as the viewer reads one to sort by it: compact forms where the column has one, text spans, else values; gives the bytes it holds. */
+async function readColumn(source: AsyncBuffer, name: string): Promise<number> {
   const column = (await readWholeColumns(source, [name], undefined, true)).get(name)
   if (column?.length !== BENCH_ROWS) throw new Error(`column ${name} gave ${column?.length} values`)
+  return columnArrayBytes(column)
+}
+
+/** Every page of the named column's chunks, compressed, with its decompressed length. */
+async function columnPages(file: AsyncBuffer, metadata: FileMetaData, name: string): Promise<{ body: Uint8Array; length: number; codec: CompressionCodec }[]> {
+  const pages: { body: Uint8Array; length: number; codec: CompressionCodec }[] = []
+  for (const group of metadata.row_groups) {
+    for (const chunk of group.columns) {
+      const meta = chunk.meta_data!
+      if (meta.path_in_schema[0] !== name) continue
+      const start = Number(meta.dictionary_page_offset ?? meta.data_page_offset)
+      const buffer = await file.slice(start, start + Number(meta.total_compressed_size))
+      const cursor = { view: new DataView(buffer), offset: 0 }
+      while (cursor.offset < buffer.byteLength) {
+        const header = decodePageHeader(cursor)
+        pages.push({ body: new Uint8Array(buffer, cursor.offset, header.compressed_page_size), length: header.uncompressed_page_size, codec: meta.codec ?? 'UNCOMPRESSED' })
+        cursor.offset += header.compressed_page_size
+      }
+    }
+  }
+  return pages
 }
 
 // The reader's shared code is warmed on the first file before anything is
@@ -172,19 +197,31 @@ for (const codec of codecs) {
       }
     }
   }
+  const floors: Record<string, string>[] = []
   for (const name of measures.includes('c') ? benchColumns : []) {
     // CPU time beside wall time: other work on a shared machine stretches only the latter.
     await readColumn(fresh(), name)
     const cpuBefore = process.cpuUsage()
     const start = performance.now()
-    await readColumn(fresh(), name)
+    const bytes = await readColumn(fresh(), name)
     const wall = performance.now() - start
     const cpu = process.cpuUsage(cpuBefore)
-    figures[`(c) whole ${name}`] = {
+    const work = figures[`(c) whole ${name}`] = {
       ours: wall,
       cpu: (cpu.user + cpu.system) / 1000,
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
+    const pages = await columnPages(file, metadata, name)
+    // Into one reused buffer, as the reader's whole-column walk decompresses: the decompression alone, no new memory.
+    const reused = new Uint8Array(Math.max(0, ...pages.map((page) => page.length)))
+    const into = (length: number) => reused.subarray(0, length)
+    const decompressed = await best(async () => { for (const page of pages) decompressPageBytes(page.body, page.length, page.codec, standardDecompressors, into) }, 1)
+    // New memory as the column's own arrays get it: a plain array of a few MB may be memory freed a moment ago.
+    const written = await best(async () => largeArray(Uint8Array, bytes).fill(1), 1)
+    floors.push({
+      column: name, 'ours ms': work.ours.toFixed(0), 'DuckDB ms': work.duck.toFixed(0), 'x DuckDB': (work.ours / work.duck).toFixed(2), 'MB held': (bytes / 1e6).toFixed(1),
+      'floor: first write': written.toFixed(0), 'floor: decompression': decompressed.toFixed(0), 'x floors': (work.ours / (written + decompressed)).toFixed(2),
+    })
   }
   if (measures.includes('c')) {
     // What this machine charges for memory touched the first time, beside the columns' own sizes.
@@ -214,6 +251,10 @@ for (const codec of codecs) {
   if (measures.includes('d')) console.log(`(d): ${(pageBytes / 1e6).toFixed(0)} MB of pages, ${(pageBytes / pagesMs / 1000).toFixed(0)} MB/s`)
   console.log(`\n${codec}: ${(statSync(path).size / 1e6).toFixed(0)} MB, best of ${runs} for (a) and (b), one run after a warm-up for (c) (CPU ms in parentheses, best of the runs for (a) and (b))`)
   const snappy = results.get('SNAPPY')
+  if (floors.length > 0) {
+    console.log(`\n${codec} (c): each whole column beside its floors, ms (one run after a warm-up)`)
+    console.table(floors)
+  }
   console.table(Object.entries(figures).map(([work, { ours, duck, cpu }]) => {
     const versusSnappy = snappy?.[work] ? ours / snappy[work]!.ours : undefined
     const snappyCpu = snappy?.[work]?.cpu

@@ -33,6 +33,22 @@ export function readBitsAt(bytes: Uint8Array, byte: number, shift: number, width
 }
 
 /**
+ * Widths read as one 32-bit window per value: a value starts at bit 0..7 of
+ * a byte, so 25 bits always fit the four bytes from there. One window per
+ * value, with no accumulator to carry from value to value, took 29 ms for ten
+ * million 7-bit values where the accumulator took 47; read by a DataView
+ * rather than as four bytes, 18 ms.
+ */
+const WINDOW_WIDTH = 25
+
+/** How many of `count` values from `byteOffset` have their whole 4-byte window inside `bytes`; the rest are read byte by byte. */
+function windowedCount(bytes: Uint8Array, byteOffset: number, bitWidth: number, count: number): number {
+  const lastStart = bytes.length - 4 - byteOffset
+  if (lastStart < 0) return 0
+  return Math.min(count, Math.floor((lastStart * 8 + 7) / bitWidth) + 1)
+}
+
+/**
  * Unpacks `count` values of `bitWidth` (1..32) bits starting at bit 0 of
  * `bytes[byteOffset]` into `output` from `outOffset`. Reads exactly
  * `packedByteLength(count, bitWidth)` bytes.
@@ -49,22 +65,16 @@ export function unpackBits(
     unpackWholeBytes(bytes, byteOffset, bitWidth, count, output, outOffset)
     return
   }
-  if (bitWidth <= 24) {
-    // A 32-bit accumulator: fewer than 24 bits wait when a byte is added, so
-    // nothing spills past bit 31.
+  if (bitWidth <= WINDOW_WIDTH) {
+    const safe = windowedCount(bytes, byteOffset, bitWidth, count)
     const mask = (1 << bitWidth) - 1
-    let acc = 0
-    let bits = 0
-    let pos = byteOffset
-    for (let i = 0; i < count; i++) {
-      while (bits < bitWidth) {
-        acc |= bytes[pos++]! << bits
-        bits += 8
-      }
-      output[outOffset + i] = acc & mask
-      acc >>>= bitWidth
-      bits -= bitWidth
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+    let bit = byteOffset * 8
+    for (let i = 0; i < safe; i++) {
+      output[outOffset + i] = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+      bit += bitWidth
     }
+    for (let i = safe; i < count; i++, bit += bitWidth) output[outOffset + i] = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
     return
   }
   let byte = byteOffset
@@ -132,4 +142,64 @@ function unpackWholeBytes(
     const v = bytes[pos]!
     for (let i = 0; i < rest; i++) output[out + i] = (v >>> (i * bitWidth)) & mask
   }
+}
+
+/** Arrays that unpacked values are translated through: output[i] = map[value]. */
+export type MappedOutput =
+  | { map: Uint32Array; output: Uint8Array | Uint32Array }
+  | { map: Float64Array; output: Float64Array }
+
+/**
+ * As unpackBits, but each value v is written as `map[v]`: dictionary indices
+ * become the entries (or codes) they stand for in one pass. Gives the count
+ * written, which falls short of `count` at the first value past the map.
+ */
+export function unpackMapped(bytes: Uint8Array, byteOffset: number, bitWidth: number, count: number, into: MappedOutput, outOffset: number): number {
+  const safe = bitWidth <= WINDOW_WIDTH ? windowedCount(bytes, byteOffset, bitWidth, count) : 0
+  const { map, output } = into
+  // One loop per kind of arrays: a loop meeting several kinds runs several times slower.
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+  let done = map instanceof Float64Array
+    ? mapDoubles(view, byteOffset * 8, bitWidth, safe, map, output as Float64Array, outOffset)
+    : output instanceof Uint8Array ? mapToBytes(view, byteOffset * 8, bitWidth, safe, map, output, outOffset) : mapToWords(view, byteOffset * 8, bitWidth, safe, map, output as Uint32Array, outOffset)
+  if (done < safe) return done
+  for (let bit = byteOffset * 8 + done * bitWidth; done < count; done++, bit += bitWidth) {
+    const value = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
+    if (value >= map.length) return done
+    output[outOffset + done] = map[value]!
+  }
+  return done
+}
+
+function mapToBytes(view: DataView, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint8Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
+}
+
+function mapToWords(view: DataView, bit: number, bitWidth: number, count: number, map: Uint32Array, output: Uint32Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
+}
+
+function mapDoubles(view: DataView, bit: number, bitWidth: number, count: number, map: Float64Array, output: Float64Array, at: number): number {
+  const mask = (1 << bitWidth) - 1
+  const size = map.length
+  for (let i = 0; i < count; i++, bit += bitWidth) {
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+    if (value >= size) return i
+    output[at + i] = map[value]!
+  }
+  return count
 }

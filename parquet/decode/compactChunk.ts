@@ -8,14 +8,19 @@ import { convertValues } from '../convert'
 import { resolveParsers } from '../parsers'
 import { parquetPlan } from '../plan'
 import { isFlatLeafPath, isListNode, maxDefinitionLevel, schemaTreeOf } from '../schema'
-import type { AsyncBuffer, DecodedArray, FileMetaData, SchemaTree } from '../types'
+import type { AsyncBuffer, ByteCursor, DecodedArray, FileMetaData, SchemaTree } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { DecompressorTable, PageHeader } from './page'
 import { bitWidthOf, decodeHybridRuns } from './hybrid'
-import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeLevels, skipAllPresentLevels } from './pageData'
+import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, decodeIndices, decodeLevels, skipAllPresentLevels } from './pageData'
 import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { createScratch, scratchBytes, scratchWords } from './scratch'
+import { codesFor, gather, numbersFor, numbersWith, placeCodes, placeIndexed, placeIndexRuns, placeNarrow, scatter, widenedOutput } from './compactOutput'
+import type { Output } from './compactOutput'
+
+/** Dictionary codes: a byte each while the dictionary has at most 256 entries. */
+export type CodeArray = Uint8Array | Uint32Array
 
 /** Typed arrays that numbers and date-times come in, in their exact (stored) form. */
 export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
@@ -27,8 +32,12 @@ export type CompactNumbers = Int32Array | Uint32Array | Float32Array | Float64Ar
 export type CompactChunk =
   | { form: 'numbers'; values: CompactNumbers; nulls?: Uint8Array }
   | { form: 'booleans'; values: Uint8Array; nulls?: Uint8Array }
-  /** Each row's index into `dictionary` (its entries converted as the reader converts values). */
-  | { form: 'codes'; codes: Uint32Array; dictionary: DecodedArray; nulls?: Uint8Array }
+  /**
+   * Each row's index into `dictionary` (its entries converted as the reader
+   * converts values); read into a target, each row's code in the target's
+   * own dictionary instead (see CompactTarget.codes), and `columnCodes` set.
+   */
+  | { form: 'codes'; codes: CodeArray; dictionary: DecodedArray; nulls?: Uint8Array; columnCodes?: boolean }
   /**
    * Lists of numbers or booleans: row i's elements are `elements` from
    * `offsets[i]` to `offsets[i + 1]`; `nulls` marks null lists (no elements).
@@ -59,11 +68,27 @@ export interface CompactReadOptions {
  */
 export interface CompactTarget {
   at: number
-  /** The array for numbers read in the kind of `like`. */
+  /**
+   * The array for numbers read in the kind of `like`. For 64-bit integers it
+   * may be an Int32Array, which then takes only values that fit 32 bits
+   * (each row's value its number), until `widened` is asked for.
+   */
   numbers(like: CompactNumbers): CompactNumbers | null
+  /**
+   * The column's 64-bit integers held in 32 bits, widened to a BigInt64Array
+   * keeping the rows before `end`, the first row of the page under way (a
+   * column is read in row order: the rows from there on are written again
+   * or later): a value that does not fit has come.
+   */
+  widened(end: number): BigInt64Array
   booleans(): Uint8Array | null
-  /** Written with each row's index into the chunk's own dictionary. */
-  codes(): Uint32Array | null
+  /**
+   * The column's codes, and for each entry of a chunk's `dictionary` its code
+   * there (the entries taken into the column's own dictionary): each row is
+   * written with its entry's code. Null when the column holds another form or
+   * its dictionary would grow too large.
+   */
+  codes(dictionary: DecodedArray): { codes: CodeArray; map: Uint32Array } | null
   nulls(): Uint8Array
 }
 
@@ -239,6 +264,12 @@ function emptyNumbers(context: PageContext & { parsers: ReturnType<typeof resolv
 /** A data page of a chunk, decoded, with its value count and the dictionary read before it. */
 interface DataPage {
   page: DecodedPage
+  /**
+   * Set for a flat page of dictionary indices with every row present: the
+   * cursor at the indices' bit width, which are left for placePage to
+   * translate straight into the output; `page` then holds none.
+   */
+  indexRuns?: ByteCursor
   encoding: string | undefined
   entries: number
   dictionary: DecodedArray | undefined
@@ -270,12 +301,25 @@ function* dataPages(bytes: Uint8Array, context: PageContext & { parsers: ReturnT
       const page = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors, into)
       // Booleans straight to bytes: a list of a million booleans per page costs several times more.
       const booleans = context.type === 'BOOLEAN' && flatDefinition !== undefined ? booleanPageV1(page, entries, encoding, flatDefinition) : null
+      const indexRuns = context.type !== 'BOOLEAN' && flatDefinition !== undefined && encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding)
+        ? presentIndices(page, entries, flatDefinition)
+        : undefined
+      if (indexRuns !== undefined) {
+        yield { page: { definitionLevels: NO_LEVELS, repetitionLevels: NO_LEVELS, dataPage: NO_LEVELS }, indexRuns, encoding, entries, dictionary }
+        continue
+      }
       yield { page: booleans ?? decodeDataPageV1(page, header, context), encoding, entries, dictionary }
     } else if (header.type === 'DATA_PAGE_V2' && header.data_page_header_v2) {
       const { encoding, num_values: entries } = header.data_page_header_v2
       yield { page: decodeDataPageV2(body, header, context), encoding, entries, dictionary }
     }
   }
+}
+
+/** A cursor at a flat page's dictionary indices when its levels say every row is present. */
+function presentIndices(page: Uint8Array, entries: number, maxDefinition: number): ByteCursor | undefined {
+  const cursor = cursorOver(page)
+  return maxDefinition === 0 || skipAllPresentLevels(cursor, entries, maxDefinition) ? cursor : undefined
 }
 
 /** A dictionary page's entries, converted as values are; null when the header lacks their count. */
@@ -295,36 +339,25 @@ const flatScratch = { levels: createScratch(), indices: createScratch() }
 const listScratch = { levels: createScratch(), indices: createScratch(), repetitions: createScratch() }
 const elementLevelScratch = createScratch()
 
-interface Output {
-  rows: number
-  /** Where the chunk's first row goes in the output arrays: 0, or the target's `at`. */
-  base: number
-  filled: number
-  nulls: Uint8Array | undefined
-  target?: CompactTarget
-  /** Whether a row of this chunk was marked null. */
-  marked: boolean
-  /** The constructor of the numbers read, which every page must share. */
-  kind?: Function
-  numbers?: CompactNumbers
-  booleans?: Uint8Array
-  codes?: Uint32Array
-  dictionary?: DecodedArray
-}
-
 function walkPages(bytes: Uint8Array, out: Output, context: PageContext & { parsers: ReturnType<typeof resolveParsers> }): CompactChunk | null {
   const maxDefinition = maxDefinitionLevel(context.schemaPath as SchemaTree[])
   const { rows, base, target } = out
-  for (const { page, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
+  for (const { page, indexRuns, encoding, entries, dictionary } of rows > 0 ? dataPages(bytes, context, maxDefinition) : []) {
     if (entries > rows - out.filled || (page.valueOffset ?? 0) !== 0) return null
-    if (!placePage(out, page, entries, maxDefinition, encoding, dictionary, context)) return null
+    let placed = indexRuns === undefined ? undefined : placeIndexRuns(out, indexRuns, entries, dictionary, context)
+    // Kinds the runs are not translated for: their indices decoded, then placed as any page's.
+    if (placed === undefined) {
+      const decoded = indexRuns === undefined ? page : { ...page, dataPage: decodeIndices(indexRuns, entries, indexRuns.view.byteLength, true, 0, flatScratch.indices) }
+      placed = placePage(out, decoded, entries, maxDefinition, encoding, dictionary, context)
+    }
+    if (!placed) return null
     out.filled += entries
     if (out.filled >= rows) break
   }
   if (out.filled !== rows) return null
   const nulls = out.marked ? out.nulls?.subarray(base, base + rows) : undefined
   const rowsOf = <T extends { subarray(start: number, end: number): T }>(array: T): T => target === undefined ? array : array.subarray(base, base + rows)
-  if (out.codes !== undefined) return { form: 'codes', codes: rowsOf(out.codes), dictionary: out.dictionary as DecodedArray, nulls }
+  if (out.codes !== undefined) return { form: 'codes', codes: rowsOf(out.codes), dictionary: out.dictionary as DecodedArray, nulls, columnCodes: target !== undefined }
   if (out.booleans !== undefined) return { form: 'booleans', values: rowsOf(out.booleans), nulls }
   if (out.numbers !== undefined) return { form: 'numbers', values: rowsOf(out.numbers as Float64Array), nulls }
   // Every row null (or none at all): the kind the column's values convert to, all masked.
@@ -418,17 +451,15 @@ function placePage(
     const indices = data as ArrayLike<number>
     checkDictionaryIndices(indices, dictionary)
     if (context.type === 'BYTE_ARRAY') {
-      if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
-      out.dictionary = dictionary
-      out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
-      if (out.codes === undefined) return false
-      scatter(out.codes, indices, present, at)
+      const codes = codesFor(out, dictionary)
+      if (codes === null) return false
+      placeCodes(codes, out.codeMap as Uint32Array, indices, present, at)
       return true
     }
     if (ArrayBuffer.isView(dictionary) && !(dictionary instanceof DataView)) {
-      const target = numbersFor(out, dictionary as CompactNumbers)
-      if (target === null) return false
-      gather(target, dictionary as CompactNumbers, indices, present, at)
+      const kinds = numbersWith(out, dictionary as CompactNumbers)
+      if (kinds === null) return false
+      gather(kinds.numbers, kinds.entries, indices, present, at)
       return true
     }
     return false
@@ -450,235 +481,14 @@ function placePage(
   }
   const converted = convertValues(data as DecodedArray, context)
   if (!ArrayBuffer.isView(converted)) return false
-  const target = numbersFor(out, converted as CompactNumbers)
+  let target = numbersFor(out, converted as CompactNumbers)
   if (target === null) return false
+  if (target instanceof Int32Array && converted instanceof BigInt64Array) {
+    // 64-bit integers held in 32 bits: the page widens the column at its first value that does not fit, then is placed again.
+    if (placeNarrow(target, converted, present, at) === count) return true
+    target = widenedOutput(out)
+  }
   if (present === null) (target as Float64Array).set(converted as Float64Array, at)
   else scatter(target, converted as ArrayLike<number>, present, at)
   return true
-}
-
-/**
- * A page of dictionary indices placed in one pass: each present row's entry
- * (a text's index) written at its row, the others marked null. False where
- * the page cannot be placed (an index past the dictionary, levels and
- * values that disagree); undefined for kinds left to placePage's own loops.
- */
-function placeIndexed(
-  out: Output,
-  levels: Uint8Array | null,
-  indices: Uint32Array,
-  entries: number,
-  maxDefinition: number,
-  dictionary: DecodedArray | undefined,
-  context: PageContext,
-): boolean | undefined {
-  if (dictionary === undefined) return false
-  const at = out.base + out.filled
-  const size = dictionary.length
-  let target: Uint32Array | Int32Array | Float64Array
-  let source: Uint32Array | Int32Array | Float64Array | undefined
-  if (context.type === 'BYTE_ARRAY') {
-    if (out.numbers !== undefined || (out.dictionary !== undefined && out.dictionary !== dictionary)) return false
-    out.dictionary = dictionary
-    out.codes ??= (out.target === undefined ? new Uint32Array(out.rows) : out.target.codes()) ?? undefined
-    if (out.codes === undefined) return false
-    target = out.codes
-  } else {
-    if (!ArrayBuffer.isView(dictionary) || dictionary instanceof DataView) return false
-    const numbers = numbersFor(out, dictionary as CompactNumbers)
-    if (numbers === null) return false
-    if (numbers instanceof Float64Array && !isWide(dictionary)) {
-      target = numbers
-      source = widenedOf(dictionary as CompactNumbers)
-    } else if (isWide(numbers) && isWide(dictionary)) {
-      // Two words a row: placed by the loops of placePage.
-      return undefined
-    } else if (numbers.constructor === dictionary.constructor && numbers.BYTES_PER_ELEMENT === 4) {
-      target = bitsOf(numbers)
-      source = bitsOf(dictionary as CompactNumbers)
-    } else {
-      return undefined
-    }
-  }
-  const nulls = levels === null ? undefined : (out.nulls ??= out.target?.nulls() ?? new Uint8Array(out.rows))
-  let placed: number
-  if (target instanceof Uint32Array) placed = placeCodesAt(target, indices, size, levels, maxDefinition, nulls, at, entries)
-  else if (target instanceof Int32Array) placed = placeBitsAt(target, source as Int32Array, indices, size, levels, maxDefinition, nulls, at, entries)
-  else placed = placeNumbersAt(target, source as Float64Array, indices, size, levels, maxDefinition, nulls, at, entries)
-  if (placed !== indices.length) return false
-  if (placed < entries) out.marked = true
-  return true
-}
-
-/*
- * One loop per kind of target, as below. Each gives the count of indices
- * placed, or -1 at an index past the dictionary or when the levels ask for
- * more values than the page holds; a null row's slot is left as it was.
- */
-
-function placeCodesAt(target: Uint32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
-  const count = indices.length
-  let k = 0
-  for (let i = 0; i < entries; i++) {
-    if (levels !== null && levels[i] !== max) {
-      ;(nulls as Uint8Array)[at + i] = 1
-      continue
-    }
-    if (k === count) return -1
-    const index = indices[k++] as number
-    if (index >= size) return -1
-    target[at + i] = index
-  }
-  return k
-}
-
-function placeBitsAt(target: Int32Array, source: Int32Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
-  const count = indices.length
-  let k = 0
-  for (let i = 0; i < entries; i++) {
-    if (levels !== null && levels[i] !== max) {
-      ;(nulls as Uint8Array)[at + i] = 1
-      continue
-    }
-    if (k === count) return -1
-    const index = indices[k++] as number
-    if (index >= size) return -1
-    target[at + i] = source[index] as number
-  }
-  return k
-}
-
-function placeNumbersAt(target: Float64Array, source: Float64Array, indices: Uint32Array, size: number, levels: Uint8Array | null, max: number, nulls: Uint8Array | undefined, at: number, entries: number): number {
-  const count = indices.length
-  let k = 0
-  for (let i = 0; i < entries; i++) {
-    if (levels !== null && levels[i] !== max) {
-      ;(nulls as Uint8Array)[at + i] = 1
-      continue
-    }
-    if (k === count) return -1
-    const index = indices[k++] as number
-    if (index >= size) return -1
-    target[at + i] = source[index] as number
-  }
-  return k
-}
-
-/** The output array for numbers of the kind of `like`, made on first use; null when earlier pages read another kind. */
-function numbersFor(out: Output, like: CompactNumbers): CompactNumbers | null {
-  if (out.numbers === undefined) {
-    const Kind = like.constructor as new (length: number) => CompactNumbers
-    const numbers = out.target === undefined ? new Kind(out.rows) : out.target.numbers(like)
-    if (numbers === null) return null
-    out.numbers = numbers
-    out.kind = like.constructor
-  }
-  return out.kind === like.constructor ? out.numbers : null
-}
-
-/*
- * The loops below run once per value of a column: each kind of target gets
- * loops of its own, as one loop over arrays of many kinds runs several times
- * slower than a loop over one kind. 64-bit integers move as pairs of 32-bit
- * words, which costs no BigInt per value.
- */
-
-function scatter(target: ArrayLike<unknown>, values: ArrayLike<unknown>, present: Uint32Array | null, at: number): void {
-  if (present === null && ArrayBuffer.isView(values) && ArrayBuffer.isView(target) && isWide(target) === isWide(values)) {
-    ;(target as Uint32Array).set(values as Uint32Array, at)
-    return
-  }
-  if (target instanceof Uint32Array && ArrayBuffer.isView(values)) return scatterCodes(target, values as unknown as ArrayLike<number>, present as Uint32Array)
-  if (target instanceof Float64Array && ArrayBuffer.isView(values) && !isWide(values)) return scatterNumbers(target, values as unknown as ArrayLike<number>, present as Uint32Array)
-  if (isWide(target) && isWide(values)) return scatterWords(wordsOf(target), wordsOf(values as CompactNumbers), present as Uint32Array)
-  const out = target as unknown as unknown[]
-  if (present === null) for (let i = 0; i < values.length; i++) out[at + i] = values[i]
-  else for (let i = 0; i < values.length; i++) out[present[i] as number] = values[i]
-}
-
-function scatterCodes(target: Uint32Array, values: ArrayLike<number>, present: Uint32Array): void {
-  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
-}
-
-function scatterNumbers(target: Float64Array, values: ArrayLike<number>, present: Uint32Array): void {
-  for (let i = 0; i < values.length; i++) target[present[i] as number] = values[i] as number
-}
-
-function scatterWords(target: Uint32Array, values: Uint32Array, present: Uint32Array): void {
-  const count = values.length >>> 1
-  for (let i = 0; i < count; i++) {
-    const row = (present[i] as number) * 2
-    target[row] = values[2 * i] as number
-    target[row + 1] = values[2 * i + 1] as number
-  }
-}
-
-function isWide(array: unknown): array is BigInt64Array | BigUint64Array {
-  return array instanceof BigInt64Array || array instanceof BigUint64Array
-}
-
-function wordsOf(array: CompactNumbers): Uint32Array {
-  return new Uint32Array(array.buffer, array.byteOffset, array.length * 2)
-}
-
-/** Dictionaries widened to the Float64Array they are gathered into, by dictionary. */
-const widened = new WeakMap<object, Float64Array>()
-
-/** The dictionary's entries as doubles, made once per dictionary. */
-function widenedOf(dictionary: CompactNumbers): Float64Array {
-  let entries = dictionary instanceof Float64Array ? dictionary : widened.get(dictionary)
-  if (entries === undefined) {
-    entries = Float64Array.from(dictionary as ArrayLike<number>)
-    widened.set(dictionary, entries)
-  }
-  return entries
-}
-
-/** A 4-byte array's items as their bits. */
-function bitsOf(array: CompactNumbers): Int32Array {
-  return new Int32Array(array.buffer, array.byteOffset, array.length)
-}
-
-function gather(target: CompactNumbers, dictionary: CompactNumbers, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
-  if (target instanceof Float64Array && !isWide(dictionary)) {
-    const entries = widenedOf(dictionary)
-    if (present === null) gatherNumbers(target, entries, indices, at)
-    else gatherNumbersAt(target, entries, indices, present)
-    return
-  }
-  if (isWide(target) && isWide(dictionary)) {
-    gatherWords(wordsOf(target), wordsOf(dictionary), indices, present, at)
-    return
-  }
-  // Lists' elements keep their stored kind: 4-byte values move as their bits.
-  if (target.constructor === dictionary.constructor && target.BYTES_PER_ELEMENT === 4) {
-    gatherBits(bitsOf(target), bitsOf(dictionary), indices, present, at)
-    return
-  }
-  const out = target as unknown as unknown[]
-  const entries = dictionary as unknown as unknown[]
-  if (present === null) for (let i = 0; i < indices.length; i++) out[at + i] = entries[indices[i] as number]
-  else for (let i = 0; i < indices.length; i++) out[present[i] as number] = entries[indices[i] as number]
-}
-
-function gatherNumbers(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, at: number): void {
-  for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
-}
-
-function gatherNumbersAt(target: Float64Array, entries: Float64Array, indices: ArrayLike<number>, present: Uint32Array): void {
-  for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
-}
-
-function gatherBits(target: Int32Array, entries: Int32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
-  if (present === null) for (let i = 0; i < indices.length; i++) target[at + i] = entries[indices[i] as number] as number
-  else for (let i = 0; i < indices.length; i++) target[present[i] as number] = entries[indices[i] as number] as number
-}
-
-function gatherWords(target: Uint32Array, entries: Uint32Array, indices: ArrayLike<number>, present: Uint32Array | null, at: number): void {
-  for (let i = 0; i < indices.length; i++) {
-    const row = (present === null ? at + i : (present[i] as number)) * 2
-    const entry = (indices[i] as number) * 2
-    target[row] = entries[entry] as number
-    target[row + 1] = entries[entry + 1] as number
-  }
 }

@@ -12,7 +12,7 @@
 
 import type { ByteCursor } from '../types'
 import { decodeVarint } from '../thrift'
-import { type NumberOutput, packedByteLength, unpackBits } from './bitpack'
+import { type MappedOutput, type NumberOutput, packedByteLength, unpackBits, unpackMapped } from './bitpack'
 
 /** Below this length a run is written by a loop; `fill` costs more. */
 const SHORT_RUN = 16
@@ -138,6 +138,57 @@ export function decodeHybridFrom(
   }
   cursor.offset = start + byteLength
   return above ? -1 : found
+}
+
+/**
+ * Decodes `count` values of `bitWidth` bits from runs filling `byteLength`
+ * bytes, each value v written as `map[v]` into the output from `outOffset`
+ * (see unpackMapped). Gives false at a value past the map; malformed runs
+ * fail as in decodeHybridFrom. The cursor then stands at the runs' end.
+ */
+export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: number, into: MappedOutput, outOffset: number, byteLength: number): boolean {
+  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
+  const { view } = cursor
+  const start = cursor.offset
+  const end = view.byteLength
+  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
+  }
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  const { map, output } = into
+  const valueBytes = (bitWidth + 7) >>> 3
+  let position = 0
+  while (position < count) {
+    const header = decodeVarint(cursor)
+    const offset = cursor.offset
+    if ((header & 1) === 0) {
+      const runEnd = Math.min(position + (header >>> 1), count)
+      if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      if (value >= map.length) return false
+      output.fill(map[value]!, outOffset + position, outOffset + runEnd)
+      cursor.offset = offset + valueBytes
+      position = runEnd
+    } else {
+      const groups = header >>> 1
+      const wanted = Math.min(groups * 8, count - position)
+      if (bitWidth === 0) {
+        if (map.length === 0) return false
+        output.fill(map[0]!, outOffset + position, outOffset + position + wanted)
+      } else {
+        const needed = packedByteLength(wanted, bitWidth)
+        if (offset + needed > end) {
+          throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
+        }
+        if (unpackMapped(bytes, offset, bitWidth, wanted, into, outOffset + position) < wanted) return false
+      }
+      position += wanted
+      cursor.offset = offset + groups * bitWidth
+    }
+  }
+  cursor.offset = start + byteLength
+  return true
 }
 
 const COUNT_BLOCK = 4096

@@ -1,7 +1,7 @@
 import { isTextSpans } from '../../parquet/decode/textSpans'
 import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { DecodedArray, ParquetValue } from '../../parquet/types'
-import type { CompactChunk, CompactNumbers, CompactTarget } from '../../parquet/decode/compactChunk'
+import type { CodeArray, CompactChunk, CompactNumbers, CompactTarget } from '../../parquet/decode/compactChunk'
 import { compactColumn, compactValueAt, lazyColumn } from './compactColumn'
 import { listSortSpans, listValueAt } from './listTexts'
 import type { ListChunk } from './listTexts'
@@ -33,8 +33,11 @@ export interface ColumnBuilder {
   spans?: SpanBuilder
   /** Compact forms (see compactColumn), while every run read comes in the same one. */
   nulls?: Uint8Array
+  /** Set while `packed` is an Int32Array holding 64-bit integers that all fit 32 bits (see ColumnArray.bigints). */
+  bigints?: boolean
   flags?: Uint8Array
-  codes?: Uint32Array
+  /** A byte each while the dictionary has at most 256 entries (see codeArrayFor). */
+  codes?: CodeArray
   dictionary?: ParquetValue[]
   /** The merged dictionary's code of each entry, by entryKey. */
   codeOf?: Map<unknown, number>
@@ -98,7 +101,7 @@ function appendBoxed(builder: ColumnBuilder, values: DecodedArray, from: number,
 export function builtColumn(builder: ColumnBuilder): ColumnArray {
   if (builder.spans !== undefined) return spanColumn(builtSpans(builder.spans, builder.written))
   if (builder.lists !== undefined) return listColumn(builder.lists, builtSpans(builder.sortSpans as SpanBuilder, builder.written), builder.written)
-  if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && builder.nulls !== undefined)) {
+  if (builder.flags !== undefined || builder.codes !== undefined || (builder.packed !== undefined && (builder.nulls !== undefined || builder.bigints === true))) {
     const parts = partsOf(builder)
     const cut = <T extends { subarray(start: number, end: number): T; length: number }>(array: T | undefined): T | undefined =>
       array === undefined || array.length === builder.written ? array : array.subarray(0, builder.written)
@@ -175,7 +178,7 @@ function unpack(builder: ColumnBuilder): void {
     const parts = partsOf(builder)
     for (let i = 0; i < written; i++) values[i] = compactValueAt(parts, i)
   }
-  builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = undefined
+  builder.packed = builder.flags = builder.codes = builder.nulls = builder.dictionary = builder.codeOf = builder.bigints = undefined
   builder.lists = builder.sortSpans = undefined
   builder.pages = []
   builder.written = 0
@@ -183,8 +186,8 @@ function unpack(builder: ColumnBuilder): void {
 }
 
 function partsOf(builder: ColumnBuilder): CompactParts {
-  const { written, packed, flags, codes, dictionary, nulls } = builder
-  return { length: written, packed, flags, codes, dictionary, nulls }
+  const { written, packed, flags, codes, dictionary, nulls, bigints } = builder
+  return { length: written, packed, flags, codes, dictionary, nulls, bigints }
 }
 
 /** The number of rows a compact chunk holds. */
@@ -240,28 +243,19 @@ export function appendCompactChunk(builder: ColumnBuilder, chunk: CompactChunk):
   const at = builder.written
   if (chunk.form === 'numbers') {
     builder.packed ??= packedKindOf(chunk.values, builder.capacity)
+    // 64-bit integers read without the column's arrays: those held in 32 bits are widened to take them.
+    if (builder.bigints === true && chunk.values instanceof BigInt64Array) widenBigInts(builder, at)
     if (!placedAt(chunk.values, builder.packed, at)) (builder.packed as Float64Array).set(chunk.values as Float64Array, at)
   } else if (chunk.form === 'booleans') {
     builder.flags ??= largeArray(Uint8Array, builder.capacity)
     if (!placedAt(chunk.values, builder.flags, at)) builder.flags.set(chunk.values, at)
+  } else if (chunk.columnCodes === true) {
+    // Read into the column's arrays (see compactTarget): already the column's codes, in place.
+    const codes = codeArrayFor(builder)
+    if (!placedAt(chunk.codes, codes, at)) codes.set(chunk.codes, at)
   } else {
-    builder.codes ??= largeArray(Uint32Array, builder.capacity)
-    builder.dictionary ??= []
-    builder.codeOf ??= new Map()
-    const remap = new Uint32Array(chunk.dictionary.length)
-    for (let e = 0; e < chunk.dictionary.length; e++) {
-      const entry = chunk.dictionary[e] as ParquetValue
-      const key = entryKey(entry)
-      let code = builder.codeOf.get(key)
-      if (code === undefined) {
-        code = builder.dictionary.length
-        builder.dictionary.push(entry)
-        builder.codeOf.set(key, code)
-      }
-      remap[e] = code
-    }
-    // Read in place (see compactTarget), `local` is the same memory as the rows written: each is read before it is written.
-    const codes = builder.codes
+    const remap = mergedCodes(builder, chunk.dictionary) as Uint32Array
+    const codes = codeArrayFor(builder)
     const local = chunk.codes
     for (let i = 0; i < n; i++) codes[at + i] = remap[local[i] as number] as number
   }
@@ -290,12 +284,21 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     at: builder.written,
     numbers(like: CompactNumbers) {
       if (!usable() || builder.flags !== undefined || builder.codes !== undefined) return null
-      const kind = packedKindOf(like, 0).constructor
       if (builder.packed === undefined) {
-        builder.packed = packedKindOf(like, builder.capacity)
         made.push('packed')
+        // 64-bit integers start in four bytes each, until one does not fit (see widened).
+        if (like instanceof BigInt64Array) {
+          builder.packed = largeArray(Int32Array, builder.capacity)
+          builder.bigints = true
+          return builder.packed
+        }
+        builder.packed = packedKindOf(like, builder.capacity)
       }
-      return builder.packed.constructor === kind ? builder.packed : null
+      if (like instanceof BigInt64Array && builder.bigints === true) return builder.packed
+      return builder.packed.constructor === packedKindOf(like, 0).constructor && builder.bigints !== true ? builder.packed : null
+    },
+    widened(end) {
+      return widenBigInts(builder, end)
     },
     booleans() {
       if (!usable() || builder.packed !== undefined || builder.codes !== undefined) return null
@@ -305,13 +308,11 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
       }
       return builder.flags
     },
-    codes() {
+    codes(dictionary) {
       if (!usable() || builder.packed !== undefined || builder.flags !== undefined) return null
-      if (builder.codes === undefined) {
-        builder.codes = largeArray(Uint32Array, builder.capacity)
-        made.push('codes')
-      }
-      return builder.codes
+      if (builder.codes === undefined) made.push('codes')
+      const map = mergedCodes(builder, dictionary)
+      return map === null ? null : { codes: codeArrayFor(builder), map }
     },
     nulls() {
       if (builder.nulls === undefined) {
@@ -322,8 +323,71 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
     },
     giveUp() {
       for (const field of made) builder[field] = undefined
+      if (made.includes('packed')) builder.bigints = undefined
+      // Entries taken in for codes no row keeps.
+      if (made.includes('codes')) builder.dictionary = builder.codeOf = undefined
     },
   }
+}
+
+/**
+ * Takes a chunk's dictionary entries into the column's, giving each its code
+ * there; null (nothing taken) when the column's dictionary could grow past
+ * its limit.
+ */
+function mergedCodes(builder: ColumnBuilder, entries: ArrayLike<unknown>): Uint32Array | null {
+  const dictionary = (builder.dictionary ??= [])
+  const codeOf = (builder.codeOf ??= new Map())
+  if (dictionary.length + entries.length > DICTIONARY_LIMIT) return null
+  const map = new Uint32Array(entries.length)
+  for (let e = 0; e < entries.length; e++) {
+    const entry = entries[e] as ParquetValue
+    const key = entryKey(entry)
+    let code = codeOf.get(key)
+    if (code === undefined) {
+      code = dictionary.length
+      dictionary.push(entry)
+      codeOf.set(key, code)
+    }
+    map[e] = code
+  }
+  return map
+}
+
+/** Codes up to 255 take a byte each: a quarter of the memory a word takes, written once. */
+const BYTE_CODES = 256
+
+/**
+ * The column's codes array, wide enough for its dictionary: made on first
+ * use, a byte a row while the dictionary allows, widened (its rows copied)
+ * once it no longer does.
+ */
+function codeArrayFor(builder: ColumnBuilder): CodeArray {
+  const size = builder.dictionary?.length ?? 0
+  const codes = builder.codes
+  if (codes !== undefined && (codes instanceof Uint32Array || size <= BYTE_CODES)) return codes
+  const wide = size > BYTE_CODES ? largeArray(Uint32Array, builder.capacity) : largeArray(Uint8Array, builder.capacity)
+  if (codes !== undefined) wide.set(codes)
+  builder.codes = wide
+  return wide
+}
+
+/**
+ * The column's 64-bit integers held in 32 bits, widened to eight bytes each
+ * (the rows before `end` kept): a value that does not fit has come.
+ */
+function widenBigInts(builder: ColumnBuilder, end: number): BigInt64Array {
+  const narrow = builder.packed as Int32Array
+  const wide = largeArray(BigInt64Array, builder.capacity)
+  const words = new Int32Array(wide.buffer, wide.byteOffset, wide.length * 2)
+  for (let i = 0; i < end; i++) {
+    const value = narrow[i] as number
+    words[2 * i] = value
+    words[2 * i + 1] = value >> 31
+  }
+  builder.packed = wide
+  builder.bigints = undefined
+  return wide
 }
 
 /** Whether the chunk continues the builder's own form. */
@@ -336,6 +400,7 @@ function compactFits(builder: ColumnBuilder, chunk: CompactChunk): boolean {
       return fresh || builder.lists !== undefined
     case 'numbers':
       if (builder.flags !== undefined || builder.codes !== undefined) return false
+      if (builder.bigints === true && chunk.values instanceof BigInt64Array) return true
       return fresh || (builder.packed !== undefined && builder.packed.constructor === packedKindOf(chunk.values, 0).constructor)
     case 'booleans':
       return fresh || builder.flags !== undefined

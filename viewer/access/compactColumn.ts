@@ -7,9 +7,11 @@ export interface CompactParts {
   length: number
   packed?: PackedNumbers
   flags?: Uint8Array
-  codes?: Uint32Array
+  codes?: Uint8Array | Uint32Array
   dictionary?: readonly ParquetValue[]
   nulls?: Uint8Array
+  /** Set when `packed` is an Int32Array of 64-bit integers (see ColumnArray.bigints). */
+  bigints?: boolean
 }
 
 /** Row `row`'s value of a compact column. */
@@ -17,6 +19,7 @@ export function compactValueAt(parts: CompactParts, row: number): ParquetValue {
   if (parts.nulls !== undefined && parts.nulls[row] === 1) return null
   if (parts.flags !== undefined) return parts.flags[row] === 1
   if (parts.codes !== undefined) return (parts.dictionary as readonly ParquetValue[])[parts.codes[row] as number]
+  if (parts.bigints === true) return BigInt((parts.packed as Int32Array)[row] as number)
   return (parts.packed as Float64Array)[row] as ParquetValue
 }
 
@@ -82,9 +85,9 @@ export async function valuesOfColumn(column: ColumnArray, pause: () => Promise<v
 
 /** A column over compact parts (see CompactParts). */
 export function compactColumn(parts: CompactParts): ColumnArray {
-  const { packed, flags, codes, dictionary, nulls } = parts
+  const { packed, flags, codes, dictionary, nulls, bigints } = parts
   const arrays = [packed, flags, codes, nulls].filter((array): array is NonNullable<typeof array> => array !== undefined)
-  return lazyColumn(parts.length, { packed, flags, codes, dictionary, nulls }, (start, end) => {
+  return lazyColumn(parts.length, { packed, flags, codes, dictionary, nulls, bigints }, (start, end) => {
     const page = new Array<ParquetValue>(end - start)
     for (let row = start; row < end; row++) page[row - start] = compactValueAt(parts, row)
     return page

@@ -28,11 +28,17 @@ export type PackedNumbers = Float64Array | Int32Array | BigInt64Array | BigUint6
  */
 export interface ColumnArray extends Paged<ParquetValue> {
   readonly packed?: PackedNumbers
+  /**
+   * Set when `packed` is an Int32Array holding a column of 64-bit integers
+   * that all fit 32 bits (half the memory of a BigInt64Array): each row's
+   * value is the bigint of its number.
+   */
+  readonly bigints?: boolean
   /** 1 for a null row of a compact column; absent when none is null. */
   readonly nulls?: Uint8Array
   readonly flags?: Uint8Array
   /** Each row's index into `dictionary`. */
-  readonly codes?: Uint32Array
+  readonly codes?: Uint8Array | Uint32Array
   readonly dictionary?: readonly ParquetValue[]
   /** For lists kept compactly: the plain texts they order by, as bytes (values come from `pages`). */
   readonly sortTexts?: SpanTexts

@@ -113,7 +113,7 @@ async function intProfile(packed: Int32Array, nulls: Uint8Array | undefined, has
 }
 
 async function scanProfile(values: ColumnArray, clock: WorkClock): Promise<ColumnProfile> {
-  if (values.flags !== undefined || values.codes !== undefined || (values.packed !== undefined && values.nulls !== undefined)) {
+  if (values.flags !== undefined || values.codes !== undefined || (values.packed !== undefined && (values.nulls !== undefined || values.bigints === true))) {
     return compactProfile(values, clock)
   }
   const { packed } = values
@@ -193,7 +193,8 @@ async function compactProfile(values: ColumnArray, clock: WorkClock): Promise<Co
     }
     return { kind: 'float', hasNull, allStrings: false, span: spanOf(range) }
   }
-  if (packed instanceof Int32Array) return intProfile(packed, nulls, hasNull, clock)
+  // 64-bit integers held in 32 bits keep their kind: their values are bigints.
+  if (packed instanceof Int32Array && values.bigints !== true) return intProfile(packed, nulls, hasNull, clock)
   return { kind: packed instanceof BigUint64Array ? 'uint64' : 'int64', hasNull, allStrings: false }
 }
 

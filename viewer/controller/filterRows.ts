@@ -165,6 +165,7 @@ function maskedTest(values: ColumnArray, passes: ValuePredicate): RowTest | unde
   if (packed === undefined || nulls === undefined) return undefined
   const passNull = passes(null)
   const numbers = packed as Float64Array | Int32Array
+  if (values.bigints === true) return (row) => (nulls[row] === 1 ? passNull : passes(BigInt(numbers[row] as number)))
   return (row) => (nulls[row] === 1 ? passNull : passes(numbers[row] as number))
 }
 

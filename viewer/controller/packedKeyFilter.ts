@@ -26,6 +26,9 @@ export interface PackedKeys {
   passNaN: boolean
 }
 
+const INT32_MIN = -(2n ** 31n)
+const INT32_MAX = 2n ** 31n - 1n
+
 function slotOf(low: number, high: number, shift: number): number {
   return Math.imul(low ^ Math.imul(high, 0x9e3779b1), 0x85ebca6b) >>> shift
 }
@@ -65,8 +68,10 @@ export async function packedKeys(filter: FilterSpec, values: ColumnArray, clock:
     const key = keys[i]
     if (key === null) hasNull = true
     else if (one instanceof Int32Array) {
-      // A number the column can hold: −0 finds 0, as a Set would.
-      if (typeof key === 'number' && (key | 0) === key) insert(table, key >>> 0, 0)
+      // A number the column can hold: −0 finds 0, as a Set would; a column of 64-bit integers held in 32 bits holds bigints.
+      if (values.bigints === true) {
+        if (typeof key === 'bigint' && key >= INT32_MIN && key <= INT32_MAX) insert(table, Number(key) >>> 0, 0)
+      } else if (typeof key === 'number' && (key | 0) === key) insert(table, key >>> 0, 0)
     } else if (one instanceof Float64Array) {
       if (typeof key !== 'number') continue
       if (key !== key) {

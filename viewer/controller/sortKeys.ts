@@ -117,6 +117,15 @@ async function ascendingWords(
       const hi = takeScratch(n)
       const lo = takeScratch(n)
       const { packed } = values
+      if (packed instanceof Int32Array && values.bigints === true) {
+        // 64-bit integers that fit 32 bits: one word orders them, after a leading word for nulls.
+        const word = takeScratch(n)
+        await fillInSlices(n, clock, (start, end) => intWords(packed, rows, word, start, end))
+        if (nulls === undefined || !profile.hasNull) return [word]
+        const first = takeScratch(n)
+        await fillInSlices(n, clock, (start, end) => nullFlags(nulls, rows, first, start, end))
+        return [first, word]
+      }
       if (packed instanceof BigInt64Array || packed instanceof BigUint64Array) {
         const bits = new Uint32Array(packed.buffer, packed.byteOffset, packed.length * 2)
         await fillInSlices(n, clock, (start, end) => packedIntWords(bits, rows, flip, hi, lo, start, end))
@@ -230,6 +239,10 @@ function packedIntWords(bits: Uint32Array, rows: Uint32Array, flip: number, hi: 
   }
 }
 
+function intWords(packed: Int32Array, rows: Uint32Array, word: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) word[i] = ((packed[rows[i] as number] as number) ^ SIGN_BIT) >>> 0
+}
+
 function boxedIntWords(
   pages: Pages,
   rows: Uint32Array,
@@ -315,7 +328,7 @@ function flagWords(flags: Uint8Array, nulls: Uint8Array | undefined, rows: Uint3
 }
 
 function codeWords(
-  codes: Uint32Array,
+  codes: Uint8Array | Uint32Array,
   nulls: Uint8Array | undefined,
   ranks: Uint32Array,
   nullRank: number,

@@ -129,6 +129,7 @@ function entryColumn(column: ColumnArray, rows: Uint32Array): ColumnArray {
   const packed = nulls === undefined ? column.packed : undefined
   if (spans !== undefined) return spanColumn(spanSubset(spans, rows))
   if (packed instanceof Float64Array) return packedColumn(Float64Array.from(rows, (row) => packed[row] as number))
+  if (packed instanceof Int32Array && column.bigints === true) return packedColumn(BigInt64Array.from(rows, (row) => BigInt(packed[row] as number)))
   if (packed instanceof Int32Array) return packedColumn(Int32Array.from(rows, (row) => packed[row] as number))
   if (packed instanceof BigInt64Array) return packedColumn(BigInt64Array.from(rows, (row) => packed[row] as bigint))
   if (packed instanceof BigUint64Array) return packedColumn(BigUint64Array.from(rows, (row) => packed[row] as bigint))

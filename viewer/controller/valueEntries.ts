@@ -19,7 +19,7 @@ const KEY_MAP_LIMIT = 1 << 16
 /** Row `row` of the column, without making the texts of a span column. */
 export function valueOfRow(column: ColumnArray, row: number): ParquetValue {
   if (column.spans !== undefined) return spanTextAt(column.spans, row)
-  if (column.nulls !== undefined || column.flags !== undefined || column.codes !== undefined) return compactValueAt(column, row)
+  if (column.nulls !== undefined || column.flags !== undefined || column.codes !== undefined || column.bigints === true) return compactValueAt(column, row)
   if (column.packed !== undefined) return column.packed[row]
   return rowValueOf(column, row)
 }

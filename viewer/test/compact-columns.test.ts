@@ -48,9 +48,14 @@ const SELECT = `SELECT
   -- No null element, but -0 and 0 written alike, and NaN and infinity, whose keys meet.
   CASE i % 5 WHEN 0 THEN [-0.0, 1.5] WHEN 1 THEN [0.0, 1.5] WHEN 2 THEN ['NaN'::DOUBLE] WHEN 3 THEN ['Infinity'::DOUBLE] ELSE [(i % 4)::DOUBLE] END AS zl,
   -- Finite doubles: their texts are those of their keys, -0 and 1e21 too.
-  [(i % 7)::DOUBLE / 4, CASE WHEN i % 2 = 0 THEN -0.0 ELSE 1e21 END] AS dl
+  [(i % 7)::DOUBLE / 4, CASE WHEN i % 2 = 0 THEN -0.0 ELSE 1e21 END] AS dl,
+  -- More entries than codes of a byte tell apart.
+  CASE WHEN i % 19 = 0 THEN NULL ELSE 'w' || (hash(i) % CASE WHEN i < 2048 THEN 300 ELSE 20 END) END AS cw,
+  -- 64-bit integers at the edges of 32 bits, held in them; then others just past them, from a later row group on.
+  CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN -2147483648 WHEN 2 THEN 2147483647 WHEN 3 THEN -1 ELSE (hash(i) % 40)::BIGINT - 20 END AS bi,
+  CASE WHEN i = 2500 THEN 2147483648 WHEN i = 2600 THEN -2147483649 ELSE (hash(i) % 40)::BIGINT - 20 END AS bw
 FROM range(3000) t(i)`
-const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul', 'zl', 'dl']
+const NAMES = ['n', 'b', 'c', 'd', 't', 'l', 'big', 'ubig', 'dbl', 'fl', 'bl', 'ct', 'w', 'xl', 'ul', 'zl', 'dl', 'cw', 'bi', 'bw']
 
 let duck: DuckFiles
 const compact = new Map<string, ColumnArray>()
@@ -72,12 +77,14 @@ afterAll(() => duck.close())
 it('reads every column in its compact form', () => {
   const form = (name: string) => {
     const column = compact.get(name) as ColumnArray
-    if (column.packed) return `${column.nulls ? 'masked' : 'packed'} ${column.packed.constructor.name}`
-    return column.flags ? 'flags' : column.codes ? 'codes' : column.sortTexts ? 'list' : 'other'
+    if (column.packed) return `${column.nulls ? 'masked' : 'packed'} ${column.packed.constructor.name}${column.bigints === true ? ' of bigints' : ''}`
+    return column.flags ? 'flags' : column.codes ? `codes ${column.codes.constructor.name}` : column.sortTexts ? 'list' : 'other'
   }
   // 32-bit integers keep their four bytes.
-  expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes', 'masked Float64Array', 'masked BigInt64Array', 'list', 'packed BigInt64Array',
-    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes', 'masked Float64Array', 'list', 'list', 'list', 'list'])
+  // 64-bit integers (timestamps among them) that fit 32 bits are held in them.
+  expect(NAMES.map(form)).toEqual(['masked Int32Array', 'flags', 'codes Uint8Array', 'masked Float64Array', 'masked Int32Array of bigints', 'list', 'packed Int32Array of bigints',
+    'packed BigUint64Array', 'packed Float64Array', 'list', 'list', 'codes Uint8Array', 'masked Float64Array', 'list', 'list', 'list', 'list', 'codes Uint32Array',
+    'masked Int32Array of bigints', 'packed BigInt64Array'])
 })
 
 // A set holds −0 as 0 and every NaN as one key; a column's −0, 0 and NaNs of any bits meet them so.

@@ -37,8 +37,10 @@ interface TargetColumn {
   numbers?: CompactNumbers
   booleans?: Uint8Array
   codes?: Uint32Array
-  /** The dictionary of each row group read. */
-  dictionaries: (ArrayLike<ParquetValue> | undefined)[]
+  /** Set while `numbers` holds 64-bit integers in an Int32Array. */
+  bigints?: boolean
+  /** Every dictionary entry met, each chunk's appended; the first UNWRITTEN + 1 stand for no entry. */
+  entries: ParquetValue[]
   nulls?: Uint8Array
 }
 
@@ -49,27 +51,40 @@ function targetOf(column: TargetColumn, rows: number, at: number): CompactTarget
   return {
     at,
     numbers: (like) => {
-      const Kind = like instanceof BigInt64Array ? BigInt64Array : like instanceof BigUint64Array ? BigUint64Array : like instanceof Int32Array ? Int32Array : Float64Array
+      // 64-bit integers held in 32 bits, as the viewer's columns hold them, until one does not fit.
+      if (column.numbers === undefined && like instanceof BigInt64Array) column.bigints = true
+      const Kind = like instanceof BigInt64Array ? (column.bigints === true ? Int32Array : BigInt64Array)
+        : like instanceof BigUint64Array ? BigUint64Array : like instanceof Int32Array ? Int32Array : Float64Array
       column.numbers ??= Kind === Float64Array ? new Float64Array(rows).fill(UNWRITTEN + 0.5)
         : Kind === Int32Array ? new Int32Array(rows).fill(-UNWRITTEN * 0x1010101)
           : new Kind(rows).fill(BigInt(UNWRITTEN) as never)
       return column.numbers.constructor === Kind ? column.numbers : null
     },
+    // Every row kept, not only those before the page under way: row groups are read here last first.
+    widened: () => {
+      column.bigints = false
+      column.numbers = BigInt64Array.from(column.numbers as Int32Array, (value) => BigInt(value))
+      return column.numbers
+    },
     booleans: () => (column.booleans ??= new Uint8Array(rows).fill(UNWRITTEN)),
-    codes: () => (column.codes ??= new Uint32Array(rows).fill(UNWRITTEN)),
+    codes: (dictionary) => {
+      column.codes ??= new Uint32Array(rows).fill(UNWRITTEN)
+      if (column.entries.length === 0) column.entries.push(...new Array<ParquetValue>(UNWRITTEN + 1).fill('unwritten'))
+      const map = new Uint32Array(dictionary.length)
+      for (let e = 0; e < dictionary.length; e++) map[e] = column.entries.push(dictionary[e] as ParquetValue) - 1
+      return { codes: column.codes, map }
+    },
     nulls: () => (column.nulls ??= new Uint8Array(rows)),
   }
 }
 
-/** The rows of a target column: null rows, a group's dictionary entries, or numbers and booleans as read. */
-function targetValues(column: TargetColumn, groupStarts: number[], rows: number): ParquetValue[] {
+/** The rows of a target column: null rows, the entries their codes name, or numbers and booleans as read. */
+function targetValues(column: TargetColumn, rows: number): ParquetValue[] {
   return Array.from({ length: rows }, (_, i) => {
     if (column.nulls?.[i] === 1) return null
-    if (column.codes !== undefined) {
-      const group = groupStarts.findLastIndex((start) => start <= i)
-      return column.dictionaries[group]?.[column.codes[i] as number] ?? `code ${column.codes[i]}`
-    }
+    if (column.codes !== undefined) return column.entries[column.codes[i] as number] ?? `code ${column.codes[i]}`
     if (column.booleans !== undefined) return column.booleans[i] === UNWRITTEN ? 'unwritten' : column.booleans[i] === 1
+    if (column.bigints === true) return BigInt((column.numbers as Int32Array)[i] as number)
     return (column.numbers?.[i] ?? 'none') as ParquetValue
   })
 }
@@ -82,11 +97,13 @@ const same = (a: ParquetValue, b: ParquetValue): boolean => Object.is(a, b) || (
  * against the whole read; the forms met. Flat columns are also read into
  * target arrays, last row group first, and must then hold every row of the file.
  */
-async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[] }> {
+async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismatches: string[]; targets: Map<string, string> }> {
   const metadata = await readFileMetadata(file)
   const names = schemaTreeOf(metadata).children.map((child) => child.element.name)
   const forms: string[] = []
   const mismatches: string[] = []
+  /** Each target column's kind of numbers at the end. */
+  const targets = new Map<string, string>()
   const wholeColumns = new Map<string, ParquetValue[]>()
   const groupStarts: number[] = []
   let groupStart = 0
@@ -121,19 +138,20 @@ async function compareFile(file: AsyncBuffer): Promise<{ forms: string[]; mismat
   }
   for (const [column, expected] of wholeColumns) {
     if (expected.length !== groupStart) continue // a row group without a compact form
-    const target: TargetColumn = { dictionaries: [] }
+    const target: TargetColumn = { entries: [] }
     for (let rowGroup = metadata.row_groups.length - 1; rowGroup >= 0; rowGroup--) {
       const chunk = await readCompactChunk({
         file, metadata, column, rowGroup, compressors: standardDecompressors, target: targetOf(target, groupStart, groupStarts[rowGroup] as number),
       })
       if (chunk === null) mismatches.push(`${column} group ${rowGroup}: no chunk read into a target`)
-      else if (chunk.form === 'codes') target.dictionaries[rowGroup] = chunk.dictionary as ArrayLike<ParquetValue>
+      else if (chunk.form === 'codes' && chunk.columnCodes !== true) mismatches.push(`${column} group ${rowGroup}: codes read into a target not marked as the target's`)
     }
-    const got = targetValues(target, groupStarts, groupStart)
+    if (target.numbers !== undefined) targets.set(column, target.numbers.constructor.name)
+    const got = targetValues(target, groupStart)
     const at = got.findIndex((value, i) => !same(value, expected[i] as ParquetValue))
     if (at >= 0) mismatches.push(`${column} read into a target, row ${at}: ${String(got[at])}, expected ${String(expected[at])}`)
   }
-  return { forms, mismatches }
+  return { forms, mismatches, targets }
 }
 
 beforeAll(() => readyDecompressors())
@@ -173,6 +191,12 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
         CASE WHEN i % 3 = 0 THEN NULL ELSE ((hash(i) % 100000000)::DECIMAL(18, 0) / 1000)::DECIMAL(18, 3) END AS dec,
         CASE i % 4 WHEN 0 THEN 'NaN'::DOUBLE WHEN 1 THEN -0.0 ELSE (hash(i) % 1000)::DOUBLE / 7 END AS d,
         hash(i) AS u64,
+        -- 64-bit integers within 32 bits, their extremes among them, and others just past them from a later row group on.
+        CASE i % 5 WHEN 0 THEN -2147483648 WHEN 1 THEN 2147483647 WHEN 2 THEN NULL ELSE (hash(i) % 1000)::BIGINT - 500 END AS fits,
+        CASE WHEN i = 4500 THEN 2147483648 ELSE i::BIGINT END AS high,
+        CASE WHEN i = 4999 THEN -2147483649 WHEN i % 3 = 0 THEN NULL ELSE -i::BIGINT END AS low,
+        -- Dictionaries of 64-bit integers: within 32 bits in the first row group, beyond 2^53 in the last.
+        CASE WHEN i < 4096 THEN (hash(i) % 10)::BIGINT - 5 ELSE 9007199254740993 + (hash(i) % 10)::BIGINT END AS dict,
         NULL::INTEGER AS nothing,
         md5(i::VARCHAR) AS unique_text,
         [i, i + 1] AS list,
@@ -187,8 +211,9 @@ describe.each([1, 2])('DuckDB file, format version %i', (version) => {
   afterAll(() => rmSync(dir, { recursive: true, force: true }))
 
   it('gives each column its form and the whole read\'s values', async () => {
-    const { forms, mismatches } = await compareFile(file)
+    const { forms, mismatches, targets } = await compareFile(file)
     expect(mismatches).toEqual([])
+    expect(['fits', 'high', 'low', 'dict', 'u64'].map((column) => targets.get(column))).toEqual(['Int32Array', 'BigInt64Array', 'BigInt64Array', 'BigInt64Array', 'BigUint64Array'])
     const formOf = (column: string) => [...new Set(forms.filter((f) => f.startsWith(`${column}:`)))]
     expect(formOf('n')).toEqual(['n:numbers'])
     expect(formOf('few')).toEqual(['few:numbers'])

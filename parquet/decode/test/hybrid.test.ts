@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ByteCursor } from '../../types'
-import { bitWidthOf, decodeHybridFrom, decodeHybridRuns } from '../hybrid'
+import { bitWidthOf, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns } from '../hybrid'
 import { skipAllPresentLevels } from '../pageData'
 
 const cursorOf = (bytes: number[]): ByteCursor => ({ view: new DataView(new Uint8Array(bytes).buffer), offset: 0 })
@@ -95,6 +95,16 @@ describe('decodeHybridRuns', () => {
     decodeHybridRuns(cursorOf(bytes), width, output, bytes.length)
     const value = width === 1 ? 1 : kind === Int32Array ? 0x7fffffff : 0xffffffff
     expect(Array.from(output)).toEqual(new Array(5).fill(value))
+  })
+
+  // Values are read through 4-byte windows that may reach past a run's own
+  // bytes: what lies there must not leak in, and a run ending the buffer
+  // must not read past it.
+  it.each(Array.from({ length: 32 }, (_, i) => i + 1))('reads 24 bit-packed values of width %i, at the buffer end and before bytes of ones', (width) => {
+    const values = Array.from({ length: 24 }, (_, i) => Math.floor(((i * 2654435761) % 4294967296) / 2 ** (32 - width)))
+    const run = [(3 << 1) | 1, ...pack(values, width)]
+    expect(decode(run, width, 24, run.length).output).toEqual(values)
+    expect(decode([...run, 0xff, 0xff, 0xff, 0xff], width, 24, run.length).output).toEqual(values)
   })
 
   it.each([
@@ -205,5 +215,38 @@ describe('decodeHybridFrom', () => {
   it('fails like the whole decoding when the runs end before the window does', () => {
     expect(() => decodeHybridFrom(cursorOf([0x04, 0x01]), 1, 1, new Array<number>(3), 2))
       .toThrow('varint runs past end of buffer at offset 2 (length 2)')
+  })
+})
+
+describe('decodeHybridMapped', () => {
+  const map = Uint32Array.of(7, 8, 9, 250)
+  function mapped(bytes: number[], width: number, count: number, output: Uint8Array | Uint32Array | Float64Array, at = 0) {
+    const cursor = cursorOf(bytes)
+    const into = output instanceof Float64Array ? { map: Float64Array.from(map, (v) => v / 2), output } : { map, output }
+    const done = decodeHybridMapped(cursor, width, count, into, at, bytes.length)
+    return { done, output: Array.from(output), offset: cursor.offset }
+  }
+
+  it.each([
+    // RLE 3 x 2, then bit-packed 1 group of width 2: 0b11100100 = values 0 1 2 3, then 0 0 0 0
+    ['runs into bytes from row 1', [0x06, 0x02, 0x03, 0b11100100, 0x00], 2, 7, new Uint8Array(8), 1, [0, 9, 9, 9, 7, 8, 9, 250]],
+    ['runs into words', [0x06, 0x02, 0x03, 0b11100100, 0x00], 2, 7, new Uint32Array(7), 0, [9, 9, 9, 7, 8, 9, 250]],
+    ['runs into doubles', [0x06, 0x02, 0x03, 0b11100100, 0x00], 2, 7, new Float64Array(7), 0, [4.5, 4.5, 4.5, 3.5, 4, 4.5, 125]],
+    ['width 0 as index 0', [0x03], 0, 5, new Uint8Array(5), 0, [7, 7, 7, 7, 7]],
+    ['a run of 24 values of width 3', [0x07, ...pack(Array.from({ length: 24 }, (_, i) => i % 4), 3)], 3, 24, new Uint32Array(24), 0,
+      Array.from({ length: 24 }, (_, i) => map[i % 4])],
+  ])('translates %s', (_, bytes, width, count, output, at, expected) => {
+    expect(mapped(bytes, width, count, output, at)).toEqual({ done: true, output: expected, offset: bytes.length })
+  })
+
+  it.each([
+    ['an RLE value past the map', [0x04, 0x04], 3, 2],
+    ['a bit-packed value past the map', [0x03, ...pack([0, 1, 4, 0, 0, 0, 0, 0], 3)], 3, 8],
+  ])('gives false at %s', (_, bytes, width, count) => {
+    expect(mapped(bytes, width, count, new Uint32Array(8)).done).toBe(false)
+  })
+
+  it('fails on a bit-packed run cut short, as the whole decoding does', () => {
+    expect(() => mapped([0x03, 0x88], 3, 8, new Uint32Array(8))).toThrow(new Error('parquet bitpack run of 8 values at width 3 needs 3 bytes at offset 1, 1 remain'))
   })
 })
