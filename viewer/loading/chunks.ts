@@ -63,6 +63,7 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
   try {
     let rows: RowRecord[]
     if (order !== null) {
+      core.state.groups.placeRows?.(chunk * size, chunk * size + size)
       const fileRows = order.subarray(chunk * size, Math.min(chunk * size + size, order.length))
       const found = new Map<number, RowRecord>()
       await loadRows(core, fileRows, generation, found)

@@ -40,12 +40,15 @@ export function groupInfos(groups: GroupList): GroupInfo[] {
   return Array.from({ length: groups.length }, (_, g) => groupAt(groups, g) as GroupInfo)
 }
 
-/** The same groups with group g opened or closed. */
+/** The same groups with group g opened or closed; an opened group's rows are placed first (see placeRows). */
 export function toggledGroup(groups: GroupList, g: number): GroupList {
   if (g < 0 || g >= groups.length) return groups
   const at = openIndex(groups, g)
   const expanded = groups.expanded.slice()
   if (at >= 0) expanded.splice(at, 1)
-  else expanded.splice(-1 - at, 0, g)
+  else {
+    groups.placeRows?.(groups.starts[g] as number, groups.starts[g + 1] as number)
+    expanded.splice(-1 - at, 0, g)
+  }
   return { ...groups, expanded }
 }

@@ -71,6 +71,13 @@ export interface GroupList {
   readonly keyAt: (g: number) => ParquetValue
   /** The groups shown open, ascending. */
   readonly expanded: readonly number[]
+  /**
+   * Present when the rows are placed in the grouped order only as their
+   * groups are first needed: makes places start … end−1 of the grouped order
+   * (and of the places it was grouped from) hold their rows. Places of a
+   * group not yet placed hold nothing meaningful; an open group's are placed.
+   */
+  readonly placeRows?: (start: number, end: number) => void
 }
 
 /**

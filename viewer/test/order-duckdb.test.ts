@@ -168,6 +168,11 @@ describe('groups against DuckDB', () => {
       `SELECT ${column}, count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
     expect(groupInfos(state.groups).map((group) => [group.key, group.count])).toEqual(reader.getRows())
     expect(groupInfos(state.groups).every((group) => !group.expanded)).toBe(true)
+    // A group's rows are placed as it opens, or as its places are asked for: the last and the second group
+    // opened, then every place asked for, the whole order is there.
+    store.toggleGroupExpanded(state.groups.length - 1)
+    store.toggleGroupExpanded(1)
+    store.getState().groups.placeRows?.(0, state.groups.starts[state.groups.length] as number)
     // The display order is the sorted and filtered rows group after group, each
     // group's rows in the order they had: their places in it ascend.
     const order = state.displayOrder ?? new Uint32Array()
@@ -175,7 +180,7 @@ describe('groups against DuckDB', () => {
     const from = state.groupedFrom ?? new Uint32Array()
     expect(Array.from(order)).toEqual(Array.from(from, (place) => expected[place]))
     expect(Array.from(from).sort((a, b) => a - b)).toEqual(expected.map((_, i) => i))
-    const group = groupAt(state.groups, 1) as GroupInfo
+    const group = groupAt(store.getState().groups, 1) as GroupInfo
     const places = Array.from(from.subarray(group.start, group.start + group.count))
     expect(places).toEqual([...places].sort((a, b) => a - b))
   })
