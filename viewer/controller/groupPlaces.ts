@@ -11,6 +11,9 @@ import type { WorkClock } from './workClock'
 /** Items per slice between looks at the clock. */
 const SLICE = 1 << 16
 
+/** Rows scanned between looks at how many of a group's rows are placed. */
+const PREFIX_SLICE = 1 << 12
+
 /** A group not being placed in this pass. */
 const SKIP = -1
 
@@ -59,32 +62,58 @@ export async function placeEveryRow(counted: CountedRows, clock: WorkClock): Pro
 }
 
 /**
- * The grouped order on arrays whose places are written only as their groups
- * are placed: `placeRows(start, end)` places every group with a place in
- * start … end−1 that is not placed yet, all of them in one pass over the
- * rows. The arrays are fresh memory, so the places never written cost none.
+ * The grouped order on arrays whose places are written only as they are
+ * asked for: `placeRows(start, end)` places every place in start … end−1
+ * not placed yet. A group is placed from its first row on, as far as asked:
+ * its scan of the rows stops once those are placed, and goes on from there
+ * when more are asked for, so the first rows of a large group cost a short
+ * scan. Several groups never placed before are placed whole, in one pass.
+ * The arrays are fresh memory, so the places never written cost none.
  */
 export function placedLater(counted: CountedRows): PlacedRows & { placeRows: (start: number, end: number) => void } {
   const { starts, length: n } = counted
   const groups = starts.length - 1
   const rows = largeUint32Array(n)
   const positions = counted.order === null ? rows : largeUint32Array(n)
-  const placed = new Uint8Array(groups)
+  // Per group: its rows placed so far, and where its scan of the rows goes on.
+  const placed = new Uint32Array(groups)
+  const scanAt = new Uint32Array(groups)
   const next = new Int32Array(groups).fill(SKIP)
   const placeRows = (start: number, end: number): void => {
     if (groups === 0 || start >= end || start >= n) return
     const first = groupOf(starts, groups, Math.max(0, start))
     const last = groupOf(starts, groups, Math.min(n, end) - 1)
-    let wanted = 0
+    const fresh: number[] = []
     for (let g = first; g <= last; g++) {
-      if (placed[g] === 1) continue
-      placed[g] = 1
-      next[g] = starts[g] as number
-      wanted++
+      const wanted = Math.min(end, starts[g + 1] as number) - (starts[g] as number)
+      if ((placed[g] as number) >= wanted) continue
+      if (scanAt[g] === 0) fresh.push(g)
+      else placeFirst(g, wanted)
     }
-    if (wanted === 0) return
-    for (let from = 0; from < n; from += SLICE) placeSlice(counted, next, rows, positions, from, Math.min(n, from + SLICE))
-    next.fill(SKIP, first, last + 1)
+    if (fresh.length === 1) placeFirst(fresh[0] as number, Math.min(end, starts[(fresh[0] as number) + 1] as number) - (starts[fresh[0] as number] as number))
+    else if (fresh.length > 1) {
+      for (const g of fresh) next[g] = starts[g] as number
+      for (let from = 0; from < n; from += SLICE) placeSlice(counted, next, rows, positions, from, Math.min(n, from + SLICE))
+      for (const g of fresh) {
+        next[g] = SKIP
+        placed[g] = (starts[g + 1] as number) - (starts[g] as number)
+        scanAt[g] = n
+      }
+    }
+  }
+  /** Places group g's rows until `wanted` of them are, going on with its scan. */
+  const placeFirst = (g: number, wanted: number): void => {
+    const start = starts[g] as number
+    next[g] = start + (placed[g] as number)
+    let from = scanAt[g] as number
+    while (from < n && (next[g] as number) - start < wanted) {
+      const to = Math.min(n, from + PREFIX_SLICE)
+      placeSlice(counted, next, rows, positions, from, to)
+      from = to
+    }
+    placed[g] = (next[g] as number) - start
+    scanAt[g] = from
+    next[g] = SKIP
   }
   return { rows, positions, placeRows }
 }
