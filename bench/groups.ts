@@ -15,8 +15,9 @@
 // - DuckDB one thread: GROUP BY with ORDER BY over the same file.
 // Then on a fresh controller grouped by the column, "open" is the opening of
 // one group (the largest of flag, the smallest of day, as the user clicks its
-// header: its rows placed) and "first rows" until its first 40 rows are read;
-// also when the rows were sorted (by id, descending) or filtered (score not
+// header: its first rows placed) and "first rows" until its first 40 rows are
+// read; then its last 40 rows asked for ("asked": the step that places the
+// group's rows up to them) and read; also when the rows were sorted (by id, descending) or filtered (score not
 // null) before grouping. Figures are the best of `runs` runs (default 3) in
 // milliseconds; new memory is written for the first time in each run.
 import { DuckDBInstance } from '@duckdb/node-api'
@@ -90,8 +91,8 @@ function until(store: TableDataStore, test: (state: TableDataState) => boolean):
 }
 
 /** Opening one group of a fresh grouped controller: the click, then its first 40 rows. */
-async function opening(column: string, pick: 'largest' | 'smallest', sorts: SortSpec[], filters: FilterSpec[]): Promise<[number, number]> {
-  const times: [number, number] = [Infinity, Infinity]
+async function opening(column: string, pick: 'largest' | 'smallest', sorts: SortSpec[], filters: FilterSpec[]): Promise<number[]> {
+  const times = [Infinity, Infinity, Infinity, Infinity]
   for (let r = 0; r < runs; r++) {
     const store = storeOver(createCore())
     store.setInputs({ source: newSource() })
@@ -113,8 +114,18 @@ async function opening(column: string, pick: 'largest' | 'smallest', sorts: Sort
     store.ensureIndices(positions)
     await until(store, () => positions.every((p) => store.getRow(p) !== undefined))
     const read = performance.now()
-    times[0] = Math.min(times[0], opened - start)
-    times[1] = Math.min(times[1], read - start)
+    // A jump to the group's last rows: its rows placed all the way, in the chunk load's first step.
+    const lastAt = (groups.starts[g + 1] as number) - 40
+    const last = Array.from({ length: Math.min(40, groupCount(groups, g)) }, (_, k) => Math.max(first, lastAt) + k)
+    const jump = performance.now()
+    store.ensureIndices(last)
+    const asked = performance.now()
+    await until(store, () => last.every((p) => store.getRow(p) !== undefined))
+    const jumped = performance.now()
+    times[0] = Math.min(times[0] as number, opened - start)
+    times[1] = Math.min(times[1] as number, read - start)
+    times[2] = Math.min(times[2] as number, asked - jump)
+    times[3] = Math.min(times[3] as number, jumped - jump)
     store.dispose()
   }
   return times
@@ -143,15 +154,14 @@ print(table)
 
 const byIdDesc: SortSpec[] = [{ column: 'id', direction: 'desc' }]
 const scoreNotNull: FilterSpec[] = [{ column: 'score', operator: 'is_not_null' }]
-const openings: string[][] = [['group opened', 'open ms', 'first rows ms']]
+const openings: string[][] = [['group opened', 'open ms', 'first rows ms', 'last rows asked ms', 'last rows read ms']]
 for (const [label, column, pick, sorts, filters] of [
   ['BOOLEAN flag, largest', 'flag', 'largest', [], []],
   ['DATE day, smallest', 'day', 'smallest', [], []],
   ['BOOLEAN flag, largest, rows sorted by id desc', 'flag', 'largest', byIdDesc, []],
   ['DATE day, smallest, rows filtered (score not null)', 'day', 'smallest', [], scoreNotNull],
 ] as const) {
-  const [opened, read] = await opening(column, pick, [...sorts], [...filters])
-  openings.push([label, opened.toFixed(1), read.toFixed(1)])
+  openings.push([label, ...(await opening(column, pick, [...sorts], [...filters])).map((ms) => ms.toFixed(1))])
 }
 print(openings)
 connection.closeSync()

@@ -47,6 +47,12 @@ export interface PlacedRows {
   positions: Uint32Array
 }
 
+/**
+ * Places the places start … end−1 not placed yet, scanning about `budget`
+ * rows at most (all it takes when not given); false while some are left.
+ */
+export type PlaceRows = (start: number, end: number, budget?: number) => boolean
+
 /** Places every row, in slices on the clock. */
 export async function placeEveryRow(counted: CountedRows, clock: WorkClock): Promise<PlacedRows> {
   const n = counted.length
@@ -67,10 +73,11 @@ export async function placeEveryRow(counted: CountedRows, clock: WorkClock): Pro
  * not placed yet. A group is placed from its first row on, as far as asked:
  * its scan of the rows stops once those are placed, and goes on from there
  * when more are asked for, so the first rows of a large group cost a short
- * scan. Several groups never placed before are placed whole, in one pass.
- * The arrays are fresh memory, so the places never written cost none.
+ * scan; groups whose scans stand at one place go on in one scan. Given
+ * a budget, the scans stop after about that many rows, to go on at the
+ * next call. The arrays are fresh memory, so places never written cost none.
  */
-export function placedLater(counted: CountedRows): PlacedRows & { placeRows: (start: number, end: number) => void } {
+export function placedLater(counted: CountedRows): PlacedRows & { placeRows: PlaceRows } {
   const { starts, length: n } = counted
   const groups = starts.length - 1
   const rows = largeUint32Array(n)
@@ -79,41 +86,49 @@ export function placedLater(counted: CountedRows): PlacedRows & { placeRows: (st
   const placed = new Uint32Array(groups)
   const scanAt = new Uint32Array(groups)
   const next = new Int32Array(groups).fill(SKIP)
-  const placeRows = (start: number, end: number): void => {
-    if (groups === 0 || start >= end || start >= n) return
-    const first = groupOf(starts, groups, Math.max(0, start))
-    const last = groupOf(starts, groups, Math.min(n, end) - 1)
-    const fresh: number[] = []
-    for (let g = first; g <= last; g++) {
-      const wanted = Math.min(end, starts[g + 1] as number) - (starts[g] as number)
-      if ((placed[g] as number) >= wanted) continue
-      if (scanAt[g] === 0) fresh.push(g)
-      else placeFirst(g, wanted)
-    }
-    if (fresh.length === 1) placeFirst(fresh[0] as number, Math.min(end, starts[(fresh[0] as number) + 1] as number) - (starts[fresh[0] as number] as number))
-    else if (fresh.length > 1) {
-      for (const g of fresh) next[g] = starts[g] as number
-      for (let from = 0; from < n; from += SLICE) placeSlice(counted, next, rows, positions, from, Math.min(n, from + SLICE))
-      for (const g of fresh) {
-        next[g] = SKIP
-        placed[g] = (starts[g + 1] as number) - (starts[g] as number)
-        scanAt[g] = n
-      }
-    }
-  }
-  /** Places group g's rows until `wanted` of them are, going on with its scan. */
-  const placeFirst = (g: number, wanted: number): void => {
-    const start = starts[g] as number
-    next[g] = start + (placed[g] as number)
-    let from = scanAt[g] as number
-    while (from < n && (next[g] as number) - start < wanted) {
+  /**
+   * Goes on with the scan of the groups `gs`, which stand at one place of it,
+   * until each has its `wanted` rows placed or about `budget` rows are
+   * scanned; gives the rows scanned.
+   */
+  const scan = (gs: readonly number[], wanted: (g: number) => number, budget: number): number => {
+    for (const g of gs) next[g] = (starts[g] as number) + (placed[g] as number)
+    const begin = scanAt[gs[0] as number] as number
+    const short = (): boolean => gs.some((g) => (next[g] as number) - (starts[g] as number) < wanted(g))
+    let from = begin
+    while (from < n && from - begin < budget && short()) {
       const to = Math.min(n, from + PREFIX_SLICE)
       placeSlice(counted, next, rows, positions, from, to)
       from = to
     }
-    placed[g] = (next[g] as number) - start
-    scanAt[g] = from
-    next[g] = SKIP
+    for (const g of gs) {
+      placed[g] = (next[g] as number) - (starts[g] as number)
+      scanAt[g] = from
+      next[g] = SKIP
+    }
+    return from - begin
+  }
+  const placeRows = (start: number, end: number, budget = Infinity): boolean => {
+    if (groups === 0 || start >= end || start >= n) return true
+    const first = groupOf(starts, groups, Math.max(0, start))
+    const last = groupOf(starts, groups, Math.min(n, end) - 1)
+    const wanted = (g: number): number => Math.min(end, starts[g + 1] as number) - (starts[g] as number)
+    // Groups whose scans stand at one place (those never placed, at the first) go on together.
+    const together = new Map<number, number[]>()
+    for (let g = first; g <= last; g++) {
+      if ((placed[g] as number) >= wanted(g)) continue
+      const at = scanAt[g] as number
+      const gs = together.get(at)
+      if (gs === undefined) together.set(at, [g])
+      else gs.push(g)
+    }
+    let left = budget
+    for (const gs of together.values()) {
+      if (left <= 0) return false
+      left -= scan(gs, wanted, left)
+    }
+    for (let g = first; g <= last; g++) if ((placed[g] as number) < wanted(g)) return false
+    return true
   }
   return { rows, positions, placeRows }
 }

@@ -74,11 +74,12 @@ export interface GroupList {
   /**
    * Present when the rows are placed in the grouped order only as their
    * groups are first needed: makes places start … end−1 of the grouped order
-   * (and of the places it was grouped from) hold their rows. Places of a
+   * (and of the places it was grouped from) hold their rows, scanning about
+   * `budget` rows at most when given (false while some are left). Places of a
    * group not yet placed hold nothing meaningful; an open group's first rows
    * are placed as it opens, the rest as the grid asks for their rows.
    */
-  readonly placeRows?: (start: number, end: number) => void
+  readonly placeRows?: (start: number, end: number, budget?: number) => boolean
 }
 
 /**
