@@ -23,7 +23,7 @@ const SLICE = 1 << 16
 
 /** A grouping as the controller publishes it: also the grouped file rows, which become the display order. */
 export interface RowGrouping extends Grouping {
-  /** File rows in grouped order: `order[positions[i]]`. */
+  /** File rows in grouped order: `order[positions[i]]` (placed as asked for when the groups carry `placeRows`). */
   rows: Uint32Array
 }
 
