@@ -153,20 +153,23 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     const columnOf = (name: string) => columns.get(name)
     if (pipeline.filters.length > 0) report(`Filtering ${rows} rows`, 0, rowCount)
     const filtered = await filterRows(rowCount, pipeline.filters, columnOf, clock, (done) => report(`Filtering ${rows} rows`, done, rowCount))
-    let order = filtered ?? (await allRows(rowCount, clock))
+    // Null while the rows are every row in file order: a grouping of them needs no such order made.
+    let ordered = filtered
     if (isStale()) return
     await yieldToEventLoop()
     if (isStale()) return
     if (pipeline.sorts.length > 0) {
-      report(`Sorting ${rowsText.format(order.length)} rows by ${pipeline.sorts.map((sort) => `“${sort.column}”`).join(', ')}`, 0, 0)
-      order = await sortDisplayOrder(order, pipeline.sorts, columnOf, clock, isStale)
+      report(`Sorting ${rowsText.format(ordered?.length ?? rowCount)} rows by ${pipeline.sorts.map((sort) => `“${sort.column}”`).join(', ')}`, 0, 0)
+      ordered = await sortDisplayOrder(ordered ?? (await allRows(rowCount, clock)), pipeline.sorts, columnOf, clock, isStale)
     }
     if (isStale()) return
-    if (pipeline.groups.length > 0) report(`Grouping ${rowsText.format(order.length)} rows by “${pipeline.groups[0]?.column ?? ''}”`, 0, 0)
-    const grouping = pipeline.groups.length > 0 ? await groupRows(order, pipeline.groups, columnOf, clock, isStale) : null
+    if (pipeline.groups.length > 0) report(`Grouping ${rowsText.format(ordered?.length ?? rowCount)} rows by “${pipeline.groups[0]?.column ?? ''}”`, 0, 0)
+    // Groups are shown closed: their rows are placed as they open.
+    const grouping = pipeline.groups.length > 0 ? await groupRows(ordered ?? rowCount, pipeline.groups, columnOf, clock, isStale, true) : null
     if (isStale()) return
     // Grouped, the rows are shown group after group.
-    if (grouping !== null) order = grouping.rows
+    const order = grouping?.rows ?? ordered ?? (await allRows(rowCount, clock))
+    if (isStale()) return
     core.order = order
     core.shownPipeline = pipeline
     published = true

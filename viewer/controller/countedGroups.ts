@@ -2,7 +2,8 @@
 // number read straight from the compact form (a boolean's byte, a
 // dictionary code, a whole number's distance from the smallest) or given by
 // a table of its bytes (texts kept as bytes, lists by their sort texts), so
-// one pass counts the groups and another places every row, with no sort keys.
+// one pass counts the groups, with no sort keys. The rows are then placed
+// group by group as the groups are first needed (see groupPlaces).
 import type { ParquetValue } from '../../parquet/types'
 import type { ColumnArray } from '../access'
 import { compactValueAt, rowValueOf } from '../access/compactColumn'
@@ -12,7 +13,8 @@ import { valueKey } from '../pipeline'
 import { compareForSort } from '../pipeline/compare'
 import type { GroupList } from '../pipeline'
 import type { RowGrouping } from './groupRows'
-import { takeScratch, takeScratchWritten } from './scratch'
+import { placeEveryRow, placedLater } from './groupPlaces'
+import type { RowIds } from './groupPlaces'
 import type { WorkClock } from './workClock'
 
 /** Items per slice between looks at the clock. */
@@ -21,86 +23,72 @@ const SLICE = 1 << 16
 /** Whole numbers spanning at most this many values are counted. */
 const RANGE_LIMIT = 1 << 16
 
-/** Up to this many groups place rows in few enough places at once that new memory is written as it fills. */
-const FEW_GROUPS = 1024
-
-/** A row's group id: its item of `source` less `low`, or the last id for a null. */
-interface RowIds {
-  /** Per row: a byte (booleans), a code, or a whole number. */
-  source: Uint8Array | Uint32Array | Int32Array | Float64Array
-  low: number
-  nulls: Uint8Array | undefined
-  /** Id count, the null id last. */
-  count: number
-}
-
 /**
  * Groups as the pipeline's computeGroups does (one group per value key,
  * ordered by compareForSort, ties and rows in first-met order), for a
  * column of booleans, of dictionary codes, of whole numbers of a narrow
  * range, or of few distinct texts or lists; null for other columns, which
- * group by sorting.
+ * group by sorting. `order` is the rows to group, or their count when they
+ * are every row in file order. Placed `later`, a group's rows are placed
+ * only when its places are first asked for (the grouping's `placeRows`);
+ * otherwise every row is placed now.
  */
-export async function countedGroups(order: Uint32Array, values: ColumnArray, clock: WorkClock): Promise<RowGrouping | null> {
+export async function countedGroups(order: Uint32Array | number, values: ColumnArray, clock: WorkClock, later = false): Promise<RowGrouping | null> {
   const ids = await rowIds(values, clock)
   if (ids === null) return null
-  const n = order.length
+  const rows = typeof order === 'number' ? null : order
+  const n = rows === null ? (order as number) : rows.length
   const counts = new Uint32Array(ids.count)
   const firstAt = new Uint32Array(ids.count).fill(0xffffffff)
-  let ascending = n === values.length
   for (let start = 0; start < n; start += SLICE) {
-    ascending = countIds(order, ids, counts, firstAt, start, Math.min(n, start + SLICE), ascending)
+    countIds(rows, ids, counts, firstAt, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
   }
-  // Ids of one key (a dictionary holding a value twice) are one group.
+  // Ids of one key (a dictionary holding a value twice) are one group, named by the first met.
   const present: { id: number; key: ParquetValue; label: string }[] = []
   for (let id = 0; id < ids.count; id++) {
     if (counts[id] === 0) continue
-    const key = valueAt(values, order[firstAt[id] as number] as number)
+    const at = firstAt[id] as number
+    const key = valueAt(values, rows === null ? at : (rows[at] as number))
     present.push({ id, key, label: valueKey(key) })
   }
   present.sort((a, b) => (firstAt[a.id] as number) - (firstAt[b.id] as number))
   const groupOf = new Map<string, number>()
   const groupKeys: ParquetValue[] = []
-  const groupId = new Uint32Array(ids.count)
-  for (const { id, key, label } of present) {
+  const idGroup = new Uint32Array(ids.count)
+  for (const { id, label, key } of present) {
     let group = groupOf.get(label)
     if (group === undefined) {
       group = groupKeys.length
       groupOf.set(label, group)
       groupKeys.push(key)
     }
-    groupId[id] = group
+    idGroup[id] = group
   }
-  // Several ids of one group would interleave their rows out of order: such columns sort instead.
-  if (groupKeys.length !== present.length) return null
   // Stable: ties keep first-met order, as the groups were numbered.
   const sorted = Array.from(groupKeys.keys()).sort((a, b) => compareForSort(groupKeys[a], groupKeys[b]))
   const rank = new Uint32Array(groupKeys.length)
   sorted.forEach((group, g) => (rank[group] = g))
   const sizes = new Uint32Array(groupKeys.length)
-  for (const { id } of present) sizes[rank[groupId[id] as number] as number]! += counts[id] as number
+  // Each id's group by its place in key order.
+  const groupOfId = new Uint32Array(ids.count)
+  for (const { id } of present) {
+    const g = rank[idGroup[id] as number] as number
+    groupOfId[id] = g
+    sizes[g]! += counts[id] as number
+  }
   const starts = new Uint32Array(groupKeys.length + 1)
   for (let g = 0; g < sizes.length; g++) starts[g + 1] = (starts[g] as number) + (sizes[g] as number)
-  // Where each id's next row goes.
-  const next = new Uint32Array(ids.count)
-  const filled = Uint32Array.from(starts.subarray(0, groupKeys.length))
-  for (let id = 0; id < ids.count; id++) {
-    if (counts[id] === 0) continue
-    const g = rank[groupId[id] as number] as number
-    next[id] = filled[g] as number
-    filled[g]! += counts[id] as number
+  const keyAt = (g: number): ParquetValue => groupKeys[sorted[g] as number]
+  const counted = { ids, order: rows, length: n, groupOfId, starts }
+  if (later) {
+    const placed = placedLater(counted)
+    const groups: GroupList = { length: groupKeys.length, starts, keyAt, expanded: [], placeRows: placed.placeRows }
+    return { groups, positions: placed.positions, rows: placed.rows }
   }
-  // Every row in file order: the order itself is overwritten, its memory already written.
-  const take = (): Promise<Uint32Array> => (groupKeys.length <= FEW_GROUPS ? Promise.resolve(takeScratch(n)) : takeScratchWritten(n, clock))
-  const positions = ascending ? order : await take()
-  const rows = ascending ? order : await take()
-  for (let start = 0; start < n; start += SLICE) {
-    placeIds(order, ids, next, positions, rows, start, Math.min(n, start + SLICE))
-    if (clock.due()) await clock.pause()
-  }
-  const groups: GroupList = { length: groupKeys.length, starts, keyAt: (g) => groupKeys[sorted[g] as number], expanded: [] }
-  return { groups, positions, rows }
+  const placed = await placeEveryRow(counted, clock)
+  const groups: GroupList = { length: groupKeys.length, starts, keyAt, expanded: [] }
+  return { groups, positions: placed.positions, rows: placed.rows }
 }
 
 /** Row `row`'s value, without making the values of every row. */
@@ -165,115 +153,93 @@ function intBounds(packed: Int32Array, nulls: Uint8Array | undefined, bounds: Fl
 }
 
 // One function per kind of array, so that each loop reads one kind of typed
-// array and the engine compiles it for that kind alone.
-function countIds(order: Uint32Array, ids: RowIds, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
-  const { source } = ids
-  if (source instanceof Uint8Array) return countBytes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
-  if (source instanceof Uint32Array) return countCodes(order, source, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
-  if (source instanceof Int32Array) return countInts(order, source, ids.low, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
-  return countWhole(order, source, ids.low, ids.nulls, ids.count - 1, counts, firstAt, start, end, ascending)
+// array and the engine compiles it for that kind alone; every row in file
+// order reads no order at all.
+function countIds(order: Uint32Array | null, ids: RowIds, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
+  const { source, nulls } = ids
+  const nullId = ids.count - 1
+  if (order === null) {
+    if (source instanceof Uint8Array) countBytes(source, nulls, nullId, counts, firstAt, start, end)
+    else if (source instanceof Uint32Array) countCodes(source, nulls, nullId, counts, firstAt, start, end)
+    else if (source instanceof Int32Array) countInts(source, ids.low, nulls, nullId, counts, firstAt, start, end)
+    else countWhole(source, ids.low, nulls, nullId, counts, firstAt, start, end)
+  } else if (source instanceof Uint8Array) countOrderedBytes(order, source, nulls, nullId, counts, firstAt, start, end)
+  else if (source instanceof Uint32Array) countOrderedCodes(order, source, nulls, nullId, counts, firstAt, start, end)
+  else if (source instanceof Int32Array) countOrderedInts(order, source, ids.low, nulls, nullId, counts, firstAt, start, end)
+  else countOrderedWhole(order, source, ids.low, nulls, nullId, counts, firstAt, start, end)
 }
 
-function placeIds(order: Uint32Array, ids: RowIds, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  const { source } = ids
-  if (source instanceof Uint8Array) placeBytes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
-  else if (source instanceof Uint32Array) placeCodes(order, source, ids.nulls, ids.count - 1, next, positions, rows, start, end)
-  else if (source instanceof Int32Array) placeInts(order, source, ids.low, ids.nulls, ids.count - 1, next, positions, rows, start, end)
-  else placeWhole(order, source, ids.low, ids.nulls, ids.count - 1, next, positions, rows, start, end)
+function countBytes(source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
+  if (nulls === undefined) {
+    for (let i = start; i < end; i++) if (counts[source[i] as number]!++ === 0) firstAt[source[i] as number] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const id = nulls[i] === 1 ? nullId : (source[i] as number)
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
 }
 
-function countBytes(order: Uint32Array, source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+function countCodes(source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
+  if (nulls === undefined) {
+    for (let i = start; i < end; i++) if (counts[source[i] as number]!++ === 0) firstAt[source[i] as number] = i
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const id = nulls[i] === 1 ? nullId : (source[i] as number)
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+}
+
+function countInts(source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
+  if (nulls === undefined) {
+    for (let i = start; i < end; i++) {
+      const id = (source[i] as number) - low
+      if (counts[id]!++ === 0) firstAt[id] = i
+    }
+    return
+  }
+  for (let i = start; i < end; i++) {
+    const id = nulls[i] === 1 ? nullId : (source[i] as number) - low
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+}
+
+function countWhole(source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const id = nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low
+    if (counts[id]!++ === 0) firstAt[id] = i
+  }
+}
+
+function countOrderedBytes(order: Uint32Array, source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
-    if (ascending && row !== i) ascending = false
     const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)
     if (counts[id]!++ === 0) firstAt[id] = i
   }
-  return ascending
 }
 
-function countCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+function countOrderedCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
-    if (ascending && row !== i) ascending = false
     const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)
     if (counts[id]!++ === 0) firstAt[id] = i
   }
-  return ascending
 }
 
-function countWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+function countOrderedInts(order: Uint32Array, source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
-    if (ascending && row !== i) ascending = false
     const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low
     if (counts[id]!++ === 0) firstAt[id] = i
   }
-  return ascending
 }
 
-function countInts(order: Uint32Array, source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number, ascending: boolean): boolean {
+function countOrderedWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, counts: Uint32Array, firstAt: Uint32Array, start: number, end: number): void {
   for (let i = start; i < end; i++) {
     const row = order[i] as number
-    if (ascending && row !== i) ascending = false
     const id = nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low
     if (counts[id]!++ === 0) firstAt[id] = i
-  }
-  return ascending
-}
-
-function placeBytes(order: Uint32Array, source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  if (order === positions) {
-    // Row i is at place i: nothing to read from the order, which is being written.
-    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number)]!++] = i
-    return
-  }
-  for (let i = start; i < end; i++) {
-    const row = order[i] as number
-    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)]!++
-    positions[at] = i
-    rows[at] = row
-  }
-}
-
-function placeCodes(order: Uint32Array, source: Uint32Array, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  if (order === positions) {
-    // Row i is at place i: nothing to read from the order, which is being written.
-    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number)]!++] = i
-    return
-  }
-  for (let i = start; i < end; i++) {
-    const row = order[i] as number
-    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number)]!++
-    positions[at] = i
-    rows[at] = row
-  }
-}
-
-function placeWhole(order: Uint32Array, source: Float64Array, low: number, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  if (order === positions) {
-    // Row i is at place i: nothing to read from the order, which is being written.
-    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i
-    return
-  }
-  for (let i = start; i < end; i++) {
-    const row = order[i] as number
-    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low]!++
-    positions[at] = i
-    rows[at] = row
-  }
-}
-
-function placeInts(order: Uint32Array, source: Int32Array, low: number, nulls: Uint8Array | undefined, nullId: number, next: Uint32Array, positions: Uint32Array, rows: Uint32Array, start: number, end: number): void {
-  if (order === positions) {
-    // Row i is at place i: nothing to read from the order, which is being written.
-    for (let i = start; i < end; i++) positions[next[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++] = i
-    return
-  }
-  for (let i = start; i < end; i++) {
-    const row = order[i] as number
-    const at = next[nulls !== undefined && nulls[row] === 1 ? nullId : (source[row] as number) - low]!++
-    positions[at] = i
-    rows[at] = row
   }
 }

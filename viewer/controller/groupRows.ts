@@ -23,12 +23,13 @@ const SLICE = 1 << 16
 
 /** A grouping as the controller publishes it: also the grouped file rows, which become the display order. */
 export interface RowGrouping extends Grouping {
-  /** File rows in grouped order: `order[positions[i]]`. */
+  /** File rows in grouped order: `order[positions[i]]` (placed as asked for when the groups carry `placeRows`). */
   rows: Uint32Array
 }
 
 /**
- * Groups the ordered rows by the first group spec's column, as the pipeline's
+ * Groups the ordered rows (or, given their count, every row in file order)
+ * by the first group spec's column, as the pipeline's
  * computeGroups does. The rows are sorted by the column's value with the
  * sort's own keys, stably (a key of few values counted into place, others
  * radix-sorted, or a text column's kept ranking), so each group is a run of
@@ -37,21 +38,25 @@ export interface RowGrouping extends Grouping {
  * may still hold values of different keys (0 and −0, texts the collation
  * calls equal): such a run is split by key, in first-met order. A column of
  * mixed kinds, which has no sort key, is grouped by key texts. Null when
- * there is nothing to group by.
+ * there is nothing to group by. With `placeLater`, a counted grouping's rows
+ * may be placed only as their groups are first needed: its groups then carry
+ * `placeRows`.
  */
 export async function groupRows(
-  order: Uint32Array,
+  rowsToGroup: Uint32Array | number,
   groupSpecs: readonly GroupSpec[],
   columnOf: ColumnLookup,
   clock: WorkClock,
   isStale: () => boolean,
+  placeLater = false,
 ): Promise<RowGrouping | null> {
   const spec = groupSpecs[0]
   if (spec === undefined) return null
   const values = columnOf(spec.column)
   if (values === undefined) return null
-  const counted = await countedGroups(order, values, clock)
+  const counted = await countedGroups(rowsToGroup, values, clock, placeLater)
   if (counted !== null) return counted
+  const order = typeof rowsToGroup === 'number' ? await allRows(rowsToGroup, clock) : rowsToGroup
   const profile = await columnProfile(values, clock)
   if (profile.kind === 'mixed') return groupByKeys(order, values, clock, isStale)
   const sorted = await sortedByValue(order, values, profile, clock)

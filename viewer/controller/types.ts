@@ -33,7 +33,11 @@ export interface TableDataState {
   computing: boolean
   /** Set while computing: the step under way. */
   progress: WorkProgress | null
-  /** File rows in display order while sorting, filtering or grouping; null when display position = file row. */
+  /**
+   * File rows in display order while sorting, filtering or grouping; null when
+   * display position = file row. Grouped, a place holds its row once placed
+   * (see GroupList.placeRows): an open group's first rows, and the rows loaded.
+   */
   displayOrder: Uint32Array | null
   /** Groups over the display order, each a range of it; none when not grouped. */
   groups: GroupList

@@ -100,7 +100,16 @@ export function rowNumberWidth(rowCount: number): number {
  * collapsed group).
  */
 export function displayPositionOfFileRow(row: number, displayOrder: Uint32Array | null, displayList: DisplayList | null): number {
-  const position = displayOrder === null ? row : displayOrder.indexOf(row)
-  if (position === -1 || displayList === null) return position
-  return lineOfPosition(displayList, position)
+  if (displayList === null) return displayOrder === null ? row : displayOrder.indexOf(row)
+  if (displayOrder === null) return lineOfPosition(displayList, row)
+  // Only the open groups' places are drawn: only theirs are placed (see placeRows) and searched.
+  const { groups } = displayList
+  for (const g of groups.expanded) {
+    const start = groups.starts[g] as number
+    const end = groups.starts[g + 1] as number
+    groups.placeRows?.(start, end)
+    const at = displayOrder.subarray(start, end).indexOf(row)
+    if (at >= 0) return lineOfPosition(displayList, start + at)
+  }
+  return -1
 }

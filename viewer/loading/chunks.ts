@@ -8,6 +8,10 @@ import { loadRows } from './loadRows'
 import { takeFirstRowsAhead } from './firstRows'
 import { CHUNK_SIZE, ORDERED_CHUNK_SIZE } from './types'
 import type { ReadFailure } from './types'
+import { yieldToEventLoop } from '../yieldToEventLoop'
+
+/** Rows scanned per step while placing a grouped order's rows for a chunk: a few milliseconds. */
+const PLACE_STEP_ROWS = 1 << 20
 
 /** Display positions per chunk: fewer in a sorted or filtered order (see ORDERED_CHUNK_SIZE). */
 export function chunkSizeOf(core: ControllerCore): number {
@@ -63,6 +67,12 @@ export async function loadChunk(core: ControllerCore, chunk: number): Promise<vo
   try {
     let rows: RowRecord[]
     if (order !== null) {
+      // Rows deep in a large group may wait for its scan to reach them: placed in steps, the page keeps drawing.
+      const { placeRows } = core.state.groups
+      while (placeRows !== undefined && !placeRows(chunk * size, chunk * size + size, PLACE_STEP_ROWS)) {
+        await yieldToEventLoop()
+        if (!core.alive || core.generation !== generation) return
+      }
       const fileRows = order.subarray(chunk * size, Math.min(chunk * size + size, order.length))
       const found = new Map<number, RowRecord>()
       await loadRows(core, fileRows, generation, found)

@@ -25,6 +25,8 @@ export async function readDisplayRows(
 ): Promise<RowRecord[]> {
   const generation = core.generation
   const order = core.order
+  // A grouped order's places are filled as their groups are needed.
+  const { placeRows } = core.state.groups
   const total = positions.length
   const rows = new Array<RowRecord>(total)
   const missing: number[] = []
@@ -41,7 +43,9 @@ export async function readDisplayRows(
     const block = missing.slice(start, start + BLOCK_ROWS)
     const fileRows = block.map((i) => {
       const position = positions[i] as number
-      return order === null ? position : (order[position] as number)
+      if (order === null) return position
+      placeRows?.(position, position + 1)
+      return order[position] as number
     })
     const found = new Map<number, RowRecord>()
     await loadRows(core, fileRows, generation, found)

@@ -40,12 +40,23 @@ export function groupInfos(groups: GroupList): GroupInfo[] {
   return Array.from({ length: groups.length }, (_, g) => groupAt(groups, g) as GroupInfo)
 }
 
-/** The same groups with group g opened or closed. */
+/**
+ * Rows of a group placed as it opens (see placeRows): more than a screen
+ * shows at once. The grid asks for the places of the rows it is about to
+ * draw, which places the rest as the group is scrolled through.
+ */
+export const OPEN_PLACED = 1024
+
+/** The same groups with group g opened or closed; an opened group's first rows are placed. */
 export function toggledGroup(groups: GroupList, g: number): GroupList {
   if (g < 0 || g >= groups.length) return groups
   const at = openIndex(groups, g)
   const expanded = groups.expanded.slice()
   if (at >= 0) expanded.splice(at, 1)
-  else expanded.splice(-1 - at, 0, g)
+  else {
+    const start = groups.starts[g] as number
+    groups.placeRows?.(start, Math.min(groups.starts[g + 1] as number, start + OPEN_PLACED))
+    expanded.splice(-1 - at, 0, g)
+  }
   return { ...groups, expanded }
 }

@@ -73,6 +73,15 @@ export interface GroupList {
   readonly keyAt: (g: number) => ParquetValue
   /** The groups shown open, ascending. */
   readonly expanded: readonly number[]
+  /**
+   * Present when the rows are placed in the grouped order only as their
+   * groups are first needed: makes places start … end−1 of the grouped order
+   * (and of the places it was grouped from) hold their rows, scanning about
+   * `budget` rows at most when given (false while some are left). Places of a
+   * group not yet placed hold nothing meaningful; an open group's first rows
+   * are placed as it opens, the rest as the grid asks for their rows.
+   */
+  readonly placeRows?: (start: number, end: number, budget?: number) => boolean
 }
 
 /**

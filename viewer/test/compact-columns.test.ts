@@ -138,6 +138,27 @@ describe.each(NAMES)('column %s', (name) => {
     }
   })
 
+  it('places its groups one at a time, in any order, as it places every row at once', async () => {
+    for (const order of [rows, Uint32Array.from({ length: rows }, (_, i) => rows - 1 - i), Uint32Array.from({ length: 1000 }, (_, i) => (i * 7) % rows)]) {
+      const all = await groupRows(order, [{ column: name }], (n) => compact.get(n), workClock(), () => false)
+      const later = await groupRows(order, [{ column: name }], (n) => compact.get(n), workClock(), () => false, true)
+      if (all === null || later === null) throw new Error('not grouped')
+      expect(groupInfos(later.groups)).toEqual(groupInfos(all.groups))
+      // Booleans, codes and narrow whole numbers are counted, and placed as asked for.
+      if (['n', 'b', 'c', 'ct'].includes(name)) expect(later.groups.placeRows).toBeDefined()
+      const { starts, length } = later.groups
+      const range = (arrays: { rows: Uint32Array; positions: Uint32Array }, g: number) =>
+        [arrays.rows, arrays.positions].map((array) => Array.from(array.subarray(starts[g], starts[g + 1])))
+      // One place of the last group places all of it; then every other group, then the places of all.
+      later.groups.placeRows?.((starts[length] as number) - 1, starts[length] as number)
+      expect(range(later, length - 1)).toEqual(range(all, length - 1))
+      for (let g = 1; g < length; g += 2) later.groups.placeRows?.(starts[g] as number, starts[g + 1] as number)
+      later.groups.placeRows?.(0, starts[length] as number)
+      expect(Array.from(later.rows)).toEqual(Array.from(all.rows))
+      expect(Array.from(later.positions)).toEqual(Array.from(all.positions))
+    }
+  })
+
   it('filters as its values do', async () => {
     const values = pagedToArray(boxed.get(name) as ColumnArray)
     const keys = [values[3], values[10], values[0], values[2]].map(filterKeyOf)

@@ -10,7 +10,9 @@ import { loadTableMetadata } from '../access'
 import { createTableDataStore } from '../controller'
 import { readFirstRowsAhead } from '../loading'
 import type { TableDataState, TableDataStore } from '../controller'
-import { groupAt, groupInfos, NO_GROUPS, valueCountLists, valueCounts } from '../pipeline'
+import { groupAt, groupCount, groupInfos, NO_GROUPS, valueCountLists, valueCounts } from '../pipeline'
+import type { FilterSpec, SortSpec } from '../pipeline'
+import type { ParquetValue } from '../../parquet/types'
 import { computed, countingSource, duckFiles, gatedSource, ready, settle, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 
@@ -148,7 +150,11 @@ describe('pipeline computation', () => {
     const store = storeWith({ data: rowsFile })
     await waitForState(store, ready)
     store.toggleGroup('cat')
-    const state = await waitForState(store, computed)
+    const grouped = await waitForState(store, computed)
+    expect(groupInfos(grouped.groups).every((g) => !g.expanded)).toBe(true)
+    // A group's rows are placed as it opens: every group opened, last first, the whole order is there.
+    for (let g = grouped.groups.length - 1; g >= 0; g--) store.toggleGroupExpanded(g)
+    const state = store.getState()
     const order = Array.from(state.displayOrder ?? [])
     expect([...order].sort((a, b) => a - b)).toEqual(Array.from({ length: 3000 }, (_, i) => i))
     // Rows are numbered by their places in file order: their file rows.
@@ -160,7 +166,7 @@ describe('pipeline computation', () => {
     }
     expect(groups.map((g) => g.key)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', null])
     expect(groups.reduce((sum, g) => sum + g.count, 0)).toBe(3000)
-    expect(groups.every((g) => !g.expanded)).toBe(true)
+    expect(groups.every((g) => g.expanded)).toBe(true)
   })
 
   it('two quick changes: the first never publishes, computing holds until the second does', async () => {
@@ -309,6 +315,47 @@ describe('actions', () => {
     expect(after).toMatchObject({ computing: false, displayOrder: state.displayOrder, pipeline: state.pipeline })
     store.toggleGroupExpanded(2)
     expect(groupAt(store.getState().groups, 2)?.expanded).toBe(false)
+  })
+
+  // A group's rows are placed in the display order only when it opens or its places are read.
+  it.each<[string, SortSpec[], FilterSpec[], string, string]>([
+    ['every row', [], [], '', 'id'],
+    ['rows sorted by n, descending', [{ column: 'n', direction: 'desc' }], [], '', 'n DESC, id'],
+    ['rows filtered by n, then sorted by id descending', [{ column: 'id', direction: 'desc' }], [{ column: 'n', operator: 'lt', value: 40 }], 'WHERE n < 40', 'id DESC'],
+  ])('groups opened, closed, opened again or never opened read their own rows in the order they had: %s', async (_, sorts, filters, where, orderBy) => {
+    const store = storeWith({ data: rowsFile })
+    await waitForState(store, ready)
+    for (const filter of filters) store.setFilter(filter)
+    store.setSort(sorts)
+    store.setGroups([{ column: 'cat' }])
+    const { groups, groupedFrom } = await waitForState(store, computed)
+    const file = `read_parquet('${duck.dir}/rows.parquet')`
+    const ordered = (await duck.connection.runAndReadAll(`SELECT id::INTEGER, cat FROM ${file} ${where} ORDER BY ${orderBy}`)).getRows()
+    const expectedIds = (key: ParquetValue) => ordered.filter((row) => row[1] === key).map((row) => row[0])
+    const read = async (g: number) => {
+      const start = groups.starts[g] as number
+      const rows = await store.readRows(Array.from({ length: groupCount(groups, g) }, (_, k) => start + k))
+      return rows.map((row) => Number(row.id))
+    }
+    const last = groups.length - 1
+    expect(groups.keyAt(last)).toBeNull()
+    // Copied while closed and never opened: its places are placed for the read.
+    expect(await read(3)).toEqual(expectedIds(groups.keyAt(3)))
+    store.toggleGroupExpanded(last)
+    expect(await read(last)).toEqual(expectedIds(null))
+    store.toggleGroupExpanded(last)
+    store.toggleGroupExpanded(0)
+    store.toggleGroupExpanded(last)
+    expect(await read(last)).toEqual(expectedIds(null))
+    expect(await read(0)).toEqual(expectedIds(groups.keyAt(0)))
+    // Row numbers: each row's place in the order before grouping; an opened group's are there unread.
+    store.toggleGroupExpanded(1)
+    const places = ordered.map((row) => row[0])
+    for (const g of [0, 1, 3, last]) {
+      const start = groups.starts[g] as number
+      const from = Array.from((groupedFrom as Uint32Array).subarray(start, start + groupCount(groups, g)))
+      expect(from.map((place) => places[place])).toEqual(expectedIds(groups.keyAt(g)))
+    }
   })
 
   it('getUniqueValues reads a column once and answers from the cache after', async () => {

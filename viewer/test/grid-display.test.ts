@@ -136,6 +136,8 @@ describe('displayPositionOfFileRow', () => {
     ['grouped, in a closed group', 2, order, grouped, -1],
     // header 0, header 1, rows 3 4 5 at 2 3 4
     ['grouped, in an open group after a closed one', 2, order, buildDisplayList(listOf([group('odd', 0, 3, false), group('even', 3, 3, true)])), 3],
+    // A closed group's places are not placed yet (fresh memory, zeros): row 0 is found in the open group only.
+    ['grouped, a row of an open group after a closed one never placed', 0, Uint32Array.from([0, 0, 0, 4, 2, 0]), buildDisplayList(listOf([group('odd', 0, 3, false), group('even', 3, 3, true)])), 4],
   ])('%s', (_, row, displayOrder, displayList, expected) => {
     expect(displayPositionOfFileRow(row, displayOrder, displayList)).toBe(expected)
   })

@@ -168,14 +168,21 @@ describe('groups against DuckDB', () => {
       `SELECT ${column}, count(*)::INTEGER FROM data ${where} GROUP BY ALL ORDER BY ${groupOrder.replace(/^(\w+)/, 'min($1)')}`)
     expect(groupInfos(state.groups).map((group) => [group.key, group.count])).toEqual(reader.getRows())
     expect(groupInfos(state.groups).every((group) => !group.expanded)).toBe(true)
+    // A group's rows are placed as it opens, or as its places are asked for: the last and the second group
+    // opened, then every place asked for, a few thousand rows' scan at a time, the whole order is there.
+    const expected = await expectedRows(sorts, filters)
+    store.toggleGroupExpanded(state.groups.length - 1)
+    store.toggleGroupExpanded(1)
+    let steps = 0
+    while (store.getState().groups.placeRows?.(0, state.groups.starts[state.groups.length] as number, 10_000) === false) steps++
+    if (state.groups.placeRows !== undefined && expected.length > 20_000) expect(steps).toBeGreaterThan(0)
     // The display order is the sorted and filtered rows group after group, each
     // group's rows in the order they had: their places in it ascend.
     const order = state.displayOrder ?? new Uint32Array()
-    const expected = await expectedRows(sorts, filters)
     const from = state.groupedFrom ?? new Uint32Array()
     expect(Array.from(order)).toEqual(Array.from(from, (place) => expected[place]))
     expect(Array.from(from).sort((a, b) => a - b)).toEqual(expected.map((_, i) => i))
-    const group = groupAt(state.groups, 1) as GroupInfo
+    const group = groupAt(store.getState().groups, 1) as GroupInfo
     const places = Array.from(from.subarray(group.start, group.start + group.count))
     expect(places).toEqual([...places].sort((a, b) => a - b))
   })
