@@ -11,6 +11,8 @@ export interface DataRowProps {
   flatIndex: number
   /** Place of the row in the current order; shown 1-based. */
   displayIndex: number
+  /** False while a grouped row's place is not yet known: its number is drawn as a bar, like its cells. */
+  numberKnown?: boolean
   /** Absent while the row is not loaded. */
   row: Readonly<Record<string, ParquetValue>> | undefined
   /** Set when the row could not be read: the line to show across its cells ('' on the failed rows after the first). */
@@ -33,6 +35,7 @@ export interface DataRowProps {
 export const DataRow = memo(function DataRow({
   flatIndex,
   displayIndex,
+  numberKnown = true,
   row,
   failure,
   columns,
@@ -62,7 +65,7 @@ export const DataRow = memo(function DataRow({
         if (cell !== null && event.currentTarget.contains(cell)) onCellClick(flatIndex, Number(cell.getAttribute('aria-colindex')) - 1)
       }}
     >
-      <div className={rowClasses.rowNumber}>{displayIndex + 1}</div>
+      <div className={rowClasses.rowNumber}>{numberKnown ? displayIndex + 1 : <span data-skeleton="" className={rowClasses.skeleton} />}</div>
       {columns.map((column, col) => {
         const active = col === activeCol
         const type = valueTypes.get(column.key)

@@ -366,6 +366,8 @@ export function TableViewer({
         key={i - keyWindow.anchor}
         flatIndex={i}
         displayIndex={groupedFrom?.[displayIndex] ?? displayIndex}
+        // Places of a grouped order are written as their groups are read: an unread row's may not be yet.
+        numberKnown={row !== undefined || groups.placeRows === undefined || groups.placeRows(displayIndex, displayIndex + 1, 0)}
         row={row}
         failure={failure}
         columns={visibleColumns}

@@ -149,8 +149,15 @@ describe.each(NAMES)('column %s', (name) => {
       const { starts, length } = later.groups
       const range = (arrays: { rows: Uint32Array; positions: Uint32Array }, g: number) =>
         [arrays.rows, arrays.positions].map((array) => Array.from(array.subarray(starts[g], starts[g + 1])))
+      // Asked with no rows to scan, it tells whether a place is placed and places nothing (the grid's row numbers ask so).
+      const lastPlace = (starts[length] as number) - 1
+      if (later.groups.placeRows !== undefined && lastPlace > 0) {
+        expect(later.groups.placeRows(lastPlace, lastPlace + 1, 0)).toBe(false)
+        expect(later.groups.placeRows(lastPlace, lastPlace + 1, 0)).toBe(false)
+      }
       // One place of the last group places all of it; then every other group, then the places of all.
-      later.groups.placeRows?.((starts[length] as number) - 1, starts[length] as number)
+      later.groups.placeRows?.(lastPlace, starts[length] as number)
+      if (later.groups.placeRows !== undefined) expect(later.groups.placeRows(lastPlace, lastPlace + 1, 0)).toBe(true)
       expect(range(later, length - 1)).toEqual(range(all, length - 1))
       for (let g = 1; g < length; g += 2) later.groups.placeRows?.(starts[g] as number, starts[g + 1] as number)
       later.groups.placeRows?.(0, starts[length] as number)
