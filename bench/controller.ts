@@ -33,13 +33,14 @@ import { storeOver } from '../viewer/controller/store'
 import { valueCountsOnClock } from '../viewer/controller/valueCounts'
 import { ALL_SELECTED, applySelection, initialSelection, selectionWith, toggledSelection } from '../viewer/menu/selection'
 import { workClock } from '../viewer/controller/workClock'
-import type { TableDataState, TableDataStore } from '../viewer/controller'
+import type { TableDataStore } from '../viewer/controller'
 import type { ParquetValue } from '../parquet/types'
 import { readRowRange } from '../viewer/access'
 import type { FilterSpec, SortSpec } from '../viewer/pipeline'
 import { filterKeyOf, sameKey } from '../viewer/pipeline/filterKey'
 import type { FilterKey } from '../viewer/pipeline/filterKey'
 import { fileSource } from './fileSource'
+import { until } from './storeState'
 import { ensureBenchFile } from './fixture'
 
 const path = await ensureBenchFile()
@@ -67,18 +68,6 @@ function stepProbe(): () => number {
     running = false
     return longest
   }
-}
-
-function until(store: TableDataStore, test: (state: TableDataState) => boolean): Promise<TableDataState> {
-  return new Promise((resolve) => {
-    const check = (): void => {
-      if (!test(store.getState())) return
-      unsubscribe()
-      resolve(store.getState())
-    }
-    const unsubscribe = store.subscribe(check)
-    check()
-  })
 }
 
 async function freshController(): Promise<{ store: TableDataStore; core: ControllerCore }> {

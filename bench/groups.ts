@@ -28,11 +28,11 @@ import type { ColumnArray } from '../viewer/access'
 import { createCore } from '../viewer/controller/core'
 import { groupRows } from '../viewer/controller/groupRows'
 import { storeOver } from '../viewer/controller/store'
-import type { TableDataState, TableDataStore } from '../viewer/controller'
 import { workClock } from '../viewer/controller/workClock'
 import { groupCount } from '../viewer/pipeline'
 import type { FilterSpec, SortSpec } from '../viewer/pipeline'
 import { fileSource } from './fileSource'
+import { until } from './storeState'
 import { ensureBenchFile } from './fixture'
 
 const runs = Number(process.argv[3] ?? 3)
@@ -76,18 +76,6 @@ function bareCount(source: Uint8Array | Uint32Array | Int32Array, nulls: Uint8Ar
   const nullId = ids - 1
   for (let i = 0; i < n; i++) counts[nulls !== undefined && nulls[i] === 1 ? nullId : (source[i] as number) - low]!++
   return counts[0] as number
-}
-
-function until(store: TableDataStore, test: (state: TableDataState) => boolean): Promise<TableDataState> {
-  return new Promise((resolve) => {
-    const check = (): void => {
-      if (!test(store.getState())) return
-      unsubscribe()
-      resolve(store.getState())
-    }
-    const unsubscribe = store.subscribe(check)
-    check()
-  })
 }
 
 /** Opening one group of a fresh grouped controller: the click, then its first 40 rows. */
