@@ -3,6 +3,7 @@ import type { TextSpans } from '../../parquet/decode/textSpans'
 import type { ParquetValue } from '../../parquet/types'
 import { PAGE_BITS, PAGE_SIZE } from './paged'
 import type { ColumnArray } from './paged'
+import { largeUint32Array } from '../memory/largeArrays'
 
 export { NO_TEXT }
 
@@ -68,7 +69,7 @@ export function lengthBefore(store: Uint8Array, local: number): number {
 
 /** The listed items (null ones included) as a list of their own, sharing the stores. */
 export function spanSubset(texts: SpanTexts, items: Uint32Array): SpanTexts {
-  const starts = new Uint32Array(items.length)
+  const starts = largeUint32Array(items.length)
   for (let k = 0; k < items.length; k++) starts[k] = texts.starts[items[k] as number] as number
   return { length: items.length, starts, stores: texts.stores, bases: texts.bases }
 }
@@ -81,7 +82,7 @@ export interface SpanBuilder {
 }
 
 export function createSpanBuilder(capacity: number): SpanBuilder {
-  return { starts: new Uint32Array(capacity), stores: [], bases: [0] }
+  return { starts: largeUint32Array(capacity), stores: [], bases: [0] }
 }
 
 /**

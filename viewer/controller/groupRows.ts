@@ -17,6 +17,7 @@ import { sortDisplayOrder } from './sortOrder'
 import type { ColumnLookup } from './sortOrder'
 import { textColumnOrder, textRanksFor } from './textRanks'
 import type { WorkClock } from './workClock'
+import { largeUint32Array } from '../memory/largeArrays'
 
 /** Items per slice between looks at the clock. */
 const SLICE = 1 << 16
@@ -406,7 +407,7 @@ async function splitRun(
   clock: WorkClock,
 ): Promise<number[]> {
   const n = end - start
-  const ids = new Uint32Array(n)
+  const ids = largeUint32Array(n)
   const idOf = new Map<string, number>()
   const counts: number[] = []
   for (let i = 0; i < n; i++) {
@@ -430,8 +431,8 @@ async function splitRun(
     starts.push(start + at)
     at += count
   }
-  const movedRows = new Uint32Array(n)
-  const movedPositions = positions === rows ? movedRows : new Uint32Array(n)
+  const movedRows = largeUint32Array(n)
+  const movedPositions = positions === rows ? movedRows : largeUint32Array(n)
   for (let i = 0; i < n; i++) {
     const to = next[ids[i] as number]!++
     movedRows[to] = rows[start + i] as number
@@ -449,7 +450,7 @@ async function splitRun(
  */
 async function groupByKeys(order: Uint32Array, values: ColumnArray, clock: WorkClock, isStale: () => boolean): Promise<RowGrouping> {
   const n = order.length
-  const ids = new Uint32Array(n)
+  const ids = largeUint32Array(n)
   const idOf = new Map<string, number>()
   const groups: GroupInfo[] = []
   for (let i = 0; i < n; i++) {
@@ -474,8 +475,8 @@ async function groupByKeys(order: Uint32Array, values: ColumnArray, clock: WorkC
     starts[g + 1] = group.start + group.count
   })
   const next = Uint32Array.from(groups, (group) => group.start)
-  const positions = new Uint32Array(n)
-  const rows = new Uint32Array(n)
+  const positions = largeUint32Array(n)
+  const rows = largeUint32Array(n)
   for (let i = 0; i < n; i++) {
     const to = next[ids[i] as number]!++
     positions[to] = i

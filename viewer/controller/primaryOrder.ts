@@ -10,6 +10,7 @@ import { giveBack, takeScratch, takeScratchWritten } from './scratch'
 import { isSpanList, textLength, textsEqual } from './textList'
 import type { TextList } from './textList'
 import type { WorkClock } from './workClock'
+import { largeUint8Array } from '../memory/largeArrays'
 
 const SMALL_SEGMENT = 48
 const BUCKETS = 2048
@@ -73,7 +74,7 @@ export async function primaryOrder(
     // The prefix words are only read until the runs are split; keys are
     // written only after that, so the first word's array serves for them.
     keys: sorted.words[0] ?? takeScratch(n),
-    classStart: new Uint8Array(n),
+    classStart: largeUint8Array(n),
     stack: [],
   }
   for (let at = 0; at < n; ) {

@@ -3,7 +3,7 @@
 
 import { NO_TEXT, storeIndexAt } from '../access/spanTexts'
 import type { SpanTexts } from '../access/spanTexts'
-import { largeUint32Array, largeUint8Array } from '../memory/largeArrays'
+import { largeArray, largeUint32Array, largeUint8Array } from '../memory/largeArrays'
 import type { WorkClock } from './workClock'
 
 /** Distinct values in first-met order: the first row holding each, and how many rows hold it. */
@@ -83,11 +83,11 @@ const BYTE_IDS = 256
 
 function createTable(capacity: number): SpanTable {
   return {
-    slots: new Int32Array(capacity * 2),
-    entries: { size: 0, rows: new Uint32Array(capacity), counts: new Uint32Array(capacity) },
-    hashes: new Uint32Array(capacity),
-    stores: new Uint32Array(capacity),
-    locals: new Uint32Array(capacity),
+    slots: largeArray(Int32Array, capacity * 2),
+    entries: { size: 0, rows: largeUint32Array(capacity), counts: largeUint32Array(capacity) },
+    hashes: largeUint32Array(capacity),
+    stores: largeUint32Array(capacity),
+    locals: largeUint32Array(capacity),
     nullEntry: -1,
     placeAt: new Int32Array(PLACES).fill(-1),
     placeEntry: new Uint32Array(PLACES),
@@ -98,7 +98,7 @@ function createTable(capacity: number): SpanTable {
 function grow(table: SpanTable): void {
   const capacity = table.hashes.length * 2
   const widen = (old: Uint32Array) => {
-    const next = new Uint32Array(capacity)
+    const next = largeUint32Array(capacity)
     next.set(old)
     return next
   }
@@ -107,7 +107,7 @@ function grow(table: SpanTable): void {
   table.hashes = widen(table.hashes)
   table.stores = widen(table.stores)
   table.locals = widen(table.locals)
-  const slots = new Int32Array(capacity * 2)
+  const slots = largeArray(Int32Array, capacity * 2)
   const mask = slots.length - 1
   const { hashes, nullEntry } = table
   for (let e = 0; e < table.entries.size; e++) {

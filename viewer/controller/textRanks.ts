@@ -12,6 +12,7 @@ import { giveBack, takeScratch, takeScratchWritten } from './scratch'
 import { isSpanList, textOfItem, textsEqual } from './textList'
 import type { TextList } from './textList'
 import type { WorkClock } from './workClock'
+import { largeUint32Array } from '../memory/largeArrays'
 
 /** Up to this many distinct texts, rows are ranked through a table of their distinct texts. */
 const DISTINCT_PROBE_LIMIT = 100000
@@ -194,7 +195,7 @@ export async function rankTexts(
     const { ranks, count, sorted } = await rankStrings(values as Paged<string>, clock, identity)
     return { ranks, nullRank: count, sorted }
   }
-  const positions = new Uint32Array(n)
+  const positions = largeUint32Array(n)
   const texts: string[][] = []
   const collected = { count: 0 }
   for (let start = 0; start < n; start += SLICE) {
@@ -213,7 +214,7 @@ export async function rankTexts(
 async function rankPresent(texts: TextList, positions: Uint32Array, n: number, clock: WorkClock): Promise<WholeRanks> {
   const { ranks: textRanks, count, sorted } = await rankStrings(texts, clock)
   giveBack(sorted)
-  const ranks = new Uint32Array(n)
+  const ranks = largeUint32Array(n)
   for (let start = 0; start < n; start += SLICE) {
     ranks.fill(count, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
@@ -237,8 +238,8 @@ async function rankSpans(spans: SpanTexts, rows: Uint32Array | null, clock: Work
   }
   giveBack(identity)
   const n = rows === null ? spans.length : rows.length
-  const positions = new Uint32Array(n)
-  const items = new Uint32Array(n)
+  const positions = largeUint32Array(n)
+  const items = largeUint32Array(n)
   let present = 0
   for (let start = 0; start < n; start += SLICE) {
     const end = Math.min(n, start + SLICE)
@@ -368,7 +369,7 @@ function rankPlainClasses(
 
 /** Dense ranks by sorting the distinct texts with the collator. */
 async function collatorRanks(texts: Paged<string>, clock: WorkClock): Promise<{ ranks: Uint32Array; count: number }> {
-  const numbering: Numbering = { values: texts, rows: null, ids: new Uint32Array(texts.length), idOf: new Map(), distinct: [] }
+  const numbering: Numbering = { values: texts, rows: null, ids: largeUint32Array(texts.length), idOf: new Map(), distinct: [] }
   for (let start = 0; start < texts.length; start += SLICE) {
     numberSlice(numbering, Infinity, start, Math.min(texts.length, start + SLICE))
     if (clock.due()) await clock.pause()
@@ -379,7 +380,7 @@ async function collatorRanks(texts: Paged<string>, clock: WorkClock): Promise<{ 
     (a, b) => compareValues(distinct[a], distinct[b]),
     clock,
   )
-  const rankOfId = new Uint32Array(distinct.length)
+  const rankOfId = largeUint32Array(distinct.length)
   const state = { at: 0, rank: -1 }
   while (state.at < sorted.length) {
     rankSorted(distinct, sorted, rankOfId, state, Math.min(sorted.length, state.at + SLICE))

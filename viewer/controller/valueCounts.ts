@@ -13,6 +13,7 @@ import { textsEqual } from './textList'
 import { textRanksFor } from './textRanks'
 import { runValueCounts, tableValueCounts, valueOfRow } from './valueEntries'
 import type { WorkClock } from './workClock'
+import { largeUint32Array } from '../memory/largeArrays'
 
 const SLICE = 1 << 14
 
@@ -108,8 +109,8 @@ async function sortEntries(column: ColumnArray, found: TableEntries, clock: Work
   const { size, rows, counts } = found
   const values = entryColumn(column, rows)
   const order = await sortDisplayOrder(await allRows(size, clock), ASCENDING, () => values, clock, isStale)
-  const sortedRows = new Uint32Array(size)
-  const sortedCounts = new Uint32Array(size)
+  const sortedRows = largeUint32Array(size)
+  const sortedCounts = largeUint32Array(size)
   for (let start = 0; start < size; start += SLICE) {
     const end = Math.min(size, start + SLICE)
     for (let i = start; i < end; i++) {
@@ -261,7 +262,7 @@ function addEntry(runs: Runs, start: number, end: number): void {
       return
     }
     runs.singles = runs.size
-    runs.starts = new Uint32Array(runs.order.length - start + 1)
+    runs.starts = largeUint32Array(runs.order.length - start + 1)
   }
   const k = runs.size++ - runs.singles
   runs.starts[k] = start

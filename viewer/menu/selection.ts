@@ -242,7 +242,7 @@ async function namedEntries(list: ValueCounts, selection: ValueSelection, clock:
 
 /** The entries 0 … size−1 other than the ascending `named`. */
 async function entriesBesides(size: number, named: Uint32Array, clock: WorkClock): Promise<Uint32Array> {
-  const besides = new Uint32Array(size - named.length)
+  const besides = largeUint32Array(size - named.length)
   let count = 0
   let k = 0
   for (let at = 0; at < size; at++) {
