@@ -22,6 +22,7 @@ import { readFileSync } from 'node:fs'
 import { startProgram, waitFor, webProcessOf, type Program } from '../e2e/harness'
 import { execute, executeAsync, type Session } from '../e2e/webdriver'
 import { BENCH_ROWS, ensureBenchFile } from './fixture'
+import { coldWindowMs } from './coldWindow'
 
 const file = await ensureBenchFile()
 
@@ -348,6 +349,11 @@ async function measure(program: Program, spawned: number): Promise<void> {
   }
   report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
   report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
+  // A cold jump's goal is twice the reader's own cold read of the 500 rows around it (the grid's chunk).
+  const fractions = [0.5, 0.25, 0.75, 0.1, 0.9]
+  const cold = await coldWindowMs(file, fractions.map((f) => Math.floor((f * BENCH_ROWS) / 500) * 500))
+  report('  the reader alone, cold: 500 rows there (node, best of 3)', cold.map((c) => c.toFixed(0)).join(', ') + ' ms')
+  report('  jump / cold read', jumps.map((j, i) => (j / cold[i]!).toFixed(1)).join(', '), '≤ 2 when not cached')
   // Near jumps: from the middle by about 1,300 rows at a time, to rows not yet
   // read in a row group whose pages are kept.
   const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!
