@@ -211,6 +211,9 @@ for (const codec of codecs) {
       cpu: (cpu.user + cpu.system) / 1000,
       duck: await best(() => con.runAndReadAll(`SELECT ${duckWork[name]} FROM ${source}`), 1),
     }
+    // DuckDB holding the column as well, in a temporary table: the aggregate above reads every value but keeps none.
+    const held = await best(() => con.runAndReadAll(`CREATE OR REPLACE TEMP TABLE held AS SELECT ${name} FROM ${source}`), 1)
+    await con.run('DROP TABLE IF EXISTS held')
     const pages = await columnPages(file, metadata, name)
     // Into one reused buffer, as the reader's whole-column walk decompresses: the decompression alone, no new memory.
     const reused = new Uint8Array(Math.max(0, ...pages.map((page) => page.length)))
@@ -219,7 +222,8 @@ for (const codec of codecs) {
     // New memory as the column's own arrays get it: a plain array of a few MB may be memory freed a moment ago.
     const written = await best(async () => largeArray(Uint8Array, bytes).fill(1), 1)
     floors.push({
-      column: name, 'ours ms': work.ours.toFixed(0), 'DuckDB ms': work.duck.toFixed(0), 'x DuckDB': (work.ours / work.duck).toFixed(2), 'MB held': (bytes / 1e6).toFixed(1),
+      column: name, 'ours ms': work.ours.toFixed(0), 'DuckDB ms': work.duck.toFixed(0), 'x DuckDB': (work.ours / work.duck).toFixed(2),
+      'DuckDB held ms': held.toFixed(0), 'x DuckDB held': (work.ours / held).toFixed(2), 'MB held': (bytes / 1e6).toFixed(1),
       'floor: first write': written.toFixed(0), 'floor: decompression': decompressed.toFixed(0), 'x floors': (work.ours / (written + decompressed)).toFixed(2),
     })
   }
