@@ -130,7 +130,7 @@ function scrollBy(range: ScaledRange, start: number, by: number, steps: number) 
 }
 
 describe('scrolling by small moves in scaled mode', () => {
-  it.each([1, 8, 40, -1, -40])('by %i pixels a step from 30 %% down: the rows move exactly as far each step, the position never strays far', (by) => {
+  it.each([1, 8, 40, -1, -40])('by %i pixels a step from 0.3 of the range: the rows move exactly as far each step, the position never strays far', (by) => {
     const { pixels, tops, movedBack } = scrollBy(TEN_M, 0.3 * TEN_M.maxScroll, by, 20_000)
     expect(pixels).toHaveLength(20_001)
     for (let i = 1; i < pixels.length; i++) expect(pixels[i]! - pixels[i - 1]!).toBe(by)
