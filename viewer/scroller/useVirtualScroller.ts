@@ -45,7 +45,7 @@ export interface VirtualScroller {
 
 /**
  * The DOM side of the scroller: reads the element's position and height,
- * observes its size, and moves it. All arithmetic is in ./math.
+ * observes its size, and moves it. All arithmetic is in ./math and ./scaled.
  */
 export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWindowAhead }: VirtualScrollerOptions): VirtualScroller {
   const [element, setElement] = useState<HTMLElement | null>(null)
