@@ -117,3 +117,8 @@ export function revealRow(input: RevealInput, scrollTo: ScrollSetter): void {
   const next = pixelRevealing(target, input.scrollTop, input.clientHeight - HEADER_HEIGHT)
   if (next !== input.scrollTop) scrollTo(next)
 }
+
+/** The first pixel that puts `row` at the top of the rows' viewport (clamped to the rows there are). */
+export function firstPixelOfRow(row: number, rowCount: number): number {
+  return Math.min(Math.max(0, rowCount - 1), Math.max(0, row)) * ROW_HEIGHT
+}

@@ -1,7 +1,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react'
 import { flushSync } from 'react-dom'
 import { ROW_HEIGHT } from './constants'
-import { computeScrollWindow, isScaled, revealRow, rowsViewportHeight, viewportHeightOf, wheelRows } from './math'
+import { computeScrollWindow, firstPixelOfRow, isScaled, revealRow, rowsViewportHeight, viewportHeightOf, wheelRows } from './math'
 import { followScroll, moveToPixel, pixelRevealing, scaledRange } from './scaled'
 import type { ScrollStep } from './scaled'
 
@@ -200,7 +200,7 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
       const el = elementRef.current
       if (el === null) return
       const rows = rowCountRef.current
-      const target = Math.min(Math.max(0, rows - 1), Math.max(0, row)) * ROW_HEIGHT
+      const target = firstPixelOfRow(row, rows)
       if (isScaled(rows)) {
         moveRowsTo(el, target)
         return

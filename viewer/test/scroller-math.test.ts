@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { computeScrollWindow, wheelRows, revealRow, viewportHeightOf } from '../scroller/math'
+import { computeScrollWindow, firstPixelOfRow, wheelRows, revealRow, viewportHeightOf } from '../scroller/math'
 import type { RevealInput } from '../scroller/math'
 import { followScroll, moveToPixel, pixelRevealing, scaledRange, scrollTopAtPixel } from '../scroller/scaled'
 
@@ -162,6 +162,17 @@ describe('revealing a row in scaled mode', () => {
       expect(row * 32).toBeGreaterThanOrEqual(first)
       expect(row * 32 + 32).toBeLessThanOrEqual(first + 564)
     }
+  })
+})
+
+describe('firstPixelOfRow', () => {
+  it.each([
+    ['a row', 40, 1000, 1280],
+    ['clamped to the last row', 5000, 1000, 999 * 32],
+    ['below zero', -3, 1000, 0],
+    ['no rows', 3, 0, 0],
+  ])('%s', (_, row, rowCount, expected) => {
+    expect(firstPixelOfRow(row, rowCount)).toBe(expected)
   })
 })
 
