@@ -12,23 +12,34 @@
 // run of its own, started without a file), after the file is shown, after
 // each of sort, filter and group, and 10 s and 25 s after Close.
 //
-//   node bench/run.mjs bench/app.ts [--no-sort] [--memory] [--value-filter]
+//   node bench/run.mjs bench/app.ts [--no-sort] [--memory] [--value-filter] [--rows=N]
 // --value-filter replaces the sort, filter and group steps by a filter of a
 // million values of the unique column through its value list.
 // --memory skips the jumps and scrolling: only the steps that memory is measured after.
+// --rows=N opens the file's first N rows instead (written to a temporary
+// folder), without the sort, filter and group steps: 40,000 rows, for one,
+// fit the body unscaled.
 // PROGRAM=path runs another build of the automation program, e.g. to compare.
 import { DuckDBInstance } from '@duckdb/node-api'
-import { readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { startProgram, waitFor, webProcessOf, type Program } from '../e2e/harness'
 import { execute, executeAsync, type Session } from '../e2e/webdriver'
 import { BENCH_ROWS, ensureBenchFile } from './fixture'
 import { coldWindowMs } from './coldWindow'
 
-const file = await ensureBenchFile()
+const benchFile = await ensureBenchFile()
+const rowsOption = process.argv.find((arg) => arg.startsWith('--rows='))
+const ROWS = rowsOption === undefined ? BENCH_ROWS : Number(rowsOption.slice('--rows='.length))
+if (!Number.isInteger(ROWS) || ROWS < 1 || ROWS > BENCH_ROWS) throw new Error(`--rows wants a whole number from 1 to ${BENCH_ROWS}, not ${rowsOption}`)
 
-// The sorted first row, from DuckDB: the smallest value, ties in file order.
 const db = await DuckDBInstance.create(':memory:')
 const connection = await db.connect()
+const smallDir = ROWS === BENCH_ROWS ? null : mkdtempSync(join(tmpdir(), 'bench-app-'))
+const file = smallDir === null ? benchFile : join(smallDir, `rows-${ROWS}.parquet`)
+if (smallDir !== null) await connection.run(`COPY (SELECT * FROM read_parquet('${benchFile}') WHERE id < ${ROWS}) TO '${file}' (FORMAT parquet)`)
+// The sorted first row, from DuckDB: the smallest value, ties in file order.
 const duckStart = performance.now()
 const duckRows = (await connection.runAndReadAll(`SELECT id FROM read_parquet('${file}') ORDER BY value, id LIMIT 30`)).getRowObjectsJS()
 const duckSort = performance.now() - duckStart
@@ -93,6 +104,8 @@ interface FrameStats {
   over50: number
   frames: number
   loadedFrames: number
+  /** The first row in view at the end less the one at the start. */
+  rowsMoved: number
 }
 
 /** Animation frames for `seconds`; `perFrame` (a statement) runs in each. */
@@ -101,6 +114,8 @@ function frames(session: Session, seconds: number, perFrame = ''): Promise<Frame
     session,
     `const times = []
      let loadedFrames = 0
+     const firstInView = () => Number(window.benchRowsInView()[0]?.getAttribute('aria-rowindex') ?? NaN)
+     const firstAtStart = firstInView()
      await new Promise((resolve) => {
        const step = (now) => {
          times.push(now)
@@ -118,6 +133,7 @@ function frames(session: Session, seconds: number, perFrame = ''): Promise<Frame
        over50: gaps.filter((g) => g > 50).length,
        frames: gaps.length,
        loadedFrames,
+       rowsMoved: firstInView() - firstAtStart,
      }`,
   )
 }
@@ -336,7 +352,7 @@ async function measure(program: Program, spawned: number): Promise<void> {
     await execute(
       session,
       `const scroll = window.benchScroll()
-       const wanted = Math.round(${fraction} * (${BENCH_ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
+       const wanted = Math.round(${fraction} * (${ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
        scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * ${fraction}
        // The scroll position is whole pixels here, and one pixel is about 6.7 rows.
        window.benchTimeUntil(() => {
@@ -350,19 +366,23 @@ async function measure(program: Program, spawned: number): Promise<void> {
   report('jump to the middle of the scroll bar, rows drawn', ms(jumps[0]!), '≤ 100 ms')
   report('jumps to 25, 75, 10, 90 %', jumps.slice(1).map((j) => j.toFixed(0)).join(', ') + ' ms', '≤ 100 ms')
   // A cold jump's goal is twice the reader's own cold read of the 500 rows around it (the grid's chunk).
-  const fractions = [0.5, 0.25, 0.75, 0.1, 0.9]
-  const cold = await coldWindowMs(file, fractions.map((f) => Math.floor((f * BENCH_ROWS) / 500) * 500))
-  report('  the reader alone, cold: 500 rows there (node, best of 3)', cold.map((c) => c.toFixed(0)).join(', ') + ' ms')
-  report('  jump / cold read', jumps.map((j, i) => (j / cold[i]!).toFixed(1)).join(', '), '≤ 2 when not cached')
-  // Near jumps: from the middle by about 1,300 rows at a time, to rows not yet
-  // read in a row group whose pages are kept.
+  if (ROWS >= 1000) {
+    const fractions = [0.5, 0.25, 0.75, 0.1, 0.9]
+    const cold = await coldWindowMs(file, fractions.map((f) => Math.min(ROWS - 500, Math.floor((f * ROWS) / 500) * 500)))
+    report('  the reader alone, cold: 500 rows there (node, best of 3)', cold.map((c) => c.toFixed(0)).join(', ') + ' ms')
+    report('  jump / cold read', jumps.map((j, i) => (j / cold[i]!).toFixed(1)).join(', '), '≤ 2 when not cached')
+  }
+  // Near jumps: to rows not yet read in a row group whose pages are kept, to
+  // either side of the middle by 1.5 viewport heights of the scroll bar more
+  // each time (≈7,000 rows on ten million). A move of the position shorter
+  // than the viewport shifts the rows by its pixels, no jump.
   const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!
-  const jumpTo = async (fraction: number, what: string) => {
+  const jumpTo = async (steps: number, what: string) => {
     await execute(
       session,
       `const scroll = window.benchScroll()
-       scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * ${fraction}
-       const wanted = Math.round((scroll.scrollTop / (scroll.scrollHeight - scroll.clientHeight)) * (${BENCH_ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
+       scroll.scrollTop = (scroll.scrollHeight - scroll.clientHeight) * 0.5 + ${steps} * 1.5 * scroll.clientHeight
+       const wanted = Math.round((scroll.scrollTop / (scroll.scrollHeight - scroll.clientHeight)) * (${ROWS} - Math.floor((scroll.clientHeight - 36) / 32))) + 1
        window.benchTimeUntil(() => {
          const rows = window.benchRowsInView()
          return Math.abs(Number(rows[0]?.getAttribute('aria-rowindex')) - wanted) <= 8 && window.benchLoaded(rows)
@@ -373,17 +393,20 @@ async function measure(program: Program, spawned: number): Promise<void> {
     return took
   }
   const near: number[] = []
-  for (let step = 1; step <= 8; step++) near.push(await jumpTo(0.5 + step * 0.00013, `near jump ${step}`))
-  report('jumps of ~1,300 rows in a row group already read (pages kept): median, max', `${ms(median(near))}, ${ms(Math.max(...near))}`, '≤ 100 ms')
+  for (const steps of [1, -1, 2, -2, 3, -3, 4, -4]) near.push(await jumpTo(steps, `near jump ${steps}`))
+  const rowsPerViewport = await execute<number>(session, `const s = window.benchScroll(); return Math.round((1.5 * s.clientHeight / (s.scrollHeight - s.clientHeight)) * ${ROWS})`)
+  report(`near jumps of ${rowsPerViewport.toLocaleString('en-US')} rows and more in a row group already read (pages kept): median, max`, `${ms(median(near))}, ${ms(Math.max(...near))}`, '≤ 100 ms')
 
-  // Drawing alone: back and forth over rows already loaded, by one pixel, then
-  // by 8 (≈54 rows, more than are drawn: every drawn row changes each frame).
+  // Drawing alone: back and forth over rows already loaded, by one pixel, by
+  // 8, and by two viewport heights (a jump each frame: every drawn row
+  // changes). In a build that maps every pixel to rows in proportion, 8
+  // pixels are ≈54 rows on ten million, also more than are drawn.
   await execute(session, `window.benchScroll().scrollTop = (window.benchScroll().scrollHeight - window.benchScroll().clientHeight) * 0.2`)
   await new Promise((r) => setTimeout(r, 4000))
-  for (const pixels of [1, 8]) {
-    const drawing = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? ${pixels} : -${pixels}`)
+  for (const pixels of ['1', '8', '2 * window.benchScroll().clientHeight']) {
+    const drawing = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += times.length % 20 < 10 ? ${pixels} : -(${pixels})`)
     report(
-      `scrolling back and forth ${pixels} px per frame over loaded rows: fps, max frame, frames > 50 ms`,
+      `scrolling back and forth ${pixels.replace('window.benchScroll().clientHeight', 'viewports').replace(' * ', ' ')}${pixels.length < 3 ? ' px' : ''} per frame over loaded rows: fps, max frame, frames > 50 ms`,
       `${drawing.fps.toFixed(1)}, ${ms(drawing.max)}, ${drawing.over50}/${drawing.frames}`,
       `${idle.fps.toFixed(0)} fps, none > 50 ms`,
     )
@@ -401,7 +424,7 @@ async function measure(program: Program, spawned: number): Promise<void> {
     await new Promise((r) => setTimeout(r, 3000))
     const stats = await framesWithCpu(program, 3, `window.benchScroll().scrollTop += ${pixels}`)
     report(
-      `scrolling ${pixels} px (≈${(pixels * 6.7).toFixed(0)} rows) per frame: fps, max frame, frames > 50 ms`,
+      `scrolling ${pixels} px (${(stats.rowsMoved / stats.frames).toFixed(2)} rows) per frame: fps, max frame, frames > 50 ms`,
       `${stats.fps.toFixed(1)}, ${ms(stats.max)}, ${stats.over50}/${stats.frames}`,
       `${idle.fps.toFixed(0)} fps, none > 50 ms`,
     )
@@ -512,7 +535,7 @@ async function valueFilterStep(program: Program): Promise<void> {
     () => execute<boolean>(session, `return document.querySelector('[data-work-progress]') === null && document.querySelector('[role="menu"]') === null`))
 }
 
-console.log(`tabrix-desktop on ${BENCH_ROWS.toLocaleString('en-US')} rows (${file})`)
+console.log(`tabrix-desktop on ${ROWS.toLocaleString('en-US')} rows (${file})`)
 const empty = await emptyStateMemory()
 const spawned = Date.now()
 const program = await startProgram([file], { timeout: 60_000, program: process.env.PROGRAM })
@@ -520,7 +543,7 @@ const memoryOnly = process.argv.includes('--memory')
 try {
   await measure(program, spawned)
   if (process.argv.includes('--value-filter')) await valueFilterStep(program)
-  else if (!process.argv.includes('--no-sort')) {
+  else if (!process.argv.includes('--no-sort') && smallDir === null) {
     await sortStep(program)
     await filterGroupClose(program, empty)
   }
@@ -530,5 +553,6 @@ try {
   for (const [when, mb] of memoryFigures) console.log(`  ${when.padEnd(60)} ${mb.toFixed(0).padStart(6)}`)
 } finally {
   await program.stop()
+  if (smallDir !== null) rmSync(smallDir, { recursive: true, force: true })
 }
 process.exit(0)

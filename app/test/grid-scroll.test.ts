@@ -156,12 +156,13 @@ describe('a 2,000,000-row file', () => {
         }
       })
     await keep()
-    // 3 pixels are about 4 rows here.
+    // A small move shifts the rows by its pixels: 128 are 4 rows.
     await page.evaluate((selector) => {
-      ;(document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement).scrollTop += 3
+      ;(document.querySelector(selector)!.querySelector(':scope > div') as HTMLElement).scrollTop += 128
     }, gridSelector)
     await settle(page)
     const small = await compare()
+    expect(small.stayed).toBe(small.drawn - 4)
     expect(small.stayed).toBeGreaterThan(small.drawn / 2)
     expect(small.sameElement).toBe(small.stayed)
     expect(small.reused).toBe(small.stayed)

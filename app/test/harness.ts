@@ -259,9 +259,13 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ]
 
-/** Debian's Chromium, headless, with a fresh temporary profile. */
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS })
+/**
+ * Debian's Chromium, headless, with a fresh temporary profile. Scroll bars
+ * are hidden unless asked for (playwright's default), e.g. to drag one.
+ */
+export function launchChromium(options: { scrollbars?: boolean } = {}): Promise<Browser> {
+  const ignoreDefaultArgs = options.scrollbars === true ? ['--hide-scrollbars'] : undefined
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS, ignoreDefaultArgs })
 }
 
 export interface OpenedPage {

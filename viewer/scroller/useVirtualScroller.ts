@@ -1,24 +1,14 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react'
 import { flushSync } from 'react-dom'
 import { ROW_HEIGHT } from './constants'
-import {
-  computeScrollWindow,
-  firstRowRevealing,
-  revealRow,
-  rowsViewportHeight,
-  scaledMaxFirst,
-  scaledScrollTopFor,
-  scrollTopForFirstRow,
-  scrollTopKeepingFirstRow,
-  viewportHeightOf,
-  wheelRows,
-} from './math'
-import type { ScrollMapping } from './math'
+import { computeScrollWindow, firstPixelOfRow, isScaled, revealRow, rowsViewportHeight, viewportHeightOf, wheelRows } from './math'
+import { followScroll, moveToPixel, pixelRevealing, scaledRange } from './scaled'
+import type { ScrollStep } from './scaled'
 
-/** A first row set by the wheel or the keys, valid while the position stays on its pixel. */
-interface Pin {
+/** The scroll position drawn, and where scaled mode's rows sit in the body (0 in linear mode). */
+interface Place {
   scrollTop: number
-  first: number
+  offset: number
 }
 
 export interface VirtualScrollerOptions {
@@ -55,81 +45,99 @@ export interface VirtualScroller {
 
 /**
  * The DOM side of the scroller: reads the element's position and height,
- * observes its size, and moves it. All arithmetic is in ./math.
+ * observes its size, and moves it. All arithmetic is in ./math and ./scaled.
  */
 export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWindowAhead }: VirtualScrollerOptions): VirtualScroller {
   const [element, setElement] = useState<HTMLElement | null>(null)
-  const [scrollTop, setScrollTop] = useState(0)
+  const [place, setPlace] = useState<Place>({ scrollTop: 0, offset: 0 })
   const [recordedHeight, setRecordedHeight] = useState(0)
-  const [pin, setPin] = useState<Pin | null>(null)
 
   // Read by callbacks that outlive the render that made them.
   const elementRef = useRef<HTMLElement | null>(null)
-  const mappingRef = useRef<ScrollMapping>({ rawStart: 0, scaled: false, totalHeight: 0, totalRows: 0 })
   const rowCountRef = useRef(rowCount)
-  const pinRef = useRef<Pin | null>(null)
+  // The place the scroll handlers last settled on: ahead of `place` while a scroll draws nothing.
+  const placeRef = useRef<Place>(place)
   const aheadRef = useRef(onWindowAhead)
   const observerRef = useRef<ResizeObserver | null>(null)
   // What the last render drew from: a scroll that would draw the same needs no render.
   const drawnRef = useRef({ startIndex: -1, endIndex: -1, offsetY: NaN, height: -1 })
 
   const viewportHeight = viewportHeightOf(element?.clientHeight ?? 0, recordedHeight, containerHeight)
-  const pinnedFirst = pin !== null && pin.scrollTop === scrollTop ? pin.first : undefined
-  const scrollWindow = computeScrollWindow(scrollTop, viewportHeight, rowCount, pinnedFirst)
+  const scaled = isScaled(rowCount)
+  const scrollWindow = computeScrollWindow(place.scrollTop, viewportHeight, rowCount, scaled ? place.offset : undefined)
 
   useLayoutEffect(() => {
-    mappingRef.current = scrollWindow.mapping
     rowCountRef.current = rowCount
-    pinRef.current = pin
     aheadRef.current = onWindowAhead
     drawnRef.current = { startIndex: scrollWindow.startIndex, endIndex: scrollWindow.endIndex, offsetY: scrollWindow.offsetY, height: recordedHeight }
   })
 
-  // The window a scroll position will draw, told ahead of the render.
-  const tellAhead = useCallback((scrollTop: number, clientHeight: number, pinned: Pin | null) => {
+  // The window a place will draw, told ahead of the render.
+  const tellAhead = useCallback((next: Place, clientHeight: number) => {
     const ahead = aheadRef.current
     if (ahead === undefined) return
-    const first = pinned !== null && pinned.scrollTop === scrollTop ? pinned.first : undefined
-    const next = computeScrollWindow(scrollTop, clientHeight, rowCountRef.current, first)
-    ahead(next.startIndex, next.endIndex)
+    const window = computeScrollWindow(next.scrollTop, clientHeight, rowCountRef.current, next.offset)
+    ahead(window.startIndex, window.endIndex)
   }, [])
 
-  const record = useCallback((el: HTMLElement) => {
-    setScrollTop(el.scrollTop)
+  const draw = useCallback((el: HTMLElement, next: Place) => {
+    placeRef.current = next
+    setPlace(next)
     setRecordedHeight(el.clientHeight)
   }, [])
 
+  // Puts the element where a step says and keeps the rows' offset; the element may round the position.
+  const applyStep = useCallback((el: HTMLElement, step: ScrollStep): Place => {
+    if (step.top !== el.scrollTop) el.scrollTop = step.top
+    return { scrollTop: el.scrollTop, offset: el.scrollTop - step.pixel }
+  }, [])
+
+  // Where the element's own scroll position leaves the rows.
+  const placeAfterScroll = useCallback((el: HTMLElement): Place => {
+    const rows = rowCountRef.current
+    const last = placeRef.current
+    if (!isScaled(rows)) return { scrollTop: el.scrollTop, offset: 0 }
+    if (el.clientHeight <= 0) return { scrollTop: el.scrollTop, offset: last.offset }
+    const range = scaledRange(rows, rowsViewportHeight(el.clientHeight), el.clientHeight)
+    return applyStep(el, followScroll(last.scrollTop, el.scrollTop, last.offset, range))
+  }, [applyStep])
+
   // Drawn at once, inside the scroll event: the web view paints the frame
   // right after it, so the rows match the new position in that frame rather
-  // than one frame later. A scroll within the drawn rows (every pixel of a
-  // small table moves them by a pixel, and the rows stay) draws nothing: the
-  // web view scrolls what it painted, as it scrolls any box.
+  // than one frame later. A scroll within the drawn rows (every small move,
+  // in either mode, keeps the rows where they are in the body) draws
+  // nothing: the web view scrolls what it painted, as it scrolls any box.
   const onScroll = useCallback(() => {
     const el = elementRef.current
     if (el === null) return
+    const next = placeAfterScroll(el)
     const drawn = drawnRef.current
     if (el.clientHeight > 0 && el.clientHeight === drawn.height) {
-      const pinned = pinRef.current
-      const first = pinned !== null && pinned.scrollTop === el.scrollTop ? pinned.first : undefined
-      const next = computeScrollWindow(el.scrollTop, el.clientHeight, rowCountRef.current, first)
-      if (next.startIndex === drawn.startIndex && next.endIndex === drawn.endIndex && next.offsetY === drawn.offsetY) return
+      const window = computeScrollWindow(next.scrollTop, el.clientHeight, rowCountRef.current, next.offset)
+      if (window.startIndex === drawn.startIndex && window.endIndex === drawn.endIndex && window.offsetY === drawn.offsetY) {
+        placeRef.current = next
+        return
+      }
     }
-    if (el.clientHeight > 0) tellAhead(el.scrollTop, el.clientHeight, pinRef.current)
-    flushSync(() => record(el))
-  }, [record, tellAhead])
+    if (el.clientHeight > 0) tellAhead(next, el.clientHeight)
+    flushSync(() => draw(el, next))
+  }, [draw, placeAfterScroll, tellAhead])
 
-  // Scaled mode: shows `first` at the top, on the pixel nearest it.
-  const pinFirstRow = useCallback((el: HTMLElement, first: number) => {
+  // The first pixel where the handlers last left the rows (a render may not have followed).
+  const pixelNow = useCallback((el: HTMLElement) => {
+    const { scrollTop, offset } = placeRef.current
+    return computeScrollWindow(scrollTop, el.clientHeight, rowCountRef.current, offset).mapping.pixel
+  }, [])
+
+  // Scaled mode: shows `pixel` first, moving the position with the rows.
+  const moveRowsTo = useCallback((el: HTMLElement, pixel: number) => {
     const rows = rowCountRef.current
-    const clamped = Math.min(scaledMaxFirst(rows, el.clientHeight), Math.max(0, first))
-    el.scrollTop = scaledScrollTopFor(clamped, rows, el.clientHeight)
-    const settled = el.scrollTop
-    tellAhead(settled, el.clientHeight, { scrollTop: settled, first: clamped })
-    flushSync(() => {
-      setPin({ scrollTop: settled, first: clamped })
-      setScrollTop(settled)
-    })
-  }, [tellAhead])
+    const range = scaledRange(rows, rowsViewportHeight(el.clientHeight), el.clientHeight)
+    const from = placeRef.current
+    const next = applyStep(el, moveToPixel(from.scrollTop, from.offset, pixel, range))
+    tellAhead(next, el.clientHeight)
+    flushSync(() => draw(el, next))
+  }, [applyStep, draw, tellAhead])
 
   // The wheel moves by rows in scaled mode too; the browser's own scrolling
   // would move by pixels of the scaled range, hundreds of rows a notch.
@@ -137,15 +145,15 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
   const onWheel = useCallback(
     (event: WheelEvent) => {
       const el = elementRef.current
-      if (el === null || !mappingRef.current.scaled || event.ctrlKey) return
+      if (el === null || !isScaled(rowCountRef.current) || event.ctrlKey) return
       if (Math.abs(event.deltaX) > Math.abs(event.deltaY) || event.shiftKey) return
       event.preventDefault()
       const perPage = Math.max(1, Math.floor(rowsViewportHeight(el.clientHeight) / ROW_HEIGHT))
       const moved = wheelRows(event.deltaY, event.deltaMode, carryRef.current, perPage)
       carryRef.current = moved.carry
-      if (moved.rows !== 0) pinFirstRow(el, mappingRef.current.rawStart + moved.rows)
+      if (moved.rows !== 0) moveRowsTo(el, pixelNow(el) + moved.rows * ROW_HEIGHT)
     },
-    [pinFirstRow],
+    [moveRowsTo, pixelNow],
   )
 
   const scrollRef = useCallback(
@@ -157,59 +165,63 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
       setElement(el)
       if (el === null) return
       el.addEventListener('wheel', onWheel, { passive: false })
-      record(el)
-      const observer = new ResizeObserver(() => {
-        const kept = scrollTopKeepingFirstRow(mappingRef.current, el.clientHeight)
-        if (kept !== null) el.scrollTop = kept
-        record(el)
-      })
+      draw(el, placeAfterScroll(el))
+      // Scaled mode's rows keep their place in the body as the height changes; the position may need to move back to the range.
+      const observer = new ResizeObserver(() => draw(el, placeAfterScroll(el)))
       observer.observe(el)
       observerRef.current = observer
     },
-    [record, onWheel],
+    [draw, onWheel, placeAfterScroll],
   )
 
   const scrollToRow = useCallback(
     (row: number) => {
       const el = elementRef.current
       if (el === null) return
-      if (mappingRef.current.scaled) {
-        const perView = Math.max(1, Math.floor(rowsViewportHeight(el.clientHeight) / ROW_HEIGHT))
-        const first = mappingRef.current.rawStart
-        const next = firstRowRevealing(Math.min(rowCountRef.current - 1, Math.max(0, row)), first, perView)
-        if (next !== first) pinFirstRow(el, next)
+      const rows = rowCountRef.current
+      if (isScaled(rows)) {
+        const pixel = pixelNow(el)
+        const next = pixelRevealing(Math.min(rows - 1, Math.max(0, row)), pixel, rowsViewportHeight(el.clientHeight))
+        if (next !== pixel) moveRowsTo(el, next)
         return
       }
-      const input = { row, rowCount: rowCountRef.current, scrollTop: el.scrollTop, clientHeight: el.clientHeight }
+      const input = { row, rowCount: rows, scrollTop: el.scrollTop, clientHeight: el.clientHeight }
       revealRow(input, (top) => {
         el.scrollTop = top
         return el.scrollTop
       })
-      record(el)
+      draw(el, { scrollTop: el.scrollTop, offset: 0 })
     },
-    [record, pinFirstRow],
+    [draw, moveRowsTo, pixelNow],
   )
 
   const scrollToFirstRow = useCallback(
     (row: number) => {
       const el = elementRef.current
       if (el === null) return
-      el.scrollTop = scrollTopForFirstRow(row, rowCountRef.current, el.clientHeight)
-      record(el)
+      const rows = rowCountRef.current
+      const target = firstPixelOfRow(row, rows)
+      if (isScaled(rows)) {
+        moveRowsTo(el, target)
+        return
+      }
+      el.scrollTop = target
+      draw(el, { scrollTop: el.scrollTop, offset: 0 })
     },
-    [record],
+    [draw, moveRowsTo],
   )
 
   // A new file starts at the top. Layout effect: the reset lands before paint.
   useLayoutEffect(() => {
-    setScrollTop(0)
-    setPin(null)
+    const top = { scrollTop: 0, offset: 0 }
+    placeRef.current = top
+    setPlace(top)
     const el = elementRef.current
     if (el !== null) el.scrollTop = 0
   }, [resetKey])
 
   return {
-    scrollTop,
+    scrollTop: place.scrollTop,
     startIndex: scrollWindow.startIndex,
     endIndex: scrollWindow.endIndex,
     visibleCount: scrollWindow.visibleCount,

@@ -156,7 +156,7 @@ describe('virtual scroller in a browser', () => {
     expect((await visibleRows())[0]).toBe(top - 1)
   })
 
-  it('goes back to the pixel mapping when the scroll bar is dragged', async () => {
+  it('goes back to the proportional mapping when the scroll bar is dragged', async () => {
     await setHarness({ rowCount: 10_000_000 })
     await scrollTo(750_000)
     // Viewport 600: rows viewport 564, 17 whole rows, so the mapping is over 1,499,436 pixels and 9,999,983 first rows.

@@ -1,15 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import {
-  computeScrollWindow,
-  firstRowRevealing,
-  scaledScrollTopFor,
-  wheelRows,
-  revealRow,
-  scrollTopForFirstRow,
-  scrollTopKeepingFirstRow,
-  viewportHeightOf,
-} from '../scroller/math'
+import { computeScrollWindow, firstPixelOfRow, wheelRows, revealRow, viewportHeightOf } from '../scroller/math'
 import type { RevealInput } from '../scroller/math'
+import { followScroll, moveToPixel, pixelRevealing, scaledRange, scrollTopAtPixel } from '../scroller/scaled'
 
 const MAX = 1_500_000
 
@@ -44,7 +36,7 @@ describe('computeScrollWindow', () => {
       ['beyond the bottom', maxScroll + 500, maxFirst],
     ])('%s', (_, scrollTop, first) => {
       const w = computeScrollWindow(scrollTop, 600, rows)
-      expect(w.mapping).toEqual({ rawStart: first, scaled: true, totalHeight: MAX, totalRows: rows })
+      expect(w.mapping).toEqual({ pixel: first * 32, scaled: true, totalHeight: MAX, totalRows: rows })
       expect(w.startIndex).toBe(Math.max(0, first - 10))
       expect(w.endIndex).toBe(Math.min(rows, first + 28))
       // Row `first` sits exactly at the viewport's top.
@@ -53,7 +45,7 @@ describe('computeScrollWindow', () => {
 
     it('rounds a half row upward', () => {
       // maxFirst 999,983 is odd, so half the maximum position lands on x.5.
-      expect(computeScrollWindow(maxScroll / 2, 600, rows).mapping.rawStart).toBe(499_992)
+      expect(computeScrollWindow(maxScroll / 2, 600, rows).mapping.pixel).toBe(499_992 * 32)
     })
   })
 
@@ -83,7 +75,7 @@ describe('viewportHeightOf', () => {
   })
 })
 
-describe('scrollTopKeepingFirstRow', () => {
+describe('a viewport height change in scaled mode', () => {
   it.each([
     [1_000_000, 600, 900, 123_456],
     [1_000_000, 900, 600, 999_973],
@@ -93,19 +85,17 @@ describe('scrollTopKeepingFirstRow', () => {
   ])('keeps the first row of %i rows when the viewport goes from %i to %i (first %i)', (rows, before, after, first) => {
     const maxScroll = MAX - (before - 36)
     const scrollTop = (first / (rows - Math.floor((before - 36) / 32))) * maxScroll
-    const mapping = computeScrollWindow(scrollTop, before, rows).mapping
-    expect(mapping.rawStart).toBe(first)
-    const next = scrollTopKeepingFirstRow(mapping, after)
-    expect(next).not.toBeNull()
+    const pixel = computeScrollWindow(scrollTop, before, rows).mapping.pixel
+    expect(pixel).toBe(first * 32)
+    // The element keeps its position unless the range got shorter than it.
+    const kept = Math.min(scrollTop, MAX - (after - 36))
+    const step = followScroll(scrollTop, kept, scrollTop - pixel, scaledRange(rows, after - 36, after))
     const expectedFirst = Math.min(first, rows - Math.floor((after - 36) / 32))
-    expect(computeScrollWindow(next as number, after, rows).mapping.rawStart).toBe(expectedFirst)
+    expect(computeScrollWindow(step.top, after, rows, step.top - step.pixel).mapping.pixel).toBe(expectedFirst * 32)
   })
 
-  it.each([
-    ['linear mode', 1000],
-    ['no rows', 0],
-  ])('leaves the position alone in %s', (_, rows) => {
-    expect(scrollTopKeepingFirstRow(computeScrollWindow(0, 600, rows).mapping, 900)).toBeNull()
+  it('leaves linear mode alone: an offset means nothing there', () => {
+    expect(computeScrollWindow(3200, 600, 1000, 5000)).toEqual(computeScrollWindow(3200, 600, 1000))
   })
 })
 
@@ -136,15 +126,22 @@ describe('revealRow', () => {
     expect(reveal({ row, rowCount, scrollTop, clientHeight: 600 }).calls).toEqual(calls)
   })
 
+})
+
+describe('revealing a row in scaled mode', () => {
+  const range = scaledRange(1_000_000, 564, 600)
   const maxScroll = MAX - 564
 
   it.each([
-    ['first row from the middle', 0, maxScroll / 2, [0]],
-    ['last row from the top', 999_999, 0, [maxScroll]],
-    ['the last whole row in view', 16, 0, []],
-    ['the row cut by the bottom edge', 17, 0, [maxScroll / 999_983]],
-  ])('scaled: %s', (_, row, scrollTop, calls) => {
-    expect(reveal({ row, rowCount: 1_000_000, scrollTop, clientHeight: 600 }).calls).toEqual(calls)
+    // From the middle, row 0 is a jump back to the top.
+    ['first row from the middle', 0, maxScroll / 2, 499_992 * 32, { pixel: 0, top: 0 }],
+    // The last row, whole at the bottom: 20 pixels short of the last whole page, the one-to-one end.
+    ['last row from the top', 999_999, 0, 0, { pixel: 1_000_000 * 32 - 564, top: maxScroll - 20 }],
+    ['the last whole row in view', 16, 0, 0, { pixel: 0, top: 0 }],
+    // Near the top the rows move as in a small table: by the 12 pixels that bring its bottom in.
+    ['the row cut by the bottom edge', 17, 0, 0, { pixel: 12, top: 12 }],
+  ])('%s', (_, row, top, pixel, expected) => {
+    expect(moveToPixel(top, top - pixel, pixelRevealing(row, pixel, 564), range)).toEqual(expected)
   })
 
   it.each([
@@ -155,36 +152,40 @@ describe('revealRow', () => {
     [10_000_000, 1_234_567],
     [10_000_000, 7_777_777],
     [10_000_000, 9_999_999],
-  ])('scaled with whole-pixel positions: %i rows, row %i ends up in view', (rowCount, row) => {
+  ])('with whole-pixel positions: %i rows, row %i ends up whole in view', (rowCount, row) => {
+    const rowsRange = scaledRange(rowCount, 564, 600)
     for (const settle of [Math.floor, Math.round]) {
-      const { position } = reveal({ row, rowCount, scrollTop: 0, clientHeight: 600 }, settle)
-      const first = computeScrollWindow(position, 600, rowCount).mapping.rawStart
-      expect(row).toBeGreaterThanOrEqual(first)
-      expect(row).toBeLessThan(first + 17)
+      const step = moveToPixel(0, 0, pixelRevealing(row, 0, 564), rowsRange)
+      const position = settle(step.top)
+      // The rows keep the wanted pixel whatever the element rounded the position to.
+      const first = computeScrollWindow(position, 600, rowCount, position - step.pixel).mapping.pixel
+      expect(row * 32).toBeGreaterThanOrEqual(first)
+      expect(row * 32 + 32).toBeLessThanOrEqual(first + 564)
     }
-  })
-
-  it('moves one pixel further when rounding left the row below the viewport', () => {
-    const { calls } = reveal({ row: 1_234_567, rowCount: 10_000_000, scrollTop: 0, clientHeight: 600 }, Math.floor)
-    expect(calls).toHaveLength(2)
-    expect((calls[1] as number) - (calls[0] as number)).toBe(1)
   })
 })
 
-describe('scrollTopForFirstRow', () => {
+describe('firstPixelOfRow', () => {
   it.each([
-    ['linear', 40, 1000, 1280],
-    ['linear, clamped to the last row', 5000, 1000, 999 * 32],
-    ['linear, below zero', -3, 1000, 0],
+    ['a row', 40, 1000, 1280],
+    ['clamped to the last row', 5000, 1000, 999 * 32],
+    ['below zero', -3, 1000, 0],
+    ['no rows', 3, 0, 0],
   ])('%s', (_, row, rowCount, expected) => {
-    expect(scrollTopForFirstRow(row, rowCount, 600)).toBe(expected)
+    expect(firstPixelOfRow(row, rowCount)).toBe(expected)
   })
+})
 
-  it('puts the row at the top in scaled mode, as computeScrollWindow reads the position back', () => {
+describe('a row put first in scaled mode', () => {
+  it('is the first row as computeScrollWindow reads the position back, from near and far', () => {
     const rowCount = 10_000_000
-    for (const row of [0, 1, 4_999_999, rowCount - 30]) {
-      const top = scrollTopForFirstRow(row, rowCount, 600)
-      expect(computeScrollWindow(top, 600, rowCount).mapping.rawStart).toBe(row)
+    const range = scaledRange(rowCount, 564, 600)
+    for (const from of [0, 700_000, MAX - 564]) {
+      const fromPixel = computeScrollWindow(from, 600, rowCount).mapping.pixel
+      for (const row of [0, 1, 4_999_999, rowCount - 30]) {
+        const step = moveToPixel(from, from - fromPixel, row * 32, range)
+        expect(computeScrollWindow(step.top, 600, rowCount, step.top - step.pixel).mapping.pixel).toBe(row * 32)
+      }
     }
   })
 })
@@ -205,26 +206,31 @@ describe('wheelRows', () => {
   })
 })
 
-describe('firstRowRevealing', () => {
+describe('pixelRevealing', () => {
+  // Rows viewport 544: 17 whole rows.
   it.each([
-    ['inside the view', 105, 100, 17, 100],
-    ['just below', 117, 100, 17, 101],
-    ['far below', 1000, 100, 17, 984],
-    ['just above', 99, 100, 17, 99],
-  ])('%s', (_, row, first, perView, expected) => {
-    expect(firstRowRevealing(row, first, perView)).toBe(expected)
+    ['inside the view', 105, 100 * 32, 100 * 32],
+    ['just below', 117, 100 * 32, 101 * 32],
+    ['far below', 1000, 100 * 32, 984 * 32],
+    ['just above', 99, 100 * 32, 99 * 32],
+    ['cut at the top by a part of a row', 100, 100 * 32 + 5, 100 * 32],
+    ['cut at the bottom by a part of a row', 116, 100 * 32 + 5, 100 * 32 + 5],
+    ['one below a view cut at the top', 117, 100 * 32 + 5, 101 * 32],
+  ])('%s', (_, row, pixel, expected) => {
+    expect(pixelRevealing(row, pixel, 544)).toBe(expected)
   })
 })
 
-describe('scaledScrollTopFor', () => {
+describe('scrollTopAtPixel', () => {
   // Viewport 600: 17 whole rows, 1,499,436 pixels of scroll range.
   it('maps the first row onto the scroll range and back', () => {
     const rows = 10_000_000
+    const range = scaledRange(rows, 564, 600)
     for (const first of [0, 1, 5_000_000, 9_999_983]) {
-      const top = scaledScrollTopFor(first, rows, 600)
-      expect(computeScrollWindow(top, 600, rows).mapping.rawStart).toBe(first)
+      const top = scrollTopAtPixel(first * 32, range)
+      expect(computeScrollWindow(top, 600, rows).mapping.pixel).toBe(first * 32)
     }
-    expect(scaledScrollTopFor(20_000_000, rows, 600)).toBe(1_499_436)
-    expect(scaledScrollTopFor(-5, rows, 600)).toBe(0)
+    expect(scrollTopAtPixel(20_000_000 * 32, range)).toBe(1_499_436)
+    expect(scrollTopAtPixel(-5 * 32, range)).toBe(0)
   })
 })
