@@ -62,7 +62,9 @@ export function useVirtualScroller({ containerHeight, rowCount, resetKey, onWind
   // What the last render drew from: a scroll that would draw the same needs no render.
   const drawnRef = useRef({ startIndex: -1, endIndex: -1, offsetY: NaN, height: -1 })
 
-  const viewportHeight = viewportHeightOf(element?.clientHeight ?? 0, recordedHeight, containerHeight)
+  // The height the handlers and the size observer recorded: reading the element's here would make the
+  // engine lay the page out in the middle of a render, and again once the render is committed.
+  const viewportHeight = viewportHeightOf(recordedHeight, 0, containerHeight)
   const scaled = isScaled(rowCount)
   const scrollWindow = computeScrollWindow(place.scrollTop, viewportHeight, rowCount, scaled ? place.offset : undefined)
 
