@@ -22,22 +22,26 @@ export const NO_PACKED_INTS: PackedInts = { bytes: new Uint8Array(4), width: 0, 
 export function packInts(values: ArrayLike<number>, width: number): PackedInts {
   if (width < 0 || width > MOST_PACKED_BITS) throw new Error(`parquet cannot pack values of ${width} bits`)
   const length = values.length
-  const bytes = new Uint8Array(Math.ceil((length * width) / 8) + 4)
+  const bytes = new Uint8Array(Math.ceil((length * width) / 32) * 4 + 4)
   if (width === 0) return { bytes, width, length }
+  // Written a 32-bit word at a time: a byte at a time took twice as long as decoding the page.
+  const words = new DataView(bytes.buffer)
   let out = 0
   let held = 0
   let bits = 0
-  // Fewer than 8 bits are held before a value joins them: 7 + 25 fit 32.
   for (let i = 0; i < length; i++) {
-    held |= (values[i] as number) << bits
+    const value = values[i] as number
+    held |= value << bits
     bits += width
-    while (bits >= 8) {
-      bytes[out++] = held & 0xff
-      held >>>= 8
-      bits -= 8
+    if (bits >= 32) {
+      words.setUint32(out, held, true)
+      out += 4
+      bits -= 32
+      // The value's bits that did not fit the word begin the next one.
+      held = bits > 0 ? value >>> (width - bits) : 0
     }
   }
-  if (bits > 0) bytes[out] = held & 0xff
+  if (bits > 0) words.setUint32(out, held, true)
   return { bytes, width, length }
 }
 

@@ -268,9 +268,12 @@ async function pickedPageOf(
   }
   let indices: PackedInts | undefined
   if (isIndexPage(values, encoding)) {
-    if (!dictionary) throw new Error(`parquet ${encoding} page without a dictionary page`)
-    indices = packIndices(values as ArrayLike<number>, dictionary)
-    values = []
+    checkIndices(values as ArrayLike<number>, encoding, dictionary)
+    const width = bitWidthOf(Math.max(0, dictionary!.length - 1))
+    if (width <= MOST_PACKED_BITS) {
+      indices = packInts(values as ArrayLike<number>, width)
+      values = []
+    }
   }
   // Whatever else lies in a scratch buffer gets its own.
   if (ArrayBuffer.isView(values) && isScratch(values.buffer)) values = (values as Uint8Array).slice()
@@ -315,7 +318,7 @@ function plainBits(bytes: Uint8Array, header: PageHeader, context: ColumnDecodeC
   return bytes.slice(at, Math.min(bytes.length, at + Math.ceil(header.data_page_header!.num_values / 8)))
 }
 
-// Levels and indices are decoded into these, then checked and packed in one walk each.
+// Levels and indices are decoded into these, then checked and packed.
 const pickScratch = { levels: createScratch(), indices: createScratch(), repetitions: createScratch() }
 
 function isScratch(buffer: ArrayBufferLike): boolean {
@@ -324,98 +327,45 @@ function isScratch(buffer: ArrayBufferLike): boolean {
 
 /**
  * Definition levels checked (failing at the first above `max`, as
- * checkLevels), counted at `max` before every 256th entry (as levelMarks)
- * and packed, in one walk.
+ * checkLevels) and counted at `max` before every 256th entry (as
+ * levelMarks) in one walk, then packed.
  */
 function packDefinitions(levels: ArrayLike<number>, max: number): { packed: PackedInts; marks: Uint32Array; present: number } {
   const length = levels.length
-  const width = bitWidthOf(max)
-  const bytes = new Uint8Array(Math.ceil((length * width) / 8) + 4)
   const marks = new Uint32Array((length >>> MARK_BITS) + 1)
   const step = (1 << MARK_BITS) - 1
   let present = 0
-  let out = 0
-  let held = 0
-  let bits = 0
   for (let i = 0; i < length; i++) {
     const level = levels[i]!
     if (level > max) throw new Error(`parquet level out of range at entry ${i}: definition ${level} (max ${max})`)
     if ((i & step) === 0) marks[i >>> MARK_BITS] = present
     if (level === max) present++
-    held |= level << bits
-    bits += width
-    while (bits >= 8) {
-      bytes[out++] = held & 0xff
-      held >>>= 8
-      bits -= 8
-    }
   }
-  if (bits > 0) bytes[out] = held & 0xff
   if ((length & step) === 0) marks[length >>> MARK_BITS] = present
-  return { packed: { bytes, width, length }, marks, present }
+  return { packed: packInts(levels, bitWidthOf(max)), marks, present }
 }
 
 /**
- * Repetition levels checked, the rows starting among them (entries of level
- * 0) counted with the entry of every ROW_STEP-th, and packed, in one walk.
+ * Repetition levels checked and the rows starting among them (entries of
+ * level 0) counted with the entry of every ROW_STEP-th in one walk, then packed.
  */
 function packRepetitions(levels: ArrayLike<number>, max: number): { packed: PackedInts; marks: Uint32Array; rows: number } {
   const length = levels.length
-  const width = bitWidthOf(max)
-  const bytes = new Uint8Array(Math.ceil((length * width) / 8) + 4)
   // A row starts at most at every entry: room for the marks of as many rows.
   const marks = new Uint32Array(Math.ceil(length / ROW_STEP))
   let rows = 0
-  let out = 0
-  let held = 0
-  let bits = 0
   for (let i = 0; i < length; i++) {
     const level = levels[i]!
     if (level > max) throw new Error(`parquet level out of range at entry ${i}: repetition ${level} (max ${max})`)
     if (level === 0) {
-      if ((rows & (ROW_STEP - 1)) === 0) marks[rows / ROW_STEP] = i
+      if ((rows & (ROW_STEP - 1)) === 0) marks[Math.floor(rows / ROW_STEP)] = i
       rows++
     }
-    held |= level << bits
-    bits += width
-    while (bits >= 8) {
-      bytes[out++] = held & 0xff
-      held >>>= 8
-      bits -= 8
-    }
   }
-  if (bits > 0) bytes[out] = held & 0xff
   const used = Math.ceil(rows / ROW_STEP)
-  return { packed: { bytes, width, length }, marks: used === marks.length ? marks : marks.slice(0, used), rows }
+  return { packed: packInts(levels, bitWidthOf(max)), marks: used === marks.length ? marks : marks.slice(0, used), rows }
 }
 
-/** Dictionary indices checked against the dictionary (as checkDictionaryIndices) and packed, in one walk. */
-function packIndices(indices: ArrayLike<number>, dictionary: DecodedArray): PackedInts {
-  const size = dictionary.length
-  const width = bitWidthOf(Math.max(0, size - 1))
-  if (width > MOST_PACKED_BITS) {
-    checkDictionaryIndices(indices, dictionary)
-    return packInts(indices, width)
-  }
-  const length = indices.length
-  const bytes = new Uint8Array(Math.ceil((length * width) / 8) + 4)
-  let out = 0
-  let held = 0
-  let bits = 0
-  for (let i = 0; i < length; i++) {
-    const index = indices[i]!
-    if (index >= size) throw new Error(`parquet dictionary index ${index} out of range, dictionary has ${size} entries`)
-    held |= index << bits
-    bits += width
-    while (bits >= 8) {
-      bytes[out++] = held & 0xff
-      held >>>= 8
-      bits -= 8
-    }
-  }
-  if (bits > 0) bytes[out] = held & 0xff
-  return { bytes, width, length }
-}
 
 function isIndexPage(values: ArrayLike<unknown>, encoding: string | undefined): boolean {
   return encoding?.endsWith('_DICTIONARY') === true && (values instanceof Uint32Array || values instanceof Uint16Array || values instanceof Uint8Array)
