@@ -366,7 +366,6 @@ function packRepetitions(levels: ArrayLike<number>, max: number): { packed: Pack
   return { packed: packInts(levels, bitWidthOf(max)), marks: used === marks.length ? marks : marks.slice(0, used), rows }
 }
 
-
 function isIndexPage(values: ArrayLike<unknown>, encoding: string | undefined): boolean {
   return encoding?.endsWith('_DICTIONARY') === true && (values instanceof Uint32Array || values instanceof Uint16Array || values instanceof Uint8Array)
 }
