@@ -11,6 +11,8 @@ export interface BudgetEntry {
   holds: number
   /** Bytes read again from the file at little cost (byte ranges, page bytes): they go before worked-out values. */
   refetchable: boolean
+  /** Memory kept only to be reused (idle scratch arrays): it goes before anything read or worked out. */
+  spare: boolean
   readonly drop: () => void
 }
 
@@ -25,13 +27,15 @@ export interface MemoryBudget {
   readonly entries: Set<BudgetEntry>
   /** The refetchable ones among `entries`, in the same order: let go first without walking past the rest. */
   readonly refetchable: Set<BudgetEntry>
+  /** The spare ones among `entries`, in the same order: let go before the refetchable ones. */
+  readonly spare: Set<BudgetEntry>
   closed: boolean
   /** Run once when the budget closes: caches forget the source they are keyed by. */
   readonly onClose: (() => void)[]
 }
 
 export function createBudget(limit: number): MemoryBudget {
-  return { limit, used: 0, entries: new Set(), refetchable: new Set(), closed: false, onClose: [] }
+  return { limit, used: 0, entries: new Set(), refetchable: new Set(), spare: new Set(), closed: false, onClose: [] }
 }
 
 /**
@@ -40,13 +44,15 @@ export function createBudget(limit: number): MemoryBudget {
  * alone passes the limit, until the next one comes: a value let go as soon
  * as it is kept would be read again at once by whoever wanted it kept.
  * Undefined once the budget is closed: the caller must not keep the value
- * then. With `held`, the entry starts held (see `hold`).
+ * then. With `held`, the entry starts held (see `hold`); `refetchable` and
+ * `spare` say what it holds (see BudgetEntry).
  */
-export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false, refetchable = false): BudgetEntry | undefined {
+export function charge(budget: MemoryBudget, bytes: number, drop: () => void, held = false, refetchable = false, spare = false): BudgetEntry | undefined {
   if (budget.closed) return undefined
-  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, refetchable, drop }
+  const entry: BudgetEntry = { bytes, holds: held ? 1 : 0, refetchable, spare, drop }
   budget.entries.add(entry)
   if (refetchable) budget.refetchable.add(entry)
+  if (spare) budget.spare.add(entry)
   budget.used += bytes
   trim(budget, entry)
   return entry
@@ -60,12 +66,17 @@ export function touch(budget: MemoryBudget, entry: BudgetEntry): void {
     budget.refetchable.delete(entry)
     budget.refetchable.add(entry)
   }
+  if (entry.spare) {
+    budget.spare.delete(entry)
+    budget.spare.add(entry)
+  }
 }
 
 /** Forgets an entry its cache has removed itself (its `drop` is not called). */
 export function release(budget: MemoryBudget, entry: BudgetEntry): void {
   if (!budget.entries.delete(entry)) return
   budget.refetchable.delete(entry)
+  budget.spare.delete(entry)
   budget.used -= entry.bytes
 }
 
@@ -90,20 +101,24 @@ export function unhold(budget: MemoryBudget, entry: BudgetEntry): void {
 
 /**
  * Lets the least recently used entries that are not held (nor `spared`) go
- * until the budget is within its limit: refetchable bytes first, then the
- * rest. The scattered rows of a sorted view pass many megabytes of pages
- * through the budget for every window; in plain least-recently-used order
- * they would push out the small worked-out forms of every row group (page
- * layouts, decoded index pages), which are what makes the next window quick.
+ * until the budget is within its limit: spare memory first, then
+ * refetchable bytes, then the rest. The scattered rows of a sorted view pass
+ * many megabytes of pages through the budget for every window; in plain
+ * least-recently-used order they would push out the small worked-out forms
+ * of every row group (page layouts, decoded index pages), which are what
+ * makes the next window quick. Idle scratch arrays of 40 MB each, kept for
+ * the next sort, would in turn keep out the page bytes those windows read:
+ * after a sort by day, two of them held the budget while every row picked was read again.
  */
 export function trim(budget: MemoryBudget, spared?: BudgetEntry): void {
   if (budget.used <= budget.limit) return
-  for (const entries of [budget.refetchable, budget.entries]) {
+  for (const entries of [budget.spare, budget.refetchable, budget.entries]) {
     for (const entry of entries) {
       if (budget.used <= budget.limit) return
       if (entry.holds > 0 || entry === spared) continue
       budget.entries.delete(entry)
       budget.refetchable.delete(entry)
+      budget.spare.delete(entry)
       budget.used -= entry.bytes
       entry.drop()
     }
@@ -117,6 +132,7 @@ export function closeBudget(budget: MemoryBudget): void {
   const entries = [...budget.entries]
   budget.entries.clear()
   budget.refetchable.clear()
+  budget.spare.clear()
   budget.used = 0
   for (const entry of entries) entry.drop()
   for (const forget of budget.onClose.splice(0)) forget()

@@ -151,7 +151,7 @@ export function countLevel(levels: ArrayLike<number>, level: number, start: numb
   return n
 }
 
-const MARK_BITS = 8
+export const MARK_BITS = 8
 
 /** How many levels equal `level` before every 256th entry: counts up to any entry then take at most 255 steps. */
 export function levelMarks(levels: ArrayLike<number>, level: number): Uint32Array {

@@ -8,7 +8,8 @@
 //     rangedPage.ts): a row then decompresses only the stretch holding it;
 //   - any other page decoded whole, with its levels and indices checked and
 //     marks every few hundred entries, so that finding a row in it takes a
-//     few hundred steps at most, wherever it lies in the page.
+//     few hundred steps at most, wherever it lies in the page; its levels and
+//     indices are kept at their bit width (see packedInts.ts).
 // The picked entries of every page are gathered and assembled once: the
 // values are those a window read gives, in the same forms.
 
@@ -23,7 +24,11 @@ import { decodePageHeader, decompressPageBytes } from './page'
 import type { PageHeader } from './page'
 import { keepDecoded, keptDecoded } from './pageCache'
 import type { PageCache } from './pageCache'
-import { checkDictionaryIndices, checkLevels, countBefore, countLevel, cursorOver, decodeDataPageV1, decodeDataPageV2, levelMarks } from './pageData'
+import { countPacked, MOST_PACKED_BITS, NO_PACKED_INTS, packedAt, packedBytes, packInts } from './packedInts'
+import type { PackedInts } from './packedInts'
+import { bitWidthOf } from './hybrid'
+import { createScratch } from './scratch'
+import { checkDictionaryIndices, cursorOver, decodeDataPageV1, decodeDataPageV2, MARK_BITS } from './pageData'
 import type { DecodedPage } from './pageData'
 import { missingBytesOf, rangedPageOf, rangedWindow, readsByRanges } from './rangedPage'
 import type { PageInput, RangedPage } from './rangedPage'
@@ -44,10 +49,12 @@ interface ChunkLayout {
 /** A data page decoded whole and checked, ready for rows to be picked out of it. */
 interface PickedPage {
   /** Definition levels of every entry; empty when every entry is present. */
-  definitionLevels: ArrayLike<number>
-  repetitionLevels: ArrayLike<number>
-  /** Non-null values or dictionary indices; booleans as bytes of 0 and 1, or as their stored bits. */
+  definitionLevels: PackedInts
+  repetitionLevels: PackedInts
+  /** Non-null values; booleans as bytes of 0 and 1, or as their stored bits. Empty when `indices` holds them. */
   values: ArrayLike<unknown>
+  /** The dictionary indices of an index page. */
+  indices: PackedInts | undefined
   booleans: 'bytes' | 'bits' | undefined
   /** How many values `values` holds. */
   count: number
@@ -226,7 +233,8 @@ async function pickedPageOf(
   if (kept) {
     if (kept.dictionary !== dictionary) {
       // Checked against a dictionary decoded again since: check its indices anew.
-      if (isIndexPage(kept.values, kept.encoding)) checkIndices(kept.values as ArrayLike<number>, kept.encoding, dictionary)
+      if (kept.indices) checkIndices(unpacked(kept.indices), kept.encoding, dictionary)
+      else if (isIndexPage(kept.values, kept.encoding)) checkIndices(kept.values as ArrayLike<number>, kept.encoding, dictionary)
       kept.dictionary = dictionary
     }
     return kept
@@ -241,23 +249,34 @@ async function pickedPageOf(
     const bytes = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors)
     bits = encoding === 'PLAIN' && context.type === 'BOOLEAN' && isFlatLeafPath(context.schemaPath) ? plainBits(bytes, header, context) : undefined
     // Booleans picked from their bits are not built: the levels alone are decoded.
-    page = decodeDataPageV1(bytes, header, context, bits ? { lead: header.data_page_header!.num_values, rows: 0 } : undefined)
+    page = decodeDataPageV1(bytes, header, { ...context, scratch: pickScratch }, bits ? { lead: header.data_page_header!.num_values, rows: 0 } : undefined)
   } else {
     encoding = header.data_page_header_v2?.encoding
-    page = decodeDataPageV2(body, header, context)
+    page = decodeDataPageV2(body, header, { ...context, scratch: pickScratch })
   }
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
   const maxRepetition = maxRepetitionLevel(context.schemaPath)
   // Checked over the whole page, picked rows or not: a bad file fails the same whatever the rows.
-  checkLevels(page.definitionLevels, maxDefinition, 'definition')
-  checkLevels(page.repetitionLevels, maxRepetition, 'repetition')
+  // Levels and indices are in scratch buffers until packed, before anything is awaited.
+  const definitions = page.definitionLevels.length ? packDefinitions(page.definitionLevels, maxDefinition) : undefined
+  const repetitions = page.repetitionLevels.length ? packRepetitions(page.repetitionLevels, maxRepetition) : undefined
   let values = bits ?? page.dataPage as ArrayLike<unknown>
   let count = values.length
   if (bits) {
-    count = page.definitionLevels.length ? countLevel(page.definitionLevels, maxDefinition, 0, page.definitionLevels.length) : header.data_page_header!.num_values
+    count = definitions ? definitions.present : header.data_page_header!.num_values
     if (bits.length * 8 < count) throw new Error(`parquet page of ${count} booleans holds ${bits.length} bytes of them`)
   }
-  if (isIndexPage(values, encoding)) checkIndices(values as ArrayLike<number>, encoding, dictionary)
+  let indices: PackedInts | undefined
+  if (isIndexPage(values, encoding)) {
+    checkIndices(values as ArrayLike<number>, encoding, dictionary)
+    const width = bitWidthOf(Math.max(0, dictionary!.length - 1))
+    if (width <= MOST_PACKED_BITS) {
+      indices = packInts(values as ArrayLike<number>, width)
+      values = []
+    }
+  }
+  // Whatever else lies in a scratch buffer gets its own.
+  if (ArrayBuffer.isView(values) && isScratch(values.buffer)) values = (values as Uint8Array).slice()
   const booleans = bits ? 'bits' : Array.isArray(values) && context.type === 'BOOLEAN' ? 'bytes' : undefined
   // A page of booleans takes a byte each instead of a slot each.
   if (booleans === 'bytes') {
@@ -267,20 +286,18 @@ async function pickedPageOf(
   }
   // Numbers viewing a buffer mostly of other bytes (an uncompressed page in its fetched chunk) get their own.
   else if (ArrayBuffer.isView(values) && values.byteLength * 2 < values.buffer.byteLength) values = (values as Uint8Array).slice()
-  const defs = page.definitionLevels
-  const reps = page.repetitionLevels
-  const entries = Math.max(defs.length, reps.length)
+  const entries = Math.max(page.definitionLevels.length, page.repetitionLevels.length)
   let rows = entries
-  let rowMarks: Uint32Array | undefined
-  if (reps.length) {
-    ({ rows, marks: rowMarks } = rowStartMarks(reps))
-  } else if (!defs.length) {
+  if (repetitions) {
+    rows = repetitions.rows
+  } else if (!definitions) {
     rows = header.type === 'DATA_PAGE' ? header.data_page_header!.num_values : header.data_page_header_v2!.num_rows
   }
-  const valueMarks = defs.length ? levelMarks(defs, maxDefinition) : undefined
+  const reps = repetitions?.packed ?? NO_PACKED_INTS
   const picked: PickedPage = {
-    definitionLevels: defs, repetitionLevels: reps, values, booleans, count, encoding, valueMarks, rowMarks, rows,
-    continues: reps.length > 0 && reps[0] !== 0, dictionary,
+    definitionLevels: definitions?.packed ?? NO_PACKED_INTS, repetitionLevels: reps,
+    values, indices, booleans, count, encoding, valueMarks: definitions?.marks, rowMarks: repetitions?.marks, rows,
+    continues: reps.length > 0 && packedAt(reps, 0) !== 0, dictionary,
   }
   keepDecoded(cache, 'picked', entry.at, picked, pickedBytes(picked))
   return picked
@@ -301,18 +318,52 @@ function plainBits(bytes: Uint8Array, header: PageHeader, context: ColumnDecodeC
   return bytes.slice(at, Math.min(bytes.length, at + Math.ceil(header.data_page_header!.num_values / 8)))
 }
 
-/** Rows starting in a page (entries of repetition level 0) and the entry of every ROW_STEP-th, in one walk. */
-function rowStartMarks(reps: ArrayLike<number>): { rows: number; marks: Uint32Array } {
+// Levels and indices are decoded into these, then checked and packed.
+const pickScratch = { levels: createScratch(), indices: createScratch(), repetitions: createScratch() }
+
+function isScratch(buffer: ArrayBufferLike): boolean {
+  return buffer === pickScratch.levels.buffer || buffer === pickScratch.indices.buffer || buffer === pickScratch.repetitions.buffer
+}
+
+/**
+ * Definition levels checked (failing at the first above `max`, as
+ * checkLevels) and counted at `max` before every 256th entry (as
+ * levelMarks) in one walk, then packed.
+ */
+function packDefinitions(levels: ArrayLike<number>, max: number): { packed: PackedInts; marks: Uint32Array; present: number } {
+  const length = levels.length
+  const marks = new Uint32Array((length >>> MARK_BITS) + 1)
+  const step = (1 << MARK_BITS) - 1
+  let present = 0
+  for (let i = 0; i < length; i++) {
+    const level = levels[i]!
+    if (level > max) throw new Error(`parquet level out of range at entry ${i}: definition ${level} (max ${max})`)
+    if ((i & step) === 0) marks[i >>> MARK_BITS] = present
+    if (level === max) present++
+  }
+  if ((length & step) === 0) marks[length >>> MARK_BITS] = present
+  return { packed: packInts(levels, bitWidthOf(max)), marks, present }
+}
+
+/**
+ * Repetition levels checked and the rows starting among them (entries of
+ * level 0) counted with the entry of every ROW_STEP-th in one walk, then packed.
+ */
+function packRepetitions(levels: ArrayLike<number>, max: number): { packed: PackedInts; marks: Uint32Array; rows: number } {
+  const length = levels.length
   // A row starts at most at every entry: room for the marks of as many rows.
-  const marks = new Uint32Array(Math.ceil(reps.length / ROW_STEP))
+  const marks = new Uint32Array(Math.ceil(length / ROW_STEP))
   let rows = 0
-  for (let i = 0; i < reps.length; i++) {
-    if (reps[i] !== 0) continue
-    if ((rows & (ROW_STEP - 1)) === 0) marks[rows / ROW_STEP] = i
-    rows++
+  for (let i = 0; i < length; i++) {
+    const level = levels[i]!
+    if (level > max) throw new Error(`parquet level out of range at entry ${i}: repetition ${level} (max ${max})`)
+    if (level === 0) {
+      if ((rows & (ROW_STEP - 1)) === 0) marks[Math.floor(rows / ROW_STEP)] = i
+      rows++
+    }
   }
   const used = Math.ceil(rows / ROW_STEP)
-  return { rows, marks: used === marks.length ? marks : marks.slice(0, used) }
+  return { packed: packInts(levels, bitWidthOf(max)), marks: used === marks.length ? marks : marks.slice(0, used), rows }
 }
 
 function isIndexPage(values: ArrayLike<unknown>, encoding: string | undefined): boolean {
@@ -326,13 +377,14 @@ function checkIndices(indices: ArrayLike<number>, encoding: string | undefined, 
 
 function pickedBytes(page: PickedPage): number {
   const size = (values: ArrayLike<unknown>): number => ArrayBuffer.isView(values) ? values.byteLength : values.length * 16
-  return 256 + size(page.definitionLevels) + size(page.repetitionLevels) + size(page.values) + (page.valueMarks?.byteLength ?? 0) + (page.rowMarks?.byteLength ?? 0)
+  return 256 + packedBytes(page.definitionLevels) + packedBytes(page.repetitionLevels) + size(page.values) + (page.indices ? packedBytes(page.indices) : 0) +
+    (page.valueMarks?.byteLength ?? 0) + (page.rowMarks?.byteLength ?? 0)
 }
 
 /** Where the page's first row starts (its entries before it continue an earlier row). */
 function firstRowStart(page: PickedPage): number {
   const reps = page.repetitionLevels
-  const entries = Math.max(page.definitionLevels.length, reps.length, page.values.length)
+  const entries = Math.max(page.definitionLevels.length, reps.length, page.indices?.length ?? page.values.length)
   if (!reps.length) return 0
   return page.rows > 0 ? page.rowMarks![0]! : entries
 }
@@ -344,10 +396,10 @@ function entriesOfRow(page: PickedPage, row: number): [number, number] {
   let entry = page.rowMarks![Math.floor(row / ROW_STEP)]!
   for (let k = row - (row % ROW_STEP); k < row; k++) {
     entry++
-    while (entry < reps.length && reps[entry] !== 0) entry++
+    while (entry < reps.length && packedAt(reps, entry) !== 0) entry++
   }
   let end = entry + 1
-  while (end < reps.length && reps[end] !== 0) end++
+  while (end < reps.length && packedAt(reps, end) !== 0) end++
   return [entry, end]
 }
 
@@ -357,12 +409,12 @@ function pickEntries(page: PickedPage, start: number, end: number, context: Colu
   const defs = page.definitionLevels
   const reps = page.repetitionLevels
   const maxDefinition = maxDefinitionLevel(context.schemaPath)
-  let value = defs.length ? countBefore(defs, maxDefinition, start, page.valueMarks) : start
+  let value = defs.length ? countPackedBefore(defs, maxDefinition, start, page.valueMarks!) : start
   const indices: number[] = []
   for (let entry = start; entry < end; entry++) {
-    const level = defs.length ? defs[entry]! : maxDefinition
+    const level = defs.length ? packedAt(defs, entry) : maxDefinition
     gathered.definitionLevels.push(level)
-    if (reps.length) gathered.repetitionLevels.push(reps[entry]!)
+    if (reps.length) gathered.repetitionLevels.push(packedAt(reps, entry))
     if (level !== maxDefinition) continue
     if (value >= page.count) {
       throw new Error(`parquet page holds ${page.count} values, its levels need more`)
@@ -370,8 +422,27 @@ function pickEntries(page: PickedPage, start: number, end: number, context: Colu
     indices.push(value++)
   }
   if (!indices.length) return
-  const raw = gatherValues(page.values, indices, page.booleans)
+  const raw = page.indices ? gatherIndices(page.indices, indices) : gatherValues(page.values, indices, page.booleans)
   appendConverted(gathered.values, convertPageValues(raw as DecodedArray, page.dictionary, page.encoding, context))
+}
+
+/** The dictionary indices at `at`. */
+function gatherIndices(indices: PackedInts, at: number[]): Uint32Array {
+  const out = new Uint32Array(at.length)
+  for (let k = 0; k < at.length; k++) out[k] = packedAt(indices, at[k]!)
+  return out
+}
+
+function unpacked(packed: PackedInts): Uint32Array {
+  const out = new Uint32Array(packed.length)
+  for (let i = 0; i < out.length; i++) out[i] = packedAt(packed, i)
+  return out
+}
+
+/** How many levels before entry `end` equal `level`, from the marks levelMarks made. */
+function countPackedBefore(levels: PackedInts, level: number, end: number, marks: Uint32Array): number {
+  const mark = end >>> MARK_BITS
+  return marks[mark]! + countPacked(levels, level, mark << MARK_BITS, end)
 }
 
 /** The values at `indices`, in an array of the same kind as `values`. */

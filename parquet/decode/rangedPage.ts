@@ -23,7 +23,7 @@ import type { DecodedPage, PageContext } from './pageData'
 import { decodePlain } from './plain'
 import { decodePlainTexts } from './plainText'
 import { textCheckOf } from '../convert'
-import { literalPoints, snappyDecompressFrom } from './snappy'
+import { literalSpans, snappyDecompressFrom } from './snappy'
 import { snappyScanWasm } from './wasm/snappyWasm'
 
 /** Output bytes between restart points: the block size Snappy writers compress in. */
@@ -45,8 +45,13 @@ const TEXT_STEP = 16
 export interface RangedPage {
   /** Compressed body length. */
   size: number
-  /** Pairs of input and output positions where decoding may begin. */
+  /**
+   * Pairs of input and output positions where decoding may begin; for a
+   * page of literals alone, where each literal's bytes begin instead.
+   */
   points: Uint32Array
+  /** The page is literals alone: its bytes are read from the body as they are (see literalSpans). */
+  literal?: boolean
   rows: number
   /** Definition levels of every row, when the column has them and some value is null. */
   levels: ArrayLike<number> | undefined
@@ -116,7 +121,8 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
   try {
     // Numbers that don't compress are stored as literals: their points come
     // from the element headers alone, without the body being read through.
-    const literal = kind === 'text' ? undefined : literalPoints(body, size, SPACING)
+    // Read where they lie: a scattered row then takes its own bytes, not up to 64 KiB before them.
+    const literal = kind === 'text' ? undefined : literalSpans(body, size)
     const scan = literal ? { points: literal, decoded: undefined } : snappyScanWasm(body, size, SPACING, kind === 'text')
     if (!scan) return undefined
     // A page that is most of its fetched buffer keeps the buffer; otherwise
@@ -127,6 +133,7 @@ export function rangedPageOf(body: Uint8Array, header: PageHeader, context: Page
       size: body.length, points: scan.points, rows: dph.num_values, levels: undefined, marks: undefined, values: dph.num_values, valuesAt: 0,
       width: kind === 'text' ? undefined : kind, offsets: undefined, textEnd: 0, bytes: 0,
     }
+    if (literal) page.literal = true
     const bytesOf = (from: number, to: number) => scan.decoded ? scan.decoded.subarray(from, to) : rangeOf(page, { body: kept }, from, to)
     const maxDefinition = maxDefinitionLevel(context.schemaPath)
     if (maxDefinition > 0) {
@@ -196,8 +203,9 @@ function textStepsOf(bytes: Uint8Array, count: number): { offsets: Uint32Array; 
  * or before `from`; raises the missing-bytes error when `input` lacks the
  * compressed stretch that takes.
  */
-export function rangeOf(page: Pick<RangedPage, 'points' | 'size'>, input: PageInput, from: number, to: number): Uint8Array {
+export function rangeOf(page: Pick<RangedPage, 'points' | 'size' | 'literal'>, input: PageInput, from: number, to: number): Uint8Array {
   const { points } = page
+  if (page.literal) return literalRange(points, page.size, input, from, to)
   const last = points.length / 2 - 1
   let low = 0
   let high = last
@@ -221,6 +229,37 @@ export function rangeOf(page: Pick<RangedPage, 'points' | 'size'>, input: PageIn
     snappyDecompressFrom(piece.bytes.subarray(start - piece.start, end - piece.start), output, skip)
   }
   return output
+}
+
+/** Bytes [from, to) of a page of literals alone, copied from the literals that hold them. */
+function literalRange(spans: Uint32Array, size: number, input: PageInput, from: number, to: number): Uint8Array {
+  const output = new Uint8Array(to - from)
+  const last = spans.length / 2 - 1
+  let low = 0
+  let high = last
+  while (low < high) {
+    const middle = (low + high + 1) >>> 1
+    if (spans[2 * middle + 1]! <= from) low = middle
+    else high = middle - 1
+  }
+  for (let k = low, at = from; at < to; k++) {
+    if (k > last) throw new Error(`parquet page bytes ${at} to ${to} lie past its literals`)
+    const outEnd = k < last ? spans[2 * k + 3]! : Number.POSITIVE_INFINITY
+    const take = Math.min(to, outEnd) - at
+    const start = spans[2 * k]! + (at - spans[2 * k + 1]!)
+    output.set(bodyBytes(input, start, start + take, size), at - from)
+    at += take
+  }
+  return output
+}
+
+/** Body bytes [start, end), from the body or a fetched stretch; raises the missing-bytes error without them. */
+function bodyBytes(input: PageInput, start: number, end: number, size: number): Uint8Array {
+  if (end > size) throw new Error(`parquet page bytes ${start} to ${end} lie past its body of ${size} bytes`)
+  if (input.body) return input.body.subarray(start, end)
+  const piece = input.pieces?.find(p => p.start <= start && p.start + p.bytes.length >= end)
+  if (!piece) throw Object.assign(new Error(MISSING), { missing: { at: input.at, start, end } })
+  return piece.bytes.subarray(start - piece.start, end - piece.start)
 }
 
 /** The rows `lead` … `lead + rows` of a looked-over page, as the decoded page of only those rows. */

@@ -191,3 +191,36 @@ export function literalPoints(input: Uint8Array, outputLength: number, spacing: 
   }
   return op === outputLength && points.length > 0 ? Uint32Array.from(points) : undefined
 }
+
+/**
+ * Where each literal's bytes begin in a stream of literals alone and the
+ * output position they are written to, as pairs: any output byte of such a
+ * stream is read from the input directly, without decoding from a point
+ * before it. Undefined at the first copy, or when the elements don't add up
+ * to `outputLength` bytes.
+ */
+export function literalSpans(input: Uint8Array, outputLength: number): Uint32Array | undefined {
+  let pos = 0
+  while (pos < input.length && (input[pos]! & 0x80) !== 0) pos++
+  pos++
+  const spans: number[] = []
+  let op = 0
+  while (pos < input.length) {
+    const tag = input[pos++]!
+    if ((tag & 3) !== 0) return undefined
+    let length = (tag >>> 2) + 1
+    if (length > 60) {
+      const extra = length - 60
+      if (pos + extra > input.length) return undefined
+      let word = 0
+      for (let k = extra - 1; k >= 0; k--) word = word * 256 + input[pos + k]!
+      length = word + 1
+      pos += extra
+    }
+    if (pos + length > input.length || op + length > outputLength) return undefined
+    spans.push(pos, op)
+    pos += length
+    op += length
+  }
+  return op === outputLength && spans.length > 0 ? Uint32Array.from(spans) : undefined
+}

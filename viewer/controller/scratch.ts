@@ -47,11 +47,12 @@ function keep(array: Uint32Array): void {
   if (budget?.closed) return
   pool.push(array)
   if (budget === undefined) return
+  // Spare: the first memory to go, before any bytes the viewer is reading.
   const entry = charge(budget, array.byteLength, () => {
     counted.delete(array)
     const at = pool.indexOf(array)
     if (at >= 0) pool.splice(at, 1)
-  })
+  }, false, false, true)
   if (entry !== undefined) counted.set(array, entry)
 }
 

@@ -16,9 +16,9 @@ const readClock = workClock()
 
 /**
  * Reads the file rows not yet in the row cache, at most 4 reads at once: runs
- * of 8 rows or more close together (a filtered order keeps file order) by
- * coalesced range reads, which decode only their stretch of each page; the
- * rest (a sorted order's) by one read per row group, which walks each column
+ * of 8 rows or more close together, alone in their row groups (a filtered
+ * order keeps file order), by coalesced range reads, which decode only their
+ * stretch of each page; the rest (a sorted order's) by one read per row group, which walks each column
  * chunk once for all of the group's rows. Rows go into the row cache and into `found` (so
  * the caller keeps its rows even when the cache trims them for another load
  * meanwhile). A failed read leaves
@@ -44,10 +44,13 @@ export async function loadRows(
   }
   if (missing.size === 0) return
   const ranges = coalesceRows(Float64Array.from(missing).sort())
-  const reads: (RowRange | number[])[] = ranges.filter((range) => range.needed.size >= RANGE_READ_ROWS)
+  const alone = rangesAlone(ranges, metadata.rowGroupOffsets)
+  const reads: (RowRange | number[])[] = ranges.filter((range, i) => alone[i] === true)
   const apart: number[] = []
   // Ranges ascend, and so do the rows of each.
-  for (const range of ranges) if (range.needed.size < RANGE_READ_ROWS) for (const row of range.needed) apart.push(row)
+  ranges.forEach((range, i) => {
+    if (alone[i] !== true) for (const row of range.needed) apart.push(row)
+  })
   reads.push(...rowsByGroup(apart, metadata.rowGroupOffsets))
   const columns = core.inputs.columns ?? undefined
   let failure: { error: unknown } | undefined
@@ -87,6 +90,32 @@ export async function loadRows(
     }
   })
   if (failure !== undefined) throw failure.error
+}
+
+/**
+ * For each coalesced range (ascending), whether it is read as a range: when
+ * it holds enough rows and no other range lies in its row groups. Ranges
+ * that share a row group go by the group's read instead, which picks their
+ * rows out of the kept pages in one walk, where each range read decodes the
+ * stretch of every page up to it (a filter by ten days: ten rows every
+ * 10,000, in five ranges per group of a chunk).
+ */
+export function rangesAlone(ranges: readonly RowRange[], offsets: readonly number[]): boolean[] {
+  const groupOf = (row: number): number => {
+    let low = 0
+    let high = offsets.length - 1
+    while (low < high) {
+      const middle = (low + high + 1) >>> 1
+      if ((offsets[middle] as number) <= row) low = middle
+      else high = middle - 1
+    }
+    return low
+  }
+  const first = ranges.map((range) => groupOf(range.start))
+  const last = ranges.map((range) => groupOf(range.end - 1))
+  return ranges.map((range, i) => range.needed.size >= RANGE_READ_ROWS &&
+    (i === 0 || (last[i - 1] as number) < (first[i] as number)) &&
+    (i === ranges.length - 1 || (last[i] as number) < (first[i + 1] as number)))
 }
 
 /** Ascending rows split at row-group starts (`offsets`: 0, then the running total after each group). */

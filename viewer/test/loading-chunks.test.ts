@@ -8,6 +8,7 @@ import * as access from '../access'
 import { createCore, emptyRowCaches } from '../controller/core'
 import type { ControllerCore } from '../controller/core'
 import { coalesceRows, ensureIndices, ensureRange, evictOldestChunks, getReadFailure, getRow, runPool } from '../loading'
+import { rangesAlone } from '../loading/loadRows'
 import type { CachedChunk } from '../loading'
 import { ORDERED_CHUNK_SIZE } from '../loading/types'
 import { duckFiles, settle } from './controllerFixtures'
@@ -129,6 +130,17 @@ describe('helpers', () => {
     ['nothing to read', [], []],
   ])('%s', (_, rows, expected) => {
     expect(coalesceRows(rows).map((r) => [r.start, r.end, [...r.needed]])).toEqual(expected)
+  })
+
+  const range = (start: number, end: number, needed: number) => ({ start, end, needed: new Set(Array.from({ length: needed }, (_, k) => start + k)) })
+  it.each<[string, ReturnType<typeof range>[], boolean[]]>([
+    ['ranges in groups of their own are read as ranges', [range(0, 10, 10), range(3000, 3010, 10)], [true, true]],
+    ['two ranges in one group are not', [range(0, 10, 10), range(500, 510, 10), range(5000, 5010, 10)], [false, false, true]],
+    ['nor a range of fewer than 8 rows', [range(100, 107, 7)], [false]],
+    ['nor ranges meeting in a group one of them runs into', [range(2040, 2060, 20), range(2500, 2510, 10)], [false, false]],
+    ['the last row of a group and the first of the next are apart', [range(2038, 2048, 10), range(2048, 2058, 10)], [true, true]],
+  ])('rangesAlone: %s', (_, ranges, expected) => {
+    expect(rangesAlone(ranges, [0, 2048, 4096, 6144])).toEqual(expected)
   })
 
   it('evicts the chunks loaded earliest beyond ten, ties in insertion order', () => {
@@ -255,6 +267,21 @@ describe('ordered mode', () => {
     expect(rowLog.maxInFlight).toBe(4)
     expect(log.ranges).toEqual([])
     expect(getRow(core, 17)).toEqual({ id: 4080n, m: 4080n % 7n })
+  })
+
+  it('reads clusters that share a row group by the group\'s read', async () => {
+    const log = logReads()
+    const rowLog = logRowReads()
+    // Two clusters of 25 rows in the first group of 2,048 rows, 1,000 apart.
+    const order = new Uint32Array(12000)
+    for (let p = 0; p < 12000; p++) order[p] = p < ORDERED_CHUNK_SIZE ? (p % 2) * 1000 + Math.floor(p / 2) : p
+    const core = await coreOver(file12000Groups, order)
+    ensureIndices(core, [0])
+    await vi.waitFor(() => expect(core.chunks.has(0)).toBe(true))
+    expect(log.ranges).toEqual([])
+    expect(rowLog.ranges).toEqual([[0, ORDERED_CHUNK_SIZE]])
+    expect(getRow(core, 1)).toEqual({ id: 1000n, m: 1000n % 7n })
+    expect(getRow(core, 2)).toEqual({ id: 1n, m: 1n })
   })
 
   it('keeps at most 10 chunks and 5,000 rows while loading 120 chunks at once', async () => {

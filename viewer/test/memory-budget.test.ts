@@ -8,7 +8,7 @@ import { setFlagsFromString } from 'node:v8'
 import { runInNewContext } from 'node:vm'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { keepDecoded, keptDecoded, pageCacheFor } from '../../parquet/decode/pageCache'
-import { attachBudget, createBudget } from '../../parquet/memoryBudget'
+import { attachBudget, charge, createBudget, touch } from '../../parquet/memoryBudget'
 import { cachedSourceFor, memoryByteSource } from '../../parquet/source'
 import { packedColumn } from '../access/paged'
 import type { ColumnArray } from '../access'
@@ -88,6 +88,24 @@ describe('one budget across caches', () => {
     keepDecoded(pages, 'indices', 5, 'page form', 100) // 1050: the layout goes, the oldest worked form
     expect(keptDecoded(pages, 'layout', 3)).toBeUndefined()
     expect(budget.used).toBe(800)
+  })
+
+  it('lets spare memory go first, then bytes that can be read again, then the least recently used of the rest', () => {
+    const budget = createBudget(1000)
+    const gone: string[] = []
+    const keep = (name: string, bytes: number, refetchable: boolean, spare: boolean) =>
+      charge(budget, bytes, () => gone.push(name), false, refetchable, spare)
+    keep('worked', 300, false, false)
+    const spare = keep('spare', 300, false, true)
+    keep('range', 300, true, false)
+    touch(budget, spare!) // used last, yet the first to go
+    keep('newer worked', 300, false, false) // 1200
+    expect(gone).toEqual(['spare'])
+    keep('another', 300, false, false) // 1200
+    expect(gone).toEqual(['spare', 'range'])
+    keep('last', 300, false, false) // 1200: no spare or refetchable left, the oldest goes
+    expect(gone).toEqual(['spare', 'range', 'worked'])
+    expect(budget.used).toBe(900)
   })
 })
 

@@ -14,6 +14,7 @@ import { schemaTreeOf } from '../../schema'
 import { memoryByteSource } from '../../source'
 import { PARQUET_TESTING_DATA } from '../../test/parquetTestingDir'
 import type { AsyncBuffer, ParquetValue } from '../../types'
+import { attachBudget, createBudget } from '../../memoryBudget'
 import { pageCacheFor } from '../pageCache'
 import { readParquetData } from '../read'
 import { readRowsAt } from '../readRowsAt'
@@ -182,5 +183,61 @@ describe('rows picked from written pages', () => {
     const file = sourceOf(bytes)
     expect(await messageOf(pick(file, [2]))).toBe(message)
     expect(await messageOf(windowRows(file, [0, 29]))).toBe(message)
+  })
+})
+
+describe('rows picked from many row groups, with the kept pages let go', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'rows-kept-'))
+  const path = join(dir, 'groups.parquet')
+  const rowCount = 3 * 40960
+  // Random 64-bit numbers don't compress: their pages (over 256 KiB) are Snappy literals alone, read where they lie.
+  // The others: a nullable column of them, a dictionary text, a nullable dictionary integer and a list.
+  const select = `SELECT
+      hash(i) AS noise, CASE WHEN i % 6 = 0 THEN NULL ELSE hash(i + 1) END AS sparse,
+      'city-' || (hash(i) % 37) AS city, CASE WHEN i % 4 = 0 THEN NULL ELSE (hash(i) % 900)::INTEGER END AS score,
+      CASE WHEN i % 5 = 0 THEN NULL ELSE [j::INTEGER FOR j IN range((hash(i) % 4)::BIGINT)] END AS tags
+    FROM range(${rowCount}) t(i)`
+  let db: DuckDBInstance
+  beforeAll(async () => {
+    db = await DuckDBInstance.create(':memory:')
+    const con = await db.connect()
+    await con.run(`COPY (${select}) TO '${path}' (FORMAT parquet, COMPRESSION snappy, ROW_GROUP_SIZE 40960)`)
+    con.closeSync()
+  })
+  afterAll(() => db.closeSync())
+
+  // First and last rows of pages and groups, neighbours in one page, and rows far apart.
+  const rows = [0, 1, 2, 6, 4095, 4096, 20000, 40959, 40960, 40961, 61440, 81919, 81920, 99999, 122878, 122879]
+
+  it.each<[string, number | undefined]>([
+    ['a budget that keeps every page', undefined],
+    ['a budget of 64 KiB, which keeps next to nothing', 64 * 1024],
+  ])('%s: the values DuckDB reads, read again and again as pages are let go', async (_, limit) => {
+    const file = sourceOf(readFileSync(path))
+    if (limit !== undefined) attachBudget(file, createBudget(limit))
+    const metadata = await readFileMetadata(file)
+    const names = schemaTreeOf(metadata).children.map(child => child.element.name)
+    const con = await duckdb()
+    const reader = await con.runAndReadAll(`SELECT * EXCLUDE (file_row_number) FROM read_parquet('${path}', file_row_number = true) WHERE file_row_number IN (${rows.join(', ')}) ORDER BY file_row_number`)
+    const standard = await pick(file, rows, false)
+    const records = standard.map(values => Object.fromEntries(names.map((name, i) => [name, values[i]!])))
+    expect(compareRows(schemaTreeOf(metadata), records, reader.getRowObjectsJS() as Record<string, unknown>[])).toEqual([])
+    // Pages of literals alone went their own way (a chance match of 4 bytes makes a page go the other).
+    const cache = pageCacheFor(file)
+    const literal = [...cache.worked.entries].filter(([key, entry]) => key.startsWith('ranged:') && (entry.value as { literal?: boolean }).literal === true)
+    if (limit === undefined) expect(literal.length).toBeGreaterThan(0)
+    const expected = (await wholeRows(sourceOf(readFileSync(path)))).filter((_, i) => rows.includes(i))
+    expect(await pick(file, rows)).toEqual(expected)
+    // Bodies let go: the bytes of each row are fetched again, alone.
+    for (const [key, entry] of [...cache.bulk.entries]) {
+      if (!key.startsWith('body:')) continue
+      cache.bulk.entries.delete(key)
+      cache.bulk.bytes -= entry.bytes
+    }
+    expect(await pick(file, rows)).toEqual(expected)
+    // Every third row, then the rest, each pick on what the others left.
+    const thirds = rows.filter((_, i) => i % 3 === 0)
+    expect(await pick(file, thirds)).toEqual(thirds.map(row => expected[rows.indexOf(row)]))
+    expect(await pick(file, rows.filter(row => !thirds.includes(row)))).toEqual(rows.filter(row => !thirds.includes(row)).map(row => expected[rows.indexOf(row)]))
   })
 })
