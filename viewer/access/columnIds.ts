@@ -1,0 +1,188 @@
+// A dictionary-encoded column known by its pages instead of held whole: every
+// distinct value once, with an id, and each row's id decoded from its page
+// when asked for. Counting or testing ten million rows this way writes no
+// column of ten million slots (tens of megabytes of fresh memory, the larger
+// part of a grouping's time); a page's ids go into one reused buffer.
+import { standardDecompressors } from '../../parquet/codecs'
+import { decodePageIds } from '../../parquet/decode/chunkIds'
+import { chunkIdPages } from '../../parquet/decode/chunkIds'
+import type { IdContext, IdPage } from '../../parquet/decode/chunkIds'
+import { scratchWords, createScratch } from '../../parquet/decode/scratch'
+import { resolveParsers } from '../../parquet/parsers'
+import { parquetPlan } from '../../parquet/plan'
+import { prefetchingByteSource } from '../../parquet/source'
+import { isFlatLeafPath, maxDefinitionLevel, schemaTreeOf } from '../../parquet/schema'
+import type { AsyncBuffer, DecodedArray, FileMetaData, ParquetValue, SchemaTree } from '../../parquet/types'
+import { appendCompactChunk, builtColumn, createColumnBuilder, mergedCodes } from './columnBuilder'
+import type { ColumnBuilder } from './columnBuilder'
+import { cachedSourceFor, metadataFor } from './metadataMemo'
+import type { ColumnArray } from './types'
+
+/** Row groups whose chunks are asked for ahead of the one walked. */
+const READ_AHEAD = 2
+
+const DICTIONARY_ENCODINGS = new Set(['PLAIN_DICTIONARY', 'RLE_DICTIONARY'])
+
+export interface ColumnIds {
+  length: number
+  /** Every distinct value met, by id; a null row's id is the dictionary's length. */
+  dictionary: readonly ParquetValue[]
+  /** The data pages in row order, each with its first row. */
+  pages: readonly IdPage[]
+  firsts: Uint32Array
+  context: IdContext
+  /** Bytes the pages keep alive (the column's chunks as read). */
+  bytes: number
+  /** The builder whose dictionary holds the values, kind of values by the first named. */
+  values: 'texts' | 'int32' | 'int64'
+}
+
+/**
+ * The named top-level column by its pages, or null when it is not one this
+ * serves: a flat column of texts or of 32- or 64-bit integers (dates and
+ * times among them) whose every chunk is dictionary-encoded, with at most a
+ * million distinct values. Chunks are read one row group at a time through
+ * `pause` (which may throw to stop the read).
+ */
+export async function readColumnIds(source: AsyncBuffer, name: string, pause: () => Promise<void>): Promise<ColumnIds | null> {
+  const file = cachedSourceFor(source)
+  const metadata = await metadataFor(source)
+  const root = schemaTreeOf(metadata)
+  const node = root.children.find((child) => child.element.name === name)
+  if (node === undefined || node.children.length > 0) return null
+  const schemaPath: SchemaTree[] = [root, node]
+  const type = node.element.type
+  if (!isFlatLeafPath(schemaPath) || (type !== 'INT32' && type !== 'INT64' && type !== 'BYTE_ARRAY')) return null
+  const chunks = metadata.row_groups.map((group) => group.columns.find((chunk) => chunk.meta_data?.path_in_schema?.join('.') === name)?.meta_data)
+  if (chunks.some((meta) => meta === undefined || meta.type !== type || !meta.encodings?.some((encoding) => encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding)))) return null
+  const context: IdContext = {
+    type,
+    element: node.element,
+    schemaPath,
+    codec: chunks[0]?.codec,
+    compressors: standardDecompressors,
+    parsers: resolveParsers(undefined),
+    exact: true,
+    maxDefinition: maxDefinitionLevel(schemaPath),
+  }
+  const builder = createColumnBuilder(name, 0)
+  let kind: ColumnIds['values'] | undefined
+  const named = (values: DecodedArray): Uint32Array | null => {
+    const seen = kindOf(values)
+    if (seen === undefined || (kind !== undefined && seen !== kind)) return null
+    kind = seen
+    return mergedCodes(builder, values)
+  }
+  const pages: IdPage[] = []
+  const firsts: number[] = []
+  let at = 0
+  let bytes = 0
+  for (let g = 0; g < metadata.row_groups.length; g++) {
+    const rows = Number(metadata.row_groups[g]?.num_rows ?? 0n)
+    if (g === 0) for (let ahead = 1; ahead < READ_AHEAD; ahead++) prefetchGroup(file, metadata, name, ahead)
+    prefetchGroup(file, metadata, name, g + READ_AHEAD)
+    const plan = parquetPlan({ metadata, columns: [name], rowStart: at, rowEnd: at + rows })
+    const chunk = plan.groups[0]?.chunks[0]
+    if (rows > 0) {
+      if (chunk?.range === undefined || plan.groups[0]?.groupStart !== at) return null
+      const { codec } = chunk.columnMetadata
+      if (codec !== context.codec) return null
+      const buffer = new Uint8Array(await file.slice(chunk.range.startByte, chunk.range.endByte))
+      const found = chunkIdPages(buffer, rows, context, named)
+      if (found === null) return null
+      bytes += buffer.byteLength
+      let first = at
+      for (const page of found) {
+        pages.push(page)
+        firsts.push(first)
+        first += page.rows
+      }
+    }
+    at += rows
+    await pause()
+  }
+  return { length: at, dictionary: builder.dictionary ?? [], pages, firsts: Uint32Array.from(firsts), context, bytes, values: kind ?? 'int32' }
+}
+
+/** What the values are; undefined for kinds not served (bytes that are not texts, unsigned or other numbers). */
+function kindOf(values: DecodedArray): ColumnIds['values'] | undefined {
+  if (values instanceof Int32Array) return 'int32'
+  if (values instanceof BigInt64Array) return 'int64'
+  if (!Array.isArray(values)) return undefined
+  for (let i = 0; i < values.length; i++) if (typeof values[i] !== 'string') return undefined
+  return 'texts'
+}
+
+/** The page holding row `row` (0 ≤ row < length). */
+export function pageAt(ids: ColumnIds, row: number): number {
+  const { firsts } = ids
+  let low = 0
+  let high = firsts.length - 1
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1
+    if ((firsts[mid] as number) <= row) low = mid
+    else high = mid - 1
+  }
+  return low
+}
+
+/**
+ * Decodes page `p`'s ids into `scratch` (grown as needed; the null id is the
+ * dictionary's length) and gives them.
+ */
+export function pageIds(ids: ColumnIds, p: number, scratch: { words: Uint32Array }): Uint32Array {
+  const page = ids.pages[p] as IdPage
+  if (scratch.words.length < page.rows) scratch.words = new Uint32Array(page.rows)
+  decodePageIds(page, ids.context, ids.dictionary.length, scratch.words)
+  return scratch.words.subarray(0, page.rows)
+}
+
+/** A buffer shared by passes that decode one page at a time and are done with it before the next. */
+const shared = createScratch()
+
+/** Page `p`'s ids in a buffer shared by every one-pass walk: valid until the next call. */
+export function passingPageIds(ids: ColumnIds, p: number): Uint32Array {
+  const page = ids.pages[p] as IdPage
+  const words = scratchWords(shared, page.rows)
+  decodePageIds(page, ids.context, ids.dictionary.length, words)
+  return words
+}
+
+/**
+ * The dictionary as a column of its own, one row per id and a null row
+ * last, in the compact form a whole read of the column holds: a filter that
+ * tests it tests each value as it would test the column's rows.
+ */
+export function dictionaryColumn(ids: ColumnIds): ColumnArray {
+  const size = ids.dictionary.length
+  const builder: ColumnBuilder = createColumnBuilder('dictionary', size + 1)
+  const nulls = new Uint8Array(size + 1)
+  nulls[size] = 1
+  if (ids.values === 'texts') {
+    const codes = new Uint32Array(size + 1)
+    for (let i = 0; i < size; i++) codes[i] = i
+    appendCompactChunk(builder, { form: 'codes', codes, dictionary: ids.dictionary as ParquetValue[], nulls })
+  } else if (ids.values === 'int32') {
+    const values = new Int32Array(size + 1)
+    for (let i = 0; i < size; i++) values[i] = ids.dictionary[i] as number
+    appendCompactChunk(builder, { form: 'numbers', values, nulls })
+  } else {
+    const values = new BigInt64Array(size + 1)
+    for (let i = 0; i < size; i++) values[i] = ids.dictionary[i] as bigint
+    appendCompactChunk(builder, { form: 'numbers', values, nulls })
+  }
+  return builtColumn(builder)
+}
+
+/** Asks for a later row group's chunk while this one is walked (see readWholeColumns). */
+function prefetchGroup(file: AsyncBuffer, metadata: FileMetaData, name: string, index: number): void {
+  const group = metadata.row_groups[index]
+  if (group === undefined) return
+  let rowStart = 0
+  for (let g = 0; g < index; g++) rowStart += Number(metadata.row_groups[g]?.num_rows ?? 0n)
+  try {
+    prefetchingByteSource(file, parquetPlan({ metadata, columns: [name], rowStart, rowEnd: rowStart + Number(group.num_rows ?? 0n) }))
+  } catch {
+    // The group's own read meets the same fault and reports it.
+  }
+}

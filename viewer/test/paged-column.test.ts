@@ -1,0 +1,115 @@
+// Grouping and filters on a column counted from its pages, the column never
+// held: against DuckDB's counts and rows, and against the same grouping of the
+// column held whole (groups in the same order, the same rows in each). The
+// files have several row groups whose dictionaries differ, nulls, 64-bit
+// integers past 32 bits, a column whose chunks are dictionary-encoded in some
+// row groups only, and version-2 pages.
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { createCore } from '../controller/core'
+import type { ControllerCore } from '../controller/core'
+import { storeOver } from '../controller/store'
+import type { TableDataStore } from '../controller'
+import { groupInfos } from '../pipeline'
+import type { FilterSpec } from '../pipeline'
+import { memoryByteSource } from '../../parquet/source'
+import { computed, duckFiles, waitForState } from './controllerFixtures'
+import type { DuckFiles } from './controllerFixtures'
+
+const ROWS = 40000
+
+const SELECT = `SELECT
+  CASE WHEN i % 11 = 0 THEN NULL ELSE 'c' || ((i // 5000) * 3 + hash(i) % 6) END AS city,
+  CASE WHEN i % 7 = 0 THEN NULL ELSE DATE '2000-01-01' + ((i // 5000) * 10 + hash(i * 3) % 40)::INTEGER END AS day,
+  CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 50)::BIGINT - 25) * 3000000000 END AS big,
+  (hash(i * 5) % 30)::INTEGER AS n,
+  (CASE WHEN (i // 5000) % 2 = 0 THEN i % 5 ELSE i END)::INTEGER AS mixed
+  FROM range(${ROWS}) r(i)`
+
+/** How the viewer keys each column's values in DuckDB's terms (days since 1970 for dates). */
+const DUCK_KEY: Record<string, string> = { day: `(day - DATE '1970-01-01')::INTEGER` }
+const duckKey = (column: string): string => DUCK_KEY[column] ?? column
+
+let duck: DuckFiles
+const files: Record<string, { path: string; bytes: Uint8Array<ArrayBuffer> }> = {}
+
+beforeAll(async () => {
+  duck = await duckFiles()
+  files.v1 = await duck.write('v1', SELECT, 5000)
+  const path = `${duck.dir}/v2.parquet`
+  await duck.connection.run(`COPY (${SELECT}) TO '${path}' (FORMAT parquet, ROW_GROUP_SIZE 5000, PARQUET_VERSION v2)`)
+  files.v2 = { path, bytes: (await import('node:fs')).readFileSync(path) as Uint8Array<ArrayBuffer> }
+}, 60000)
+
+afterAll(() => duck.close())
+
+async function freshStore(bytes: Uint8Array): Promise<{ store: TableDataStore; core: ControllerCore }> {
+  const core = createCore()
+  const store = storeOver(core)
+  store.setInputs({ source: memoryByteSource(bytes) })
+  await waitForState(store, computed)
+  return { store, core }
+}
+
+/** Every place of the grouped order placed, then the order. */
+function wholeOrder(store: TableDataStore): number[] {
+  const { groups } = store.getState()
+  groups.placeRows?.(0, groups.starts[groups.length] as number)
+  return Array.from(store.getState().displayOrder ?? [])
+}
+
+const KEYED = ['city', 'day', 'big', 'n', 'mixed']
+const cases = (['v1', 'v2'] as const).flatMap((version) => KEYED.map((column) => [version, column] as const))
+
+describe('a grouping counted from the pages', () => {
+  it.each(cases)('%s pages, by %s', async (version, column) => {
+    const { bytes, path } = files[version] as { bytes: Uint8Array; path: string }
+    const paged = await freshStore(bytes)
+    paged.store.setGroups([{ column }])
+    const state = await waitForState(paged.store, computed)
+    // Counted from the pages, the column is never read whole (a column some of whose chunks are plain is).
+    expect(paged.core.columnCache.has(column)).toBe(column === 'mixed')
+    const got = groupInfos(state.groups).map((group) => [group.key, group.count])
+    const reader = await duck.connection.runAndReadAll(`SELECT ${duckKey(column)} AS k, count(*)::INTEGER FROM read_parquet('${path}') GROUP BY k`)
+    const expected = reader.getRows().map(([key, count]) => [key === null ? null : typeof key === 'string' || typeof key === 'bigint' ? key : Number(key), count])
+    const byKey = (a: unknown[], b: unknown[]): number => String(a[0]).localeCompare(String(b[0]))
+    expect([...got].sort(byKey)).toEqual([...expected].sort(byKey))
+    expect(got[got.length - 1]?.[0] === null).toBe(expected.some(([key]) => key === null))
+
+    // The same grouping of the column held whole: groups, keys and rows alike.
+    const held = await freshStore(bytes)
+    await held.store.getUniqueValues(column)
+    expect(held.core.columnCache.has(column)).toBe(true)
+    held.store.setGroups([{ column }])
+    const heldState = await waitForState(held.store, computed)
+    expect(groupInfos(state.groups).map((group) => [group.key, group.start, group.count])).toEqual(groupInfos(heldState.groups).map((group) => [group.key, group.start, group.count]))
+    expect(wholeOrder(paged.store)).toEqual(wholeOrder(held.store))
+    paged.store.dispose()
+    held.store.dispose()
+  })
+})
+
+/** Filters on each column: values from several row groups, one absent, null. */
+const FILTERS: [string, FilterSpec, string][] = [
+  ['texts of several row groups and null', { column: 'city', operator: 'in', value: ['c0', 'c5', 'c11', 'c22', 'nope', null] }, `city IN ('c0', 'c5', 'c11', 'c22') OR city IS NULL`],
+  ['every text but two', { column: 'city', operator: 'none_of', value: ['c3', 'c20'] }, `city IS DISTINCT FROM 'c3' AND city IS DISTINCT FROM 'c20'`],
+  ['days, a fraction and a day never met', { column: 'day', operator: 'one_of', value: [10960, 10975, 11000, 11005.5, 0] }, `${duckKey('day')} IN (10960, 10975, 11000)`],
+  ['64-bit integers past 32 bits', { column: 'big', operator: 'one_of', value: [-75000000000n, 0n, 72000000000n, null] }, `big IN (-75000000000, 0, 72000000000) OR big IS NULL`],
+  ['integers with no null', { column: 'n', operator: 'one_of', value: [1, 29, 30] }, `n IN (1, 29)`],
+]
+
+describe('a filter tested on the pages', () => {
+  it.each((['v1', 'v2'] as const).flatMap((version) => FILTERS.map(([name, filter, where]) => [version, name, filter, where] as const)))('%s pages, %s', async (version, _, filter, where) => {
+    const { bytes, path } = files[version] as { bytes: Uint8Array; path: string }
+    const { store, core } = await freshStore(bytes)
+    store.setFilter(filter)
+    const state = await waitForState(store, computed)
+    expect(core.columnCache.has(filter.column)).toBe(false)
+    const reader = await duck.connection.runAndReadAll(`SELECT file_row_number::INTEGER FROM read_parquet('${path}', file_row_number = true) WHERE ${where} ORDER BY file_row_number`)
+    const expected = reader.getRows().map((row) => row[0])
+    expect(expected.length).toBeGreaterThan(0)
+    expect(state.filteredRowCount).toBe(expected.length)
+    expect(Array.from(state.displayOrder ?? [])).toEqual(expected)
+    store.dispose()
+  })
+})
