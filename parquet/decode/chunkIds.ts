@@ -15,7 +15,7 @@ import type { ValueParsers } from '../types'
 import type { DecodedArray } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { PageHeader } from './page'
-import { bitWidthOf, decodeHybridMapped, decodeHybridRuns } from './hybrid'
+import { bitWidthOf, countHybridMapped, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns } from './hybrid'
 import { cursorOver, decodeDataPageV1, decodeDataPageV2, skipAllPresentLevels } from './pageData'
 import type { PageContext } from './pageData'
 import { decodePlain } from './plain'
@@ -129,41 +129,51 @@ const pageScratch = createScratch()
 const valueScratch = createScratch()
 const levelScratch = createScratch()
 
-/**
- * Writes the page's rows' ids into `out` from 0 (at least `page.rows` long),
- * `nullId` for a null row. The page's buffers are scratch: `out` is all that
- * stays valid.
- */
-export function decodePageIds(page: IdPage, context: IdContext, nullId: number, out: Uint32Array): void {
-  const { header, body, rows, map, ids } = page
-  if (ids !== undefined) {
-    for (let i = 0; i < rows; i++) {
-      const id = ids[i] as number
-      out[i] = id === NULL_MARK ? nullId : id
-    }
-    return
-  }
+/** A dictionary page's sections: its definition levels (decoded, or only counted), and its indices. */
+interface IndexSections {
+  /** Null when every row is present, or when the levels were only counted. */
+  levels: Uint8Array | null
+  /** Rows present. */
+  present: number
+  /** The bit width byte and the runs after it. */
+  indices: Uint8Array
+}
+
+const NO_OUTPUT = new Uint8Array(0)
+
+function indexSections(page: IdPage, context: IdContext, decodeLevels: boolean): IndexSections {
+  const { header, body, rows } = page
   const max = context.maxDefinition
   let levels: Uint8Array | null = null
-  let indices: Uint8Array
   let present = rows
+  let indices: Uint8Array
+  // Levels, hybrid runs whose length comes first (version 1) or from the header (version 2).
+  const readLevels = (cursor: ReturnType<typeof cursorOver>, byteLength?: number): void => {
+    if (decodeLevels) {
+      levels = scratchBytes(levelScratch, rows)
+      decodeHybridRuns(cursor, bitWidthOf(max), levels, byteLength)
+      present = 0
+      for (let i = 0; i < rows; i++) {
+        if (levels[i] === max) present++
+        else if ((levels[i] as number) > max) throw new Error(`parquet level out of range at entry ${i}: definition ${levels[i]} (max ${max})`)
+      }
+      return
+    }
+    // Passed over, counting the present rows run by run.
+    present = decodeHybridFrom(cursor, bitWidthOf(max), rows, NO_OUTPUT, byteLength, max)
+    if (present < 0) throw new Error(`parquet definition level above ${max} in a page of ${rows} rows`)
+  }
   if (header.type === 'DATA_PAGE') {
     indices = decompressPageBytes(body, header.uncompressed_page_size, context.codec, context.compressors, (length) => scratchBytes(pageScratch, length))
     const cursor = cursorOver(indices)
-    if (max > 0 && !skipAllPresentLevels(cursor, rows, max)) {
-      levels = scratchBytes(levelScratch, rows)
-      decodeHybridRuns(cursor, bitWidthOf(max), levels)
-    }
+    if (max > 0 && !skipAllPresentLevels(cursor, rows, max)) readLevels(cursor)
     indices = indices.subarray(cursor.offset)
   } else {
     const v2 = header.data_page_header_v2
     if (v2 === undefined) throw new Error('parquet data page header v2 is undefined')
     const levelBytes = v2.repetition_levels_byte_length + v2.definition_levels_byte_length
     if (levelBytes > body.length) throw new Error(`parquet page v2 levels of ${levelBytes} bytes exceed the page body of ${body.length} bytes`)
-    if (max > 0) {
-      levels = scratchBytes(levelScratch, rows)
-      decodeHybridRuns(cursorOver(body.subarray(v2.repetition_levels_byte_length, levelBytes)), bitWidthOf(max), levels, v2.definition_levels_byte_length)
-    }
+    if (max > 0) readLevels(cursorOver(body.subarray(v2.repetition_levels_byte_length, levelBytes)), v2.definition_levels_byte_length)
     indices = body.subarray(levelBytes)
     if (v2.is_compressed) {
       const expected = header.uncompressed_page_size - levelBytes
@@ -171,17 +181,68 @@ export function decodePageIds(page: IdPage, context: IdContext, nullId: number, 
       indices = decompressPageBytes(indices, expected, context.codec, context.compressors, (length) => scratchBytes(valueScratch, length))
     }
   }
-  if (levels !== null) {
-    present = 0
-    for (let i = 0; i < rows; i++) if (levels[i] === max) present++
-    else if ((levels[i] as number) > max) throw new Error(`parquet level out of range at entry ${i}: definition ${levels[i]} (max ${max})`)
+  return { levels, present, indices }
+}
+
+/**
+ * Writes the page's rows' ids into `out` from 0 (at least `page.rows` long),
+ * `nullId` for a null row. The page's buffers are scratch: `out` is all that
+ * stays valid.
+ */
+export function decodePageIds(page: IdPage, context: IdContext, nullId: number, out: Uint32Array): void {
+  const { rows, map, ids } = page
+  if (ids !== undefined) {
+    for (let i = 0; i < rows; i++) {
+      const id = ids[i] as number
+      out[i] = id === NULL_MARK ? nullId : id
+    }
+    return
   }
-  if (present > 0) placeIndices(indices, present, map as Uint32Array, header.type === 'DATA_PAGE', out)
+  const { levels, present, indices } = indexSections(page, context, true)
+  if (present > 0) placeIndices(indices, present, map as Uint32Array, page.header.type === 'DATA_PAGE', out)
   // Present rows' ids moved to their rows from the last on: a row's place is never before its value's.
   if (levels !== null && present < rows) {
+    const max = context.maxDefinition
     let k = present - 1
     for (let i = rows - 1; i >= 0; i--) out[i] = levels[i] === max ? (out[k--] as number) : nullId
   }
+}
+
+/**
+ * Counts the page's rows by id into `counts` (`nullId` for a null row),
+ * the indices straight from their runs; gives how many ids were met for
+ * the first time.
+ */
+export function countPageIds(page: IdPage, context: IdContext, nullId: number, counts: Uint32Array): number {
+  const { rows, map, ids } = page
+  let fresh = 0
+  if (ids !== undefined) {
+    for (let i = 0; i < rows; i++) {
+      const id = ids[i] as number
+      if (counts[id === NULL_MARK ? nullId : id]!++ === 0) fresh++
+    }
+    return fresh
+  }
+  const { present, indices } = indexSections(page, context, false)
+  if (present < rows) {
+    if (counts[nullId] === 0) fresh++
+    counts[nullId]! += rows - present
+  }
+  if (present === 0) return fresh
+  if (indices.length === 0) throw new Error('parquet dictionary indices missing')
+  const table = map as Uint32Array
+  const bitWidth = indices[0] as number
+  if (bitWidth === 0 && page.header.type === 'DATA_PAGE') {
+    if (table.length === 0) throw new Error('parquet dictionary index 0 out of range, dictionary has 0 entries')
+    if (counts[table[0] as number] === 0) fresh++
+    counts[table[0] as number]! += present
+    return fresh
+  }
+  const cursor = cursorOver(indices)
+  cursor.offset = 1
+  const found = countHybridMapped(cursor, bitWidth, present, table, counts, indices.length - 1)
+  if (found < 0) throw new Error(`parquet dictionary index out of range, dictionary has ${table.length} entries`)
+  return fresh + found
 }
 
 /** `count` dictionary indices (a bit width byte, then hybrid runs) written as their ids. */

@@ -23,6 +23,9 @@ const READ_AHEAD = 2
 
 const DICTIONARY_ENCODINGS = new Set(['PLAIN_DICTIONARY', 'RLE_DICTIONARY'])
 
+/** The share of a column's rows that may lie in chunks without a dictionary (a writer's last, short row group, say). */
+const PLAIN_SHARE = 1 / 4
+
 export interface ColumnIds {
   length: number
   /** Every distinct value met, by id; a null row's id is the dictionary's length. */
@@ -40,8 +43,8 @@ export interface ColumnIds {
 /**
  * The named top-level column by its pages, or null when it is not one this
  * serves: a flat column of texts or of 32- or 64-bit integers (dates and
- * times among them) whose every chunk is dictionary-encoded, with at most a
- * million distinct values. Chunks are read one row group at a time through
+ * times among them) whose chunks are dictionary-encoded but for a quarter
+ * of its rows at most, with at most a million distinct values. Chunks are read one row group at a time through
  * `pause` (which may throw to stop the read).
  */
 export async function readColumnIds(source: AsyncBuffer, name: string, pause: () => Promise<void>): Promise<ColumnIds | null> {
@@ -54,7 +57,16 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
   const type = node.element.type
   if (!isFlatLeafPath(schemaPath) || (type !== 'INT32' && type !== 'INT64' && type !== 'BYTE_ARRAY')) return null
   const chunks = metadata.row_groups.map((group) => group.columns.find((chunk) => chunk.meta_data?.path_in_schema?.join('.') === name)?.meta_data)
-  if (chunks.some((meta) => meta === undefined || meta.type !== type || !meta.encodings?.some((encoding) => encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding)))) return null
+  if (chunks.some((meta) => meta === undefined || meta.type !== type)) return null
+  // Rows of chunks stored without a dictionary keep an id each: past a few, the column is better read whole.
+  let plainRows = 0
+  let allRows = 0
+  for (const [g, meta] of chunks.entries()) {
+    const rows = Number(metadata.row_groups[g]?.num_rows ?? 0n)
+    allRows += rows
+    if (!meta?.encodings?.some((encoding) => encoding !== undefined && DICTIONARY_ENCODINGS.has(encoding))) plainRows += rows
+  }
+  if (plainRows > allRows * PLAIN_SHARE) return null
   const context: IdContext = {
     type,
     element: node.element,
@@ -66,12 +78,13 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
     maxDefinition: maxDefinitionLevel(schemaPath),
   }
   const builder = createColumnBuilder(name, 0)
+  const ints = intIds()
   let kind: ColumnIds['values'] | undefined
   const named = (values: DecodedArray): Uint32Array | null => {
     const seen = kindOf(values)
     if (seen === undefined || (kind !== undefined && seen !== kind)) return null
     kind = seen
-    return mergedCodes(builder, values)
+    return values instanceof Int32Array ? ints.name(values) : mergedCodes(builder, values)
   }
   const pages: IdPage[] = []
   const firsts: number[] = []
@@ -101,7 +114,68 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
     at += rows
     await pause()
   }
-  return { length: at, dictionary: builder.dictionary ?? [], pages, firsts: Uint32Array.from(firsts), context, bytes, values: kind ?? 'int32' }
+  return { length: at, dictionary: kind === 'int32' ? ints.dictionary : (builder.dictionary ?? []), pages, firsts: Uint32Array.from(firsts), context, bytes, values: kind ?? 'int32' }
+}
+
+/** Distinct values past this many make the column one that is read whole, as a held column's dictionary does. */
+const DISTINCT_LIMIT = 1 << 20
+
+/**
+ * Ids of 32-bit integers, in the order first met: looked up in a table
+ * over their range while it spans at most DISTINCT_LIMIT values (a day's
+ * dictionaries of ten thousand entries in each of a hundred row groups are
+ * then a few milliseconds, where a Map took tens), in a Map beyond.
+ */
+function intIds(): { dictionary: number[]; name(values: Int32Array): Uint32Array | null } {
+  const dictionary: number[] = []
+  let low = 0
+  let table: Int32Array | undefined
+  let byValue: Map<number, number> | undefined
+  const widen = (min: number, max: number): void => {
+    if (byValue !== undefined) return
+    const from = table === undefined ? min : Math.min(low, min)
+    const to = table === undefined ? max : Math.max(low + table.length - 1, max)
+    if (to - from >= DISTINCT_LIMIT) {
+      byValue = new Map(dictionary.map((value, id) => [value, id]))
+      table = undefined
+      return
+    }
+    if (table !== undefined && from === low && to < low + table.length) return
+    // Slack on both sides: dictionaries of later row groups often reach a little further.
+    const slack = Math.min(DISTINCT_LIMIT - (to - from + 1), Math.max(1024, (to - from + 1) >> 1))
+    const start = Math.max(from - (slack >> 1), -(2 ** 31))
+    const grown = new Int32Array(Math.min(to - start + 1 + slack, 2 ** 31 - start))
+    if (table !== undefined) grown.set(table, low - start)
+    table = grown
+    low = start
+  }
+  return {
+    dictionary,
+    name(values) {
+      const ids = new Uint32Array(values.length)
+      let min = Infinity
+      let max = -Infinity
+      for (let i = 0; i < values.length; i++) {
+        const value = values[i] as number
+        if (value < min) min = value
+        if (value > max) max = value
+      }
+      if (values.length > 0) widen(min, max)
+      for (let i = 0; i < values.length; i++) {
+        const value = values[i] as number
+        let id = byValue === undefined ? ((table as Int32Array)[value - low] as number) - 1 : (byValue.get(value) ?? -1)
+        if (id < 0) {
+          if (dictionary.length >= DISTINCT_LIMIT) return null
+          id = dictionary.length
+          dictionary.push(value)
+          if (byValue === undefined) (table as Int32Array)[value - low] = id + 1
+          else byValue.set(value, id)
+        }
+        ids[i] = id
+      }
+      return ids
+    },
+  }
 }
 
 /** What the values are; undefined for kinds not served (bytes that are not texts, unsigned or other numbers). */

@@ -2,6 +2,8 @@
 // not held whole: each page's ids are decoded into one reused buffer and
 // counted or tested there. The groups, their order and keys, and the rows a
 // filter keeps are those of the held column's counting and filtering.
+import { countPageIds } from '../../parquet/decode/chunkIds'
+import type { IdPage } from '../../parquet/decode/chunkIds'
 import type { ParquetValue } from '../../parquet/types'
 import { passingPageIds, dictionaryColumn } from '../access/columnIds'
 import type { ColumnIds } from '../access/columnIds'
@@ -18,19 +20,25 @@ export async function pagedGroups(ids: ColumnIds, clock: WorkClock, later: boole
   const rowIds = pagedRowIds(ids)
   const counts = new Uint32Array(rowIds.count)
   const firstAt = new Uint32Array(rowIds.count).fill(0xffffffff)
+  const nullId = ids.dictionary.length
   for (let p = 0; p < ids.pages.length; p++) {
-    countPage(passingPageIds(ids, p), ids.firsts[p] as number, counts, firstAt)
+    const fresh = countPageIds(ids.pages[p] as IdPage, ids.context, nullId, counts)
+    // Ids met for the first time: their first rows, from the page's ids (most pages bring none).
+    if (fresh > 0) firstRows(passingPageIds(ids, p), ids.firsts[p] as number, firstAt, fresh)
     if (clock.due()) await clock.pause()
   }
-  const nullId = ids.dictionary.length
   const keyOf = (id: number): ParquetValue => (id === nullId ? null : (ids.dictionary[id] as ParquetValue))
   return groupsOfCounts({ ids: rowIds, order: null, length: ids.length }, counts, firstAt, keyOf, clock, later)
 }
 
-function countPage(source: Uint32Array, first: number, counts: Uint32Array, firstAt: Uint32Array): void {
-  for (let i = 0; i < source.length; i++) {
+/** Sets the first row of the `fresh` ids of the page not met before. */
+function firstRows(source: Uint32Array, first: number, firstAt: Uint32Array, fresh: number): void {
+  for (let i = 0; i < source.length && fresh > 0; i++) {
     const id = source[i] as number
-    if (counts[id]!++ === 0) firstAt[id] = first + i
+    if (firstAt[id] === 0xffffffff) {
+      firstAt[id] = first + i
+      fresh--
+    }
   }
 }
 

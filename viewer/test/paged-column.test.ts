@@ -2,8 +2,9 @@
 // held: against DuckDB's counts and rows, and against the same grouping of the
 // column held whole (groups in the same order, the same rows in each). The
 // files have several row groups whose dictionaries differ, nulls, 64-bit
-// integers past 32 bits, a column whose chunks are dictionary-encoded in some
-// row groups only, and version-2 pages.
+// integers past 32 bits, long runs of one value and of nulls, a column whose last chunk alone is stored plainly (too
+// many distinct values for a dictionary), one whose chunks are plain in half
+// the row groups (read whole), and version-2 pages.
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { createCore } from '../controller/core'
@@ -23,7 +24,9 @@ const SELECT = `SELECT
   CASE WHEN i % 7 = 0 THEN NULL ELSE DATE '2000-01-01' + ((i // 5000) * 10 + hash(i * 3) % 40)::INTEGER END AS day,
   CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 50)::BIGINT - 25) * 3000000000 END AS big,
   (hash(i * 5) % 30)::INTEGER AS n,
-  (CASE WHEN (i // 5000) % 2 = 0 THEN i % 5 ELSE i END)::INTEGER AS mixed
+  CASE WHEN (i // 700) % 5 = 0 THEN NULL ELSE ((i // 1000) % 7)::INTEGER END AS runs,
+  (CASE WHEN (i // 5000) % 2 = 0 THEN i % 5 ELSE i END)::INTEGER AS mixed,
+  CASE WHEN i % 9 = 0 THEN NULL WHEN i >= ${ROWS - 3000} THEN 'last ' || i ELSE 'early ' || (i % 40) END AS tail
   FROM range(${ROWS}) r(i)`
 
 /** How the viewer keys each column's values in DuckDB's terms (days since 1970 for dates). */
@@ -58,7 +61,7 @@ function wholeOrder(store: TableDataStore): number[] {
   return Array.from(store.getState().displayOrder ?? [])
 }
 
-const KEYED = ['city', 'day', 'big', 'n', 'mixed']
+const KEYED = ['city', 'day', 'big', 'n', 'runs', 'mixed', 'tail']
 const cases = (['v1', 'v2'] as const).flatMap((version) => KEYED.map((column) => [version, column] as const))
 
 describe('a grouping counted from the pages', () => {
@@ -96,6 +99,8 @@ const FILTERS: [string, FilterSpec, string][] = [
   ['days, a fraction and a day never met', { column: 'day', operator: 'one_of', value: [10960, 10975, 11000, 11005.5, 0] }, `${duckKey('day')} IN (10960, 10975, 11000)`],
   ['64-bit integers past 32 bits', { column: 'big', operator: 'one_of', value: [-75000000000n, 0n, 72000000000n, null] }, `big IN (-75000000000, 0, 72000000000) OR big IS NULL`],
   ['integers with no null', { column: 'n', operator: 'one_of', value: [1, 29, 30] }, `n IN (1, 29)`],
+  ['long runs of values and of nulls', { column: 'runs', operator: 'one_of', value: [2, 6, null] }, `runs IN (2, 6) OR runs IS NULL`],
+  ['texts of a dictionary and of a plain chunk', { column: 'tail', operator: 'in', value: ['early 3', 'last 39999', 'last 37500'] }, `tail IN ('early 3', 'last 39999', 'last 37500')`],
 ]
 
 describe('a filter tested on the pages', () => {
