@@ -101,7 +101,13 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
       const { codec } = chunk.columnMetadata
       if (codec !== context.codec) return null
       const buffer = new Uint8Array(await file.slice(chunk.range.startByte, chunk.range.endByte))
-      const found = chunkIdPages(buffer, rows, context, named)
+      let found: IdPage[] | null
+      try {
+        found = chunkIdPages(buffer, rows, context, named)
+      } catch {
+        // The column's whole read meets the same fault and reports it where it lies.
+        return null
+      }
       if (found === null) return null
       bytes += buffer.byteLength
       let first = at
@@ -161,21 +167,40 @@ function intIds(): { dictionary: number[]; name(values: Int32Array): Uint32Array
         if (value > max) max = value
       }
       if (values.length > 0) widen(min, max)
-      for (let i = 0; i < values.length; i++) {
-        const value = values[i] as number
-        let id = byValue === undefined ? ((table as Int32Array)[value - low] as number) - 1 : (byValue.get(value) ?? -1)
-        if (id < 0) {
-          if (dictionary.length >= DISTINCT_LIMIT) return null
-          id = dictionary.length
-          dictionary.push(value)
-          if (byValue === undefined) (table as Int32Array)[value - low] = id + 1
-          else byValue.set(value, id)
-        }
-        ids[i] = id
-      }
-      return ids
+      return byValue === undefined ? nameInTable(values, ids, table as Int32Array, low, dictionary) : nameInMap(values, ids, byValue, dictionary)
     },
   }
+}
+
+// A loop of its own for each way of looking up, over locals: in one loop over the closure's variables each entry cost 40 ns.
+function nameInTable(values: Int32Array, ids: Uint32Array, table: Int32Array, low: number, dictionary: number[]): Uint32Array | null {
+  for (let i = 0; i < values.length; i++) {
+    const value = values[i] as number
+    let id = (table[value - low] as number) - 1
+    if (id < 0) {
+      if (dictionary.length >= DISTINCT_LIMIT) return null
+      id = dictionary.length
+      dictionary.push(value)
+      table[value - low] = id + 1
+    }
+    ids[i] = id
+  }
+  return ids
+}
+
+function nameInMap(values: Int32Array, ids: Uint32Array, byValue: Map<number, number>, dictionary: number[]): Uint32Array | null {
+  for (let i = 0; i < values.length; i++) {
+    const value = values[i] as number
+    let id = byValue.get(value)
+    if (id === undefined) {
+      if (dictionary.length >= DISTINCT_LIMIT) return null
+      id = dictionary.length
+      dictionary.push(value)
+      byValue.set(value, id)
+    }
+    ids[i] = id
+  }
+  return ids
 }
 
 /** What the values are; undefined for kinds not served (bytes that are not texts, unsigned or other numbers). */

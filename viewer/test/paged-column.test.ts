@@ -4,7 +4,8 @@
 // files have several row groups whose dictionaries differ, nulls, 64-bit
 // integers past 32 bits, long runs of one value and of nulls, a column whose last chunk alone is stored plainly (too
 // many distinct values for a dictionary), one whose chunks are plain in half
-// the row groups (read whole), and version-2 pages.
+// the row groups (read whole), and version-2 pages; and a file whose chunks
+// fall back from their dictionary to plain pages part way (see fallbackFile).
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { createCore } from '../controller/core'
@@ -16,6 +17,8 @@ import type { FilterSpec } from '../pipeline'
 import { memoryByteSource } from '../../parquet/source'
 import { computed, duckFiles, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
+import { fallbackFile } from './fallbackFile'
+import type { FallbackChunk } from './fallbackFile'
 
 const ROWS = 40000
 
@@ -42,6 +45,27 @@ beforeAll(async () => {
   const path = `${duck.dir}/v2.parquet`
   await duck.connection.run(`COPY (${SELECT}) TO '${path}' (FORMAT parquet, ROW_GROUP_SIZE 5000, PARQUET_VERSION v2)`)
   files.v2 = { path, bytes: (await import('node:fs')).readFileSync(path) as Uint8Array<ArrayBuffer> }
+  // Chunks that fall back from their dictionary to plain pages part way.
+  const texts: FallbackChunk[] = [
+    { dictionary: ['a', 'b', 'c'], pages: [
+      { rows: ['a', null, 'b', 'c', 'a', 'b', null, 'c', 'a', 'a', 'b'], plain: false },
+      { rows: ['z', 'a', null, 'y', 'b', 'z', 'c'], plain: true },
+    ] },
+    { dictionary: ['c', 'd'], pages: [
+      { rows: ['d', 'c', null, 'd', 'd'], plain: false },
+      { rows: ['y', 'e', null, 'c', 'e', 'a', 'z', null, 'd'], plain: true },
+      { rows: [null, 'b'], plain: true },
+    ] },
+  ]
+  const numberOf: Record<string, number> = { a: 5, b: -3, c: 100, d: 42, e: -7, y: 2147483647, z: -2147483648 }
+  const ints = texts.map((chunk) => ({
+    dictionary: chunk.dictionary.map((v) => numberOf[v as string] as number),
+    pages: chunk.pages.map((page) => ({ ...page, rows: page.rows.map((v) => (v === null ? null : (numberOf[v] as number))) })),
+  }))
+  const fallback = fallbackFile([{ name: 's', type: 'text', chunks: texts }, { name: 'n', type: 'int32', chunks: ints }])
+  const fallbackPath = `${duck.dir}/fallback.parquet`
+  ;(await import('node:fs')).writeFileSync(fallbackPath, fallback)
+  files.fallback = { path: fallbackPath, bytes: fallback }
 }, 60000)
 
 afterAll(() => duck.close())
@@ -62,7 +86,7 @@ function wholeOrder(store: TableDataStore): number[] {
 }
 
 const KEYED = ['city', 'day', 'big', 'n', 'runs', 'mixed', 'tail']
-const cases = (['v1', 'v2'] as const).flatMap((version) => KEYED.map((column) => [version, column] as const))
+const cases = [...(['v1', 'v2'] as const).flatMap((version) => KEYED.map((column) => [version, column] as const)), ['fallback', 's'] as const, ['fallback', 'n'] as const]
 
 describe('a grouping counted from the pages', () => {
   it.each(cases)('%s pages, by %s', async (version, column) => {
@@ -104,7 +128,11 @@ const FILTERS: [string, FilterSpec, string][] = [
 ]
 
 describe('a filter tested on the pages', () => {
-  it.each((['v1', 'v2'] as const).flatMap((version) => FILTERS.map(([name, filter, where]) => [version, name, filter, where] as const)))('%s pages, %s', async (version, _, filter, where) => {
+  it.each([
+    ...(['v1', 'v2'] as const).flatMap((version) => FILTERS.map(([name, filter, where]) => [version, name, filter, where] as const)),
+    ['fallback', 'texts of dictionary and plain pages', { column: 's', operator: 'in', value: ['a', 'z', 'd', null] } as FilterSpec, `s IN ('a', 'z', 'd') OR s IS NULL`] as const,
+    ['fallback', 'integers of dictionary and plain pages', { column: 'n', operator: 'none_of', value: [5, 2147483647] } as FilterSpec, `n IS DISTINCT FROM 5 AND n IS DISTINCT FROM 2147483647`] as const,
+  ])('%s pages, %s', async (version, _, filter, where) => {
     const { bytes, path } = files[version] as { bytes: Uint8Array; path: string }
     const { store, core } = await freshStore(bytes)
     store.setFilter(filter)
