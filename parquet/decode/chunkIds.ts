@@ -15,7 +15,7 @@ import type { ValueParsers } from '../types'
 import type { DecodedArray } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { PageHeader } from './page'
-import { bitWidthOf, countHybridMapped, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns } from './hybrid'
+import { bitWidthOf, countHybridMapped, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns, keepHybridPassing } from './hybrid'
 import { cursorOver, decodeDataPageV1, decodeDataPageV2, skipAllPresentLevels } from './pageData'
 import type { PageContext } from './pageData'
 import { decodePlain } from './plain'
@@ -243,6 +243,45 @@ export function countPageIds(page: IdPage, context: IdContext, nullId: number, c
   const found = countHybridMapped(cursor, bitWidth, present, table, counts, indices.length - 1)
   if (found < 0) throw new Error(`parquet dictionary index out of range, dictionary has ${table.length} entries`)
   return fresh + found
+}
+
+/**
+ * Writes the rows of a page whose ids pass (`pass[id]` 1), as `first` plus
+ * their place, into `rows` from `kept`, straight from the indices' runs;
+ * gives the new count, or -1 for a page this does not serve (one with null
+ * rows or of another encoding), whose ids are then decoded.
+ */
+export function keepPageRows(page: IdPage, context: IdContext, pass: Uint8Array, rows: Uint32Array, kept: number, first: number): number {
+  if (page.map === undefined) return -1
+  // Levels only counted: a page with null rows is left to the decoding of its ids.
+  const { present, indices } = indexSections(page, context, false)
+  if (present < page.rows) return -1
+  if (present === 0) return kept
+  if (indices.length === 0) throw new Error('parquet dictionary indices missing')
+  const byIndex = passByIndex(page.map, pass)
+  const bitWidth = indices[0] as number
+  if (bitWidth === 0 && page.header.type === 'DATA_PAGE') {
+    if (byIndex.length === 0) throw new Error('parquet dictionary index 0 out of range, dictionary has 0 entries')
+    if (byIndex[0] === 1) for (let i = 0; i < present; i++) rows[kept++] = first + i
+    return kept
+  }
+  const cursor = cursorOver(indices)
+  cursor.offset = 1
+  const next = keepHybridPassing(cursor, bitWidth, present, byIndex, rows, kept, first, indices.length - 1)
+  if (next < 0) throw new Error(`parquet dictionary index out of range, dictionary has ${byIndex.length} entries`)
+  return next
+}
+
+/** Whether each entry of a chunk's dictionary passes, by the ids it maps to; one table per dictionary and test. */
+const passTables = new WeakMap<Uint32Array, { pass: Uint8Array; byIndex: Uint8Array }>()
+
+function passByIndex(map: Uint32Array, pass: Uint8Array): Uint8Array {
+  const known = passTables.get(map)
+  if (known !== undefined && known.pass === pass) return known.byIndex
+  const byIndex = new Uint8Array(map.length)
+  for (let i = 0; i < map.length; i++) byIndex[i] = pass[map[i] as number] as number
+  passTables.set(map, { pass, byIndex })
+  return byIndex
 }
 
 /** `count` dictionary indices (a bit width byte, then hybrid runs) written as their ids. */

@@ -2,7 +2,7 @@
 // not held whole: each page's ids are decoded into one reused buffer and
 // counted or tested there. The groups, their order and keys, and the rows a
 // filter keeps are those of the held column's counting and filtering.
-import { countPageIds } from '../../parquet/decode/chunkIds'
+import { countPageIds, keepPageRows } from '../../parquet/decode/chunkIds'
 import type { IdPage } from '../../parquet/decode/chunkIds'
 import type { ParquetValue } from '../../parquet/types'
 import { passingPageIds, dictionaryColumn } from '../access/columnIds'
@@ -57,7 +57,9 @@ export async function pagedFilter(ids: ColumnIds, filter: FilterSpec, clock: Wor
   const rows = takeScratch(ids.length)
   let kept = 0
   for (let p = 0; p < ids.pages.length; p++) {
-    kept = keepPage(passingPageIds(ids, p), ids.firsts[p] as number, pass, rows, kept)
+    const first = ids.firsts[p] as number
+    const next = keepPageRows(ids.pages[p] as IdPage, ids.context, pass, rows, kept, first)
+    kept = next >= 0 ? next : keepPage(passingPageIds(ids, p), first, pass, rows, kept)
     if (clock.due()) {
       onRows?.((ids.firsts[p] as number) + (ids.pages[p]?.rows ?? 0))
       await clock.pause()

@@ -28,6 +28,7 @@ const SELECT = `SELECT
   CASE WHEN i % 13 = 0 THEN NULL ELSE ((hash(i) % 50)::BIGINT - 25) * 3000000000 END AS big,
   (hash(i * 5) % 30)::INTEGER AS n,
   CASE WHEN (i // 700) % 5 = 0 THEN NULL ELSE ((i // 1000) % 7)::INTEGER END AS runs,
+  ((i // 900) % 6)::INTEGER AS steps,
   (CASE WHEN (i // 5000) % 2 = 0 THEN i % 5 ELSE i END)::INTEGER AS mixed,
   CASE WHEN i % 9 = 0 THEN NULL WHEN i >= ${ROWS - 3000} THEN 'last ' || i ELSE 'early ' || (i % 40) END AS tail
   FROM range(${ROWS}) r(i)`
@@ -123,6 +124,7 @@ const FILTERS: [string, FilterSpec, string][] = [
   ['days, a fraction and a day never met', { column: 'day', operator: 'one_of', value: [10960, 10975, 11000, 11005.5, 0] }, `${duckKey('day')} IN (10960, 10975, 11000)`],
   ['64-bit integers past 32 bits', { column: 'big', operator: 'one_of', value: [-75000000000n, 0n, 72000000000n, null] }, `big IN (-75000000000, 0, 72000000000) OR big IS NULL`],
   ['integers with no null', { column: 'n', operator: 'one_of', value: [1, 29, 30] }, `n IN (1, 29)`],
+  ['long runs of values, no null', { column: 'steps', operator: 'one_of', value: [0, 4] }, `steps IN (0, 4)`],
   ['long runs of values and of nulls', { column: 'runs', operator: 'one_of', value: [2, 6, null] }, `runs IN (2, 6) OR runs IS NULL`],
   ['texts of a dictionary and of a plain chunk', { column: 'tail', operator: 'in', value: ['early 3', 'last 39999', 'last 37500'] }, `tail IN ('early 3', 'last 39999', 'last 37500')`],
 ]
