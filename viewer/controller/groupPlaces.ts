@@ -31,7 +31,8 @@ export interface RowIds {
 
 /**
  * Every row's id read from the column's pages (see ColumnIds), one page at
- * a time: the page last decoded is kept for the next slice of rows.
+ * a time: the page last decoded is kept for the next slice of rows. Only
+ * for every row in file order.
  */
 export interface PagedRowIds {
   paged: ColumnIds
@@ -184,7 +185,7 @@ function placeSlice(counted: CountedRows, next: Int32Array, rows: Uint32Array, p
   else placeOrderedWhole(order, source, ids.low, nulls, nullId, groupOfId, next, rows, positions, start, end)
 }
 
-/** Rows start … end−1 of every row in file order, their ids decoded page by page. */
+/** Rows start … end−1 in file order (a grouping by pages groups every row), their ids decoded page by page. */
 function placePaged(ids: PagedRowIds, groupOfId: Uint32Array, next: Int32Array, rows: Uint32Array, start: number, end: number): void {
   const { paged, window } = ids
   while (start < end) {
