@@ -2,8 +2,8 @@
 // in a dictionary the caller keeps for the whole column, or a null mark. For
 // callers that count or test a column's values without holding the column:
 // a dictionary page's entries are named once, and each data page is decoded
-// on demand into a buffer the caller reuses, its indices translated straight
-// from their runs. Pages of other encodings (a writer's fallback once its
+// on demand into a buffer the caller reuses, or counted or tested, its
+// indices taken straight from their runs. Pages of other encodings (a writer's fallback once its
 // dictionary grew too large) are named when the chunk is walked, each row's
 // id kept.
 //
@@ -11,8 +11,7 @@
 //           [definition levels] dictionary indices (bit width byte, hybrid runs)
 
 import { convertValues } from '../convert'
-import type { ValueParsers } from '../types'
-import type { DecodedArray } from '../types'
+import type { DecodedArray, ValueParsers } from '../types'
 import { decodePageHeader, decompressPageBytes } from './page'
 import type { PageHeader } from './page'
 import { bitWidthOf, countHybridMapped, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns, keepHybridPassing } from './hybrid'
