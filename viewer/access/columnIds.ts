@@ -34,9 +34,7 @@ export interface ColumnIds {
   pages: readonly IdPage[]
   firsts: Uint32Array
   context: IdContext
-  /** Bytes the pages keep alive (the column's chunks as read). */
-  bytes: number
-  /** The builder whose dictionary holds the values, kind of values by the first named. */
+  /** What the values are. */
   values: 'texts' | 'int32' | 'int64'
 }
 
@@ -89,7 +87,6 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
   const pages: IdPage[] = []
   const firsts: number[] = []
   let at = 0
-  let bytes = 0
   for (let g = 0; g < metadata.row_groups.length; g++) {
     const rows = Number(metadata.row_groups[g]?.num_rows ?? 0n)
     if (g === 0) for (let ahead = 1; ahead < READ_AHEAD; ahead++) prefetchGroup(file, metadata, name, ahead)
@@ -109,7 +106,6 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
         return null
       }
       if (found === null) return null
-      bytes += buffer.byteLength
       let first = at
       for (const page of found) {
         pages.push(page)
@@ -120,7 +116,7 @@ export async function readColumnIds(source: AsyncBuffer, name: string, pause: ()
     at += rows
     await pause()
   }
-  return { length: at, dictionary: kind === 'int32' ? ints.dictionary : (builder.dictionary ?? []), pages, firsts: Uint32Array.from(firsts), context, bytes, values: kind ?? 'int32' }
+  return { length: at, dictionary: kind === 'int32' ? ints.dictionary : (builder.dictionary ?? []), pages, firsts: Uint32Array.from(firsts), context, values: kind ?? 'int32' }
 }
 
 /** Distinct values past this many make the column one that is read whole, as a held column's dictionary does. */
