@@ -14,8 +14,9 @@
 //   grouping made before rows were placed as their groups open;
 // - DuckDB one thread: GROUP BY with ORDER BY over the same file.
 // Then on a fresh controller grouped by the column, "open" is the opening of
-// one group (the largest of flag, the smallest of day, as the user clicks its
-// header: its first rows placed) and "first rows" until its first 40 rows are
+// one group (the largest of flag, the smallest and largest of day, the largest
+// of score and city, as the user clicks its header: its first rows placed;
+// day, score and city, not held, are then placed from their pages) and "first rows" until its first 40 rows are
 // read; then its last 40 rows asked for ("asked": the step that places the
 // group's rows up to them) and read; also when the rows were sorted (by id, descending) or filtered (score not
 // null) before grouping. Figures are the best of `runs` runs (default 3) in
@@ -146,6 +147,9 @@ const openings: string[][] = [['group opened', 'open ms', 'first rows ms', 'last
 for (const [label, column, pick, sorts, filters] of [
   ['BOOLEAN flag, largest', 'flag', 'largest', [], []],
   ['DATE day, smallest', 'day', 'smallest', [], []],
+  ['DATE day, largest', 'day', 'largest', [], []],
+  ['nullable INTEGER score, largest (the nulls)', 'score', 'largest', [], []],
+  ['dictionary text city, largest', 'city', 'largest', [], []],
   ['BOOLEAN flag, largest, rows sorted by id desc', 'flag', 'largest', byIdDesc, []],
   ['DATE day, smallest, rows filtered (score not null)', 'day', 'smallest', [], scoreNotNull],
 ] as const) {

@@ -203,3 +203,52 @@ function mapDoubles(view: DataView, bit: number, bitWidth: number, count: number
   }
   return count
 }
+
+/**
+ * As unpackMapped, but each value v counts one for `map[v]` in `counts`
+ * instead of being written. Gives how many counts went from 0 to 1, or -1
+ * at a value past the map.
+ */
+export function countMapped(bytes: Uint8Array, byteOffset: number, bitWidth: number, count: number, map: Uint32Array, counts: Uint32Array): number {
+  const safe = bitWidth <= WINDOW_WIDTH ? windowedCount(bytes, byteOffset, bitWidth, count) : 0
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+  const size = map.length
+  const mask = (1 << bitWidth) - 1
+  let fresh = 0
+  let bit = byteOffset * 8
+  for (let i = 0; i < safe; i++, bit += bitWidth) {
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+    if (value >= size) return -1
+    if (counts[map[value]!]!++ === 0) fresh++
+  }
+  for (let done = safe; done < count; done++, bit += bitWidth) {
+    const value = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
+    if (value >= size) return -1
+    if (counts[map[value]!]!++ === 0) fresh++
+  }
+  return fresh
+}
+
+/**
+ * As unpackMapped, but only the places of values v with `pass[v]` 1 are
+ * written, as `first` plus their place, into `rows` from `kept`. Gives the
+ * new count, or -1 at a value past `pass`.
+ */
+export function keepMapped(bytes: Uint8Array, byteOffset: number, bitWidth: number, count: number, pass: Uint8Array, rows: Uint32Array, kept: number, first: number): number {
+  const safe = bitWidth <= WINDOW_WIDTH ? windowedCount(bytes, byteOffset, bitWidth, count) : 0
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+  const size = pass.length
+  const mask = (1 << bitWidth) - 1
+  let bit = byteOffset * 8
+  for (let i = 0; i < safe; i++, bit += bitWidth) {
+    const value = (view.getUint32(bit >>> 3, true) >>> (bit & 7)) & mask
+    if (value >= size) return -1
+    if (pass[value] === 1) rows[kept++] = first + i
+  }
+  for (let i = safe; i < count; i++, bit += bitWidth) {
+    const value = readBitsAt(bytes, bit >>> 3, bit & 7, bitWidth)
+    if (value >= size) return -1
+    if (pass[value] === 1) rows[kept++] = first + i
+  }
+  return kept
+}

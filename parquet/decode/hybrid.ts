@@ -12,7 +12,7 @@
 
 import type { ByteCursor } from '../types'
 import { decodeVarint } from '../thrift'
-import { type MappedOutput, type NumberOutput, packedByteLength, unpackBits, unpackMapped } from './bitpack'
+import { type MappedOutput, type NumberOutput, countMapped, keepMapped, packedByteLength, unpackBits, unpackMapped } from './bitpack'
 
 /** Below this length a run is written by a loop; `fill` costs more. */
 const SHORT_RUN = 16
@@ -189,6 +189,112 @@ export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: 
   }
   cursor.offset = start + byteLength
   return true
+}
+
+/**
+ * As decodeHybridMapped, but each value v counts one for `map[v]` in
+ * `counts`: a run of n equal values counts n at once. Gives how many counts
+ * went from 0 to above, or -1 at a value past the map.
+ */
+export function countHybridMapped(cursor: ByteCursor, bitWidth: number, count: number, map: Uint32Array, counts: Uint32Array, byteLength: number): number {
+  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
+  const { view } = cursor
+  const start = cursor.offset
+  const end = view.byteLength
+  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
+  }
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  const valueBytes = (bitWidth + 7) >>> 3
+  let fresh = 0
+  let position = 0
+  while (position < count) {
+    const header = decodeVarint(cursor)
+    const offset = cursor.offset
+    if ((header & 1) === 0) {
+      const runEnd = Math.min(position + (header >>> 1), count)
+      if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      if (value >= map.length) return -1
+      const id = map[value]!
+      if (counts[id] === 0 && runEnd > position) fresh++
+      counts[id]! += runEnd - position
+      cursor.offset = offset + valueBytes
+      position = runEnd
+    } else {
+      const groups = header >>> 1
+      const wanted = Math.min(groups * 8, count - position)
+      if (bitWidth === 0) {
+        if (map.length === 0) return -1
+        if (counts[map[0]!] === 0 && wanted > 0) fresh++
+        counts[map[0]!]! += wanted
+      } else {
+        const needed = packedByteLength(wanted, bitWidth)
+        if (offset + needed > end) {
+          throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
+        }
+        const found = countMapped(bytes, offset, bitWidth, wanted, map, counts)
+        if (found < 0) return -1
+        fresh += found
+      }
+      position += wanted
+      cursor.offset = offset + groups * bitWidth
+    }
+  }
+  cursor.offset = start + byteLength
+  return fresh
+}
+
+/**
+ * Reads `count` values of runs filling `byteLength` bytes and writes the
+ * places of those with `pass[v]` 1, as `first` plus their place, into `rows`
+ * from `kept`: a run of a passing value writes its places in one loop, a run
+ * of another none. Gives the new count, or -1 at a value past `pass`.
+ */
+export function keepHybridPassing(cursor: ByteCursor, bitWidth: number, count: number, pass: Uint8Array, rows: Uint32Array, kept: number, first: number, byteLength: number): number {
+  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
+  const { view } = cursor
+  const start = cursor.offset
+  const end = view.byteLength
+  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
+    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
+  }
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
+  const valueBytes = (bitWidth + 7) >>> 3
+  let position = 0
+  while (position < count) {
+    const header = decodeVarint(cursor)
+    const offset = cursor.offset
+    if ((header & 1) === 0) {
+      const runEnd = Math.min(position + (header >>> 1), count)
+      if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
+      let value = 0
+      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
+      if (value >= pass.length) return -1
+      if (pass[value] === 1) for (let i = position; i < runEnd; i++) rows[kept++] = first + i
+      cursor.offset = offset + valueBytes
+      position = runEnd
+    } else {
+      const groups = header >>> 1
+      const wanted = Math.min(groups * 8, count - position)
+      if (bitWidth === 0) {
+        if (pass.length === 0) return -1
+        if (pass[0] === 1) for (let i = position; i < position + wanted; i++) rows[kept++] = first + i
+      } else {
+        const needed = packedByteLength(wanted, bitWidth)
+        if (offset + needed > end) {
+          throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
+        }
+        kept = keepMapped(bytes, offset, bitWidth, wanted, pass, rows, kept, first + position)
+        if (kept < 0) return -1
+      }
+      position += wanted
+      cursor.offset = offset + groups * bitWidth
+    }
+  }
+  cursor.offset = start + byteLength
+  return kept
 }
 
 const COUNT_BLOCK = 4096

@@ -335,7 +335,7 @@ export function compactTarget(builder: ColumnBuilder): CompactTarget & { giveUp(
  * there; null (nothing taken) when the column's dictionary could grow past
  * its limit.
  */
-function mergedCodes(builder: ColumnBuilder, entries: ArrayLike<unknown>): Uint32Array | null {
+export function mergedCodes(builder: ColumnBuilder, entries: ArrayLike<unknown>): Uint32Array | null {
   const dictionary = (builder.dictionary ??= [])
   const codeOf = (builder.codeOf ??= new Map())
   if (dictionary.length + entries.length > DICTIONARY_LIMIT) return null

@@ -12,7 +12,13 @@ import { allRows, filterRows } from './filterRows'
 import { groupRows } from './groupRows'
 import { sortDisplayOrder } from './sortOrder'
 import { isKeyFilter } from './spanKeyFilter'
-import { workClock } from './workClock'
+import { checkpoint, workClock } from './workClock'
+import type { WorkClock } from './workClock'
+import { readColumnIds } from '../access/columnIds'
+import type { ColumnIds } from '../access/columnIds'
+import type { AsyncBuffer } from '../../parquet/types'
+import type { FilterSpec } from '../pipeline'
+import { pagedFilter, pagedGroups } from './pagedColumn'
 import { reserveScratch } from './scratch'
 import { releaseMemorySoon } from '../memory/release'
 
@@ -93,6 +99,39 @@ function progressReporter(core: ControllerCore, isStale: () => boolean) {
   }
 }
 
+interface PagedWork {
+  name: string
+  ids: ColumnIds
+  /** The pipeline's one filter, on this column. */
+  filter?: FilterSpec
+  /** Set when the pipeline groups every row by this column, with no filter or sort. */
+  group?: boolean
+}
+
+/**
+ * The column read by its pages for this pipeline, or null: a grouping with
+ * no filter or sort, or a single filter on a column not otherwise used,
+ * whose column is not held and is one ColumnIds serves.
+ */
+async function pagedColumnFor(
+  source: AsyncBuffer,
+  pipeline: PipelineState,
+  held: (name: string) => boolean,
+  clock: WorkClock,
+  report: (task: string, done: number, total: number) => void,
+): Promise<PagedWork | null> {
+  const { filters, sorts, groups } = pipeline
+  const group = groups[0]
+  const filter = filters[0]
+  let work: Omit<PagedWork, 'ids'> | null = null
+  if (group !== undefined && filters.length === 0 && sorts.length === 0) work = { name: group.column, group: true }
+  else if (filter !== undefined && filters.length === 1 && ![...sorts, ...groups].some((spec) => spec.column === filter.column)) work = { name: filter.column, filter }
+  if (work === null || held(work.name)) return null
+  report(`Reading “${work.name}”`, 0, 0)
+  const ids = await readColumnIds(source, work.name, () => checkpoint(clock))
+  return ids === null ? null : { ...work, ids }
+}
+
 async function compute(core: ControllerCore, generation: number, pipeline: PipelineState, rowCount: number): Promise<void> {
   const isStale = (): boolean => core.generation !== generation
   const report = progressReporter(core, isStale)
@@ -110,7 +149,11 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     const looked = new Set([...pipeline.filters.filter((spec) => !isKeyFilter(spec)), ...pipeline.groups].map((spec) => spec.column))
     // Held while this computation uses them: the budget lets other entries go first.
     for (const name of needed) columns.hold(name)
-    const missing = needed.filter((name) => !columns.has(name))
+    const clock = workClock(isStale)
+    // A column only grouped by, or only filtered, is counted or tested from its pages when it is not held.
+    const paged = await pagedColumnFor(source, pipeline, (name) => columns.has(name), clock, report)
+    if (isStale()) return
+    const missing = needed.filter((name) => !columns.has(name) && name !== paged?.name)
     if (missing.length > 0) {
       // Before the read grows the heap: see reserveScratch.
       if (pipeline.sorts.length > 0) reserveScratch(rowCount, SORT_SCRATCH)
@@ -149,10 +192,12 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
       if (isStale()) return
     }
 
-    const clock = workClock(isStale)
     const columnOf = (name: string) => columns.get(name)
     if (pipeline.filters.length > 0) report(`Filtering ${rows} rows`, 0, rowCount)
-    const filtered = await filterRows(rowCount, pipeline.filters, columnOf, clock, (done) => report(`Filtering ${rows} rows`, done, rowCount))
+    const onRows = (done: number): void => report(`Filtering ${rows} rows`, done, rowCount)
+    const filtered = paged?.filter !== undefined
+      ? await pagedFilter(paged.ids, paged.filter, clock, onRows)
+      : await filterRows(rowCount, pipeline.filters, columnOf, clock, onRows)
     // Null while the rows are every row in file order: a grouping of them needs no such order made.
     let ordered = filtered
     if (isStale()) return
@@ -165,7 +210,9 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     if (isStale()) return
     if (pipeline.groups.length > 0) report(`Grouping ${rowsText.format(ordered?.length ?? rowCount)} rows by “${pipeline.groups[0]?.column ?? ''}”`, 0, 0)
     // Groups are shown closed: their rows are placed as they open.
-    const grouping = pipeline.groups.length > 0 ? await groupRows(ordered ?? rowCount, pipeline.groups, columnOf, clock, isStale, true) : null
+    const grouping = paged?.group === true
+      ? await pagedGroups(paged.ids, clock, true)
+      : pipeline.groups.length > 0 ? await groupRows(ordered ?? rowCount, pipeline.groups, columnOf, clock, isStale, true) : null
     if (isStale()) return
     // Grouped, the rows are shown group after group.
     const order = grouping?.rows ?? ordered ?? (await allRows(rowCount, clock))

@@ -14,7 +14,7 @@ import { compareForSort } from '../pipeline/compare'
 import type { GroupList } from '../pipeline'
 import type { RowGrouping } from './groupRows'
 import { placeEveryRow, placedLater } from './groupPlaces'
-import type { RowIds } from './groupPlaces'
+import type { CountedRows, RowIds } from './groupPlaces'
 import type { WorkClock } from './workClock'
 
 /** Items per slice between looks at the clock. */
@@ -44,12 +44,29 @@ export async function countedGroups(order: Uint32Array | number, values: ColumnA
     countIds(rows, ids, counts, firstAt, start, Math.min(n, start + SLICE))
     if (clock.due()) await clock.pause()
   }
+  return groupsOfCounts({ ids, order: rows, length: n }, counts, firstAt, (_, at) => valueAt(values, rows === null ? at : (rows[at] as number)), clock, later)
+}
+
+/**
+ * The groups of rows whose ids are counted: `counts` per id and the place
+ * each was first met at (`firstAt`), `keyOf` the key of an id met first at a place.
+ * Ids of one key are one group.
+ */
+export async function groupsOfCounts(
+  rowIds: Pick<CountedRows, 'ids' | 'order' | 'length'>,
+  counts: Uint32Array,
+  firstAt: Uint32Array,
+  keyOf: (id: number, at: number) => ParquetValue,
+  clock: WorkClock,
+  later: boolean,
+): Promise<RowGrouping> {
+  const { ids } = rowIds
   // Ids of one key (a dictionary holding a value twice) are one group, named by the first met.
   const present: { id: number; key: ParquetValue; label: string }[] = []
   for (let id = 0; id < ids.count; id++) {
     if (counts[id] === 0) continue
     const at = firstAt[id] as number
-    const key = valueAt(values, rows === null ? at : (rows[at] as number))
+    const key = keyOf(id, at)
     present.push({ id, key, label: valueKey(key) })
   }
   present.sort((a, b) => (firstAt[a.id] as number) - (firstAt[b.id] as number))
@@ -80,7 +97,7 @@ export async function countedGroups(order: Uint32Array | number, values: ColumnA
   const starts = new Uint32Array(groupKeys.length + 1)
   for (let g = 0; g < sizes.length; g++) starts[g + 1] = (starts[g] as number) + (sizes[g] as number)
   const keyAt = (g: number): ParquetValue => groupKeys[sorted[g] as number]
-  const counted = { ids, order: rows, length: n, groupOfId, starts }
+  const counted = { ...rowIds, groupOfId, starts }
   if (later) {
     const placed = placedLater(counted)
     const groups: GroupList = { length: groupKeys.length, starts, keyAt, expanded: [], placeRows: placed.placeRows }

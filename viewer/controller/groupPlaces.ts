@@ -5,6 +5,8 @@
 // then writes no 40 MB order before anything is shown, and opening one group
 // writes only that group's rows, in one pass over the rows' ids.
 import { largeUint32Array } from '../memory/largeArrays'
+import { pageAt, pageIds } from '../access/columnIds'
+import type { ColumnIds } from '../access/columnIds'
 import { takeScratchWritten } from './scratch'
 import type { WorkClock } from './workClock'
 
@@ -27,9 +29,25 @@ export interface RowIds {
   count: number
 }
 
+/**
+ * Every row's id read from the column's pages (see ColumnIds), one page at
+ * a time: the page last decoded is kept for the next slice of rows. Only
+ * for every row in file order.
+ */
+export interface PagedRowIds {
+  paged: ColumnIds
+  /** Id count, the null id last. */
+  count: number
+  window: { page: number; words: Uint32Array; ids: Uint32Array }
+}
+
+export function pagedRowIds(paged: ColumnIds): PagedRowIds {
+  return { paged, count: paged.dictionary.length + 1, window: { page: -1, words: new Uint32Array(0), ids: new Uint32Array(0) } }
+}
+
 /** Rows counted into groups: what placing them needs. */
 export interface CountedRows {
-  ids: RowIds
+  ids: RowIds | PagedRowIds
   /** The rows grouped, or null for every row in file order. */
   order: Uint32Array | null
   /** Places grouped: the order's length, or every row's count. */
@@ -150,6 +168,10 @@ function groupOf(starts: Uint32Array, groups: number, place: number): number {
 // is SKIP while it is not being placed.
 function placeSlice(counted: CountedRows, next: Int32Array, rows: Uint32Array, positions: Uint32Array, start: number, end: number): void {
   const { ids, order, groupOfId } = counted
+  if ('paged' in ids) {
+    placePaged(ids, groupOfId, next, rows, start, end)
+    return
+  }
   const { source, nulls } = ids
   const nullId = ids.count - 1
   if (order === null) {
@@ -161,6 +183,34 @@ function placeSlice(counted: CountedRows, next: Int32Array, rows: Uint32Array, p
   else if (source instanceof Uint32Array) placeOrderedCodes(order, source, nulls, nullId, groupOfId, next, rows, positions, start, end)
   else if (source instanceof Int32Array) placeOrderedInts(order, source, ids.low, nulls, nullId, groupOfId, next, rows, positions, start, end)
   else placeOrderedWhole(order, source, ids.low, nulls, nullId, groupOfId, next, rows, positions, start, end)
+}
+
+/** Rows start … end−1 in file order (a grouping by pages groups every row), their ids decoded page by page. */
+function placePaged(ids: PagedRowIds, groupOfId: Uint32Array, next: Int32Array, rows: Uint32Array, start: number, end: number): void {
+  const { paged, window } = ids
+  while (start < end) {
+    const page = pageAt(paged, start)
+    if (window.page !== page) {
+      const scratch = { words: window.words }
+      window.ids = pageIds(paged, page, scratch)
+      window.words = scratch.words
+      window.page = page
+    }
+    const first = paged.firsts[page] as number
+    const to = Math.min(end, first + window.ids.length)
+    placeIds(window.ids, first, groupOfId, next, rows, start, to)
+    start = to
+  }
+}
+
+function placeIds(source: Uint32Array, first: number, groupOfId: Uint32Array, next: Int32Array, rows: Uint32Array, start: number, end: number): void {
+  for (let i = start; i < end; i++) {
+    const g = groupOfId[source[i - first] as number] as number
+    const at = next[g] as number
+    if (at < 0) continue
+    rows[at] = i
+    next[g] = at + 1
+  }
 }
 
 function placeBytes(source: Uint8Array, nulls: Uint8Array | undefined, nullId: number, groupOfId: Uint32Array, next: Int32Array, rows: Uint32Array, start: number, end: number): void {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ByteCursor } from '../../types'
-import { bitWidthOf, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns } from '../hybrid'
+import { bitWidthOf, countHybridMapped, decodeHybridFrom, decodeHybridMapped, decodeHybridRuns, keepHybridPassing } from '../hybrid'
 import { skipAllPresentLevels } from '../pageData'
 
 const cursorOf = (bytes: number[]): ByteCursor => ({ view: new DataView(new Uint8Array(bytes).buffer), offset: 0 })
@@ -248,5 +248,43 @@ describe('decodeHybridMapped', () => {
 
   it('fails on a bit-packed run cut short, as the whole decoding does', () => {
     expect(() => mapped([0x03, 0x88], 3, 8, new Uint32Array(8))).toThrow(new Error('parquet bitpack run of 8 values at width 3 needs 3 bytes at offset 1, 1 remain'))
+  })
+})
+
+describe('counting and keeping by the runs', () => {
+  // Indices 0..3 stand for ids 5, 6, 5, 7 (a dictionary holding a value twice): 5 is counted for both.
+  const map = Uint32Array.of(5, 6, 5, 7)
+  // Indices of each row, and which pass: ids 5 and 7.
+  const pass = Uint8Array.of(1, 0, 1, 1)
+  it.each([
+    // RLE 3 x 2, then bit-packed 1 group of width 2: 0b11100100 = indices 0 1 2 3, then 0 0 0 0
+    ['an RLE run then a bit-packed group', [0x06, 0x02, 0x03, 0b11100100, 0x00], 2, 7, [2, 2, 2, 0, 1, 2, 3]],
+    ['a run longer than the values asked for', [0x10, 0x01], 2, 5, [1, 1, 1, 1, 1]],
+    ['width 0 as index 0', [0x03], 0, 5, [0, 0, 0, 0, 0]],
+    ['24 values of width 3', [0x07, ...pack(Array.from({ length: 24 }, (_, i) => (i * 3) % 4), 3)], 3, 24, Array.from({ length: 24 }, (_, i) => (i * 3) % 4)],
+  ])('%s', (_, bytes, width, count, indices) => {
+    const counts = new Uint32Array(8)
+    counts[6] = 1
+    const fresh = countHybridMapped(cursorOf(bytes), width, count, map, counts, bytes.length)
+    const expected = new Uint32Array(8)
+    expected[6] = 1
+    for (const index of indices) expected[map[index] as number]!++
+    expect(Array.from(counts)).toEqual(Array.from(expected))
+    // Ids met that had no count before: 6 had one.
+    expect(fresh).toBe(new Set(indices.map((index) => map[index])).size - (indices.some((index) => map[index] === 6) ? 1 : 0))
+    const rows = new Uint32Array(count + 2)
+    const cursor = cursorOf(bytes)
+    const kept = keepHybridPassing(cursor, width, count, pass, rows, 2, 100, bytes.length)
+    const passing = indices.flatMap((index, i) => (pass[index] === 1 ? [100 + i] : []))
+    expect(Array.from(rows.subarray(2, kept))).toEqual(passing)
+    expect(cursor.offset).toBe(bytes.length)
+  })
+
+  it.each([
+    ['an RLE value past the map', [0x04, 0x04], 3, 2],
+    ['a bit-packed value past the map', [0x03, ...pack([0, 1, 4, 0, 0, 0, 0, 0], 3)], 3, 8],
+  ])('gives -1 at %s', (_, bytes, width, count) => {
+    expect(countHybridMapped(cursorOf(bytes), width, count, map, new Uint32Array(8), bytes.length)).toBe(-1)
+    expect(keepHybridPassing(cursorOf(bytes), width, count, pass, new Uint32Array(8), 0, 0, bytes.length)).toBe(-1)
   })
 })
