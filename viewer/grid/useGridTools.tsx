@@ -283,6 +283,17 @@ export function useGridTools(input: GridToolsInput): GridTools {
   // Text measures in the cells' and the headers' fonts, made on first use (the page's fonts are in by then).
   const measuresRef = useRef<{ cell: TextMeasure; header: TextMeasure } | null>(null)
   const measuresFor = () => (measuresRef.current ??= { cell: canvasMeasure(`13px ${GRID_FONT}`), header: canvasMeasure(`600 13px ${GRID_FONT}`) })
+  // The engine finds a font for each new size and weight of the stack once, which costs milliseconds:
+  // done while the grid waits for its file's first bytes rather than when its first rows are fitted.
+  useEffect(() => {
+    const warm = setTimeout(() => {
+      const measures = measuresFor()
+      measures.cell.estimate?.('0')
+      measures.header('0')
+    }, 0)
+    return () => clearTimeout(warm)
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [])
 
   const fitColumn = useCallback((key: string) => {
     const { startIndex, endIndex, controller: data, valueTypes: types, displayList: list } = latest.current
