@@ -46,6 +46,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.order = null
     core.generation++
     core.shownPipeline = pipeline
+    core.groupPages.clear()
     publish(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
@@ -55,6 +56,7 @@ export function runPipeline(core: ControllerCore, changes: Partial<TableDataStat
     core.generation++
     if (hadOrder) emptyRowCaches(core)
     core.shownPipeline = pipeline
+    core.groupPages.clear()
     advanceRenderTick(core, { ...changes, displayOrder: null, groups: NO_GROUPS, groupedFrom: null, computing: false, progress: null, computeError: null })
     return
   }
@@ -219,6 +221,9 @@ async function compute(core: ControllerCore, generation: number, pipeline: Pipel
     if (isStale()) return
     core.order = order
     core.shownPipeline = pipeline
+    // The pages a grouping places its rows from count as long as it is shown.
+    core.groupPages.clear()
+    if (paged?.group === true) core.groupPages.setHeld(paged.name, paged.ids)
     published = true
     advanceRenderTick(core, { displayOrder: order, groups: grouping?.groups ?? NO_GROUPS, groupedFrom: grouping?.positions ?? null, computing: false, progress: null })
   } catch (error) {

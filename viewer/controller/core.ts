@@ -5,7 +5,8 @@ import type { CachedChunk, ReadFailure } from '../loading/types'
 import { CountedMap } from '../memory/countedMap'
 import { closeFileMemory } from '../memory/fileMemory'
 import { releaseMemorySoon } from '../memory/release'
-import { columnArrayBytes, rowBytes, valueCountsBytes } from '../memory/sizes'
+import { columnArrayBytes, columnIdsBytes, rowBytes, valueCountsBytes } from '../memory/sizes'
+import type { ColumnIds } from '../access/columnIds'
 import { createEmptyPipeline, NO_GROUPS } from '../pipeline'
 import type { PipelineState, ValueCounts } from '../pipeline'
 import type { TableDataInputs, TableDataState } from './types'
@@ -44,6 +45,8 @@ export interface ControllerCore {
   /** Whole columns read for sort, filter and group; a computation holds those it uses while it runs. */
   columnCache: CountedMap<string, ColumnArray>
   distinctCache: CountedMap<string, ValueCounts>
+  /** The pages a grouping counted from its column's pages keeps to place its rows: counted, and held while it is shown. */
+  groupPages: CountedMap<string, ColumnIds>
   /** The pipeline whose order is shown; a cancelled computation goes back to it. */
   shownPipeline: PipelineState
 }
@@ -86,6 +89,7 @@ export function createCore(): ControllerCore {
     rowCache: new CountedMap(null, rowBytes),
     columnCache: new CountedMap(null, columnArrayBytes),
     distinctCache: new CountedMap(null, valueCountsBytes),
+    groupPages: new CountedMap(null, columnIdsBytes),
     shownPipeline: createEmptyPipeline(),
   }
 }
@@ -123,8 +127,10 @@ function chunkBytes(chunk: CachedChunk): number {
 export function emptyColumnCaches(core: ControllerCore): void {
   core.columnCache.clear()
   core.distinctCache.clear()
+  core.groupPages.clear()
   core.columnCache = new CountedMap(core.budget, columnArrayBytes)
   core.distinctCache = new CountedMap(core.budget, valueCountsBytes)
+  core.groupPages = new CountedMap(core.budget, columnIdsBytes)
 }
 
 /**

@@ -5,6 +5,7 @@ import { lazyColumnParts } from '../access/compactColumn'
 import type { ColumnArray, RowRecord } from '../access'
 import type { ValueCounts } from '../pipeline'
 import type { ParquetValue } from '../../parquet/types'
+import type { ColumnIds } from '../access/columnIds'
 
 /**
  * Rough costs of the engine's values: a slot of a plain array or object is 8
@@ -26,6 +27,23 @@ const SAMPLES = 256
  * sample of each page); span texts made into pages count as well. Every
  * buffer is counted whole, once, even where the column holds only views of it.
  */
+/** A column known by its pages: the page bytes and id maps it keeps. */
+export function columnIdsBytes(ids: ColumnIds): number {
+  const buffers = new Set<ArrayBufferLike>()
+  let bytes = ids.firsts.byteLength
+  const add = (view: ArrayBufferView | undefined) => {
+    if (view === undefined || buffers.has(view.buffer)) return
+    buffers.add(view.buffer)
+    bytes += view.buffer.byteLength
+  }
+  for (const page of ids.pages) {
+    add(page.body)
+    add(page.map)
+    add(page.ids)
+  }
+  return bytes
+}
+
 export function columnArrayBytes(column: ColumnArray): number {
   const buffers = new Set<ArrayBufferLike>()
   let bytes = 0

@@ -19,6 +19,7 @@ import { computed, duckFiles, waitForState } from './controllerFixtures'
 import type { DuckFiles } from './controllerFixtures'
 import { fallbackFile } from './fallbackFile'
 import type { FallbackChunk } from './fallbackFile'
+import { columnIdsBytes } from '../memory/sizes'
 
 const ROWS = 40000
 
@@ -97,6 +98,10 @@ describe('a grouping counted from the pages', () => {
     const state = await waitForState(paged.store, computed)
     // Counted from the pages, the column is never read whole (a column some of whose chunks are plain is).
     expect(paged.core.columnCache.has(column)).toBe(column === 'mixed')
+    // The pages it keeps to place rows count against the file's budget while it is shown.
+    const pagesKept = paged.core.groupPages.has(column)
+    expect(pagesKept).toBe(column !== 'mixed')
+    if (pagesKept) expect(paged.core.budget?.used ?? 0).toBeGreaterThanOrEqual(columnIdsBytes(paged.core.groupPages.get(column)!))
     const got = groupInfos(state.groups).map((group) => [group.key, group.count])
     const reader = await duck.connection.runAndReadAll(`SELECT ${duckKey(column)} AS k, count(*)::INTEGER FROM read_parquet('${path}') GROUP BY k`)
     const expected = reader.getRows().map(([key, count]) => [key === null ? null : typeof key === 'string' || typeof key === 'bigint' ? key : Number(key), count])
@@ -112,6 +117,9 @@ describe('a grouping counted from the pages', () => {
     const heldState = await waitForState(held.store, computed)
     expect(groupInfos(state.groups).map((group) => [group.key, group.start, group.count])).toEqual(groupInfos(heldState.groups).map((group) => [group.key, group.start, group.count]))
     expect(wholeOrder(paged.store)).toEqual(wholeOrder(held.store))
+    paged.store.setGroups([])
+    await waitForState(paged.store, computed)
+    expect(paged.core.groupPages.size).toBe(0)
     paged.store.dispose()
     held.store.dispose()
   })
