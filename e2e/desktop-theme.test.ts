@@ -38,12 +38,14 @@ function gtkSettings(lines: string): string {
 
 /** What the page shows: its theme attribute, what it matches, and the colours of the page and a data row. */
 async function looks(program: Program) {
-  return execute<{ theme: string | null; prefersDark: boolean; page: string; row: string | null }>(program.session, `
+  // Asked as soon as the window opens: the page may not have drawn its root yet.
+  return execute<{ theme: string | null; prefersDark: boolean; page: string | null; row: string | null }>(program.session, `
     const row = document.querySelector('.tabrix-row')
+    const root = document.querySelector('#root > div')
     return {
       theme: document.documentElement.getAttribute('data-tx-theme'),
       prefersDark: matchMedia('(prefers-color-scheme: dark)').matches,
-      page: getComputedStyle(document.querySelector('#root > div')).backgroundColor,
+      page: root && getComputedStyle(root).backgroundColor,
       row: row && getComputedStyle(row).backgroundColor,
     }`)
 }
