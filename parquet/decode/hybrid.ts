@@ -141,12 +141,23 @@ export function decodeHybridFrom(
 }
 
 /**
- * Decodes `count` values of `bitWidth` bits from runs filling `byteLength`
- * bytes, each value v written as `map[v]` into the output from `outOffset`
- * (see unpackMapped). Gives false at a value past the map; malformed runs
- * fail as in decodeHybridFrom. The cursor then stands at the runs' end.
+ * What a walk of runs does with each (see walkRuns): an RLE run of `value`
+ * over the positions `from` … `to`, or `wanted` bit-packed values from byte
+ * `offset` for the positions from `from` (nothing to read at bit width 0:
+ * every value is 0). Either gives false to stop the walk.
  */
-export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: number, into: MappedOutput, outOffset: number, byteLength: number): boolean {
+interface RunVisitor {
+  repeated(value: number, from: number, to: number): boolean
+  packed(bytes: Uint8Array, offset: number, from: number, wanted: number): boolean
+}
+
+/**
+ * Walks `count` values of `bitWidth` bits in runs filling `byteLength` bytes,
+ * handing each run to `visit`; malformed runs fail as in decodeHybridFrom.
+ * Gives false when the visitor stopped it, the cursor left where it was;
+ * otherwise the cursor then stands at the runs' end.
+ */
+function walkRuns(cursor: ByteCursor, bitWidth: number, count: number, byteLength: number, visit: RunVisitor): boolean {
   if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
   const { view } = cursor
   const start = cursor.offset
@@ -155,7 +166,6 @@ export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: 
     throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
   }
   const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
-  const { map, output } = into
   const valueBytes = (bitWidth + 7) >>> 3
   let position = 0
   while (position < count) {
@@ -166,23 +176,19 @@ export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: 
       if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
       let value = 0
       for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
-      if (value >= map.length) return false
-      output.fill(map[value]!, outOffset + position, outOffset + runEnd)
+      if (!visit.repeated(value, position, runEnd)) return false
       cursor.offset = offset + valueBytes
       position = runEnd
     } else {
       const groups = header >>> 1
       const wanted = Math.min(groups * 8, count - position)
-      if (bitWidth === 0) {
-        if (map.length === 0) return false
-        output.fill(map[0]!, outOffset + position, outOffset + position + wanted)
-      } else {
+      if (bitWidth !== 0) {
         const needed = packedByteLength(wanted, bitWidth)
         if (offset + needed > end) {
           throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
         }
-        if (unpackMapped(bytes, offset, bitWidth, wanted, into, outOffset + position) < wanted) return false
       }
+      if (!visit.packed(bytes, offset, position, wanted)) return false
       position += wanted
       cursor.offset = offset + groups * bitWidth
     }
@@ -192,58 +198,58 @@ export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: 
 }
 
 /**
+ * Decodes `count` values of `bitWidth` bits from runs filling `byteLength`
+ * bytes, each value v written as `map[v]` into the output from `outOffset`
+ * (see unpackMapped). Gives false at a value past the map; malformed runs
+ * fail as in decodeHybridFrom. The cursor then stands at the runs' end.
+ */
+export function decodeHybridMapped(cursor: ByteCursor, bitWidth: number, count: number, into: MappedOutput, outOffset: number, byteLength: number): boolean {
+  const { map, output } = into
+  return walkRuns(cursor, bitWidth, count, byteLength, {
+    repeated(value, from, to) {
+      if (value >= map.length) return false
+      output.fill(map[value]!, outOffset + from, outOffset + to)
+      return true
+    },
+    packed(bytes, offset, from, wanted) {
+      if (bitWidth !== 0) return unpackMapped(bytes, offset, bitWidth, wanted, into, outOffset + from) >= wanted
+      if (map.length === 0) return false
+      output.fill(map[0]!, outOffset + from, outOffset + from + wanted)
+      return true
+    },
+  })
+}
+
+/**
  * As decodeHybridMapped, but each value v counts one for `map[v]` in
  * `counts`: a run of n equal values counts n at once. Gives how many counts
  * went from 0 to above, or -1 at a value past the map.
  */
 export function countHybridMapped(cursor: ByteCursor, bitWidth: number, count: number, map: Uint32Array, counts: Uint32Array, byteLength: number): number {
-  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
-  const { view } = cursor
-  const start = cursor.offset
-  const end = view.byteLength
-  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
-    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
-  }
-  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
-  const valueBytes = (bitWidth + 7) >>> 3
   let fresh = 0
-  let position = 0
-  while (position < count) {
-    const header = decodeVarint(cursor)
-    const offset = cursor.offset
-    if ((header & 1) === 0) {
-      const runEnd = Math.min(position + (header >>> 1), count)
-      if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
-      let value = 0
-      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
-      if (value >= map.length) return -1
-      const id = map[value]!
-      if (counts[id] === 0 && runEnd > position) fresh++
-      counts[id]! += runEnd - position
-      cursor.offset = offset + valueBytes
-      position = runEnd
-    } else {
-      const groups = header >>> 1
-      const wanted = Math.min(groups * 8, count - position)
-      if (bitWidth === 0) {
-        if (map.length === 0) return -1
-        if (counts[map[0]!] === 0 && wanted > 0) fresh++
-        counts[map[0]!]! += wanted
-      } else {
-        const needed = packedByteLength(wanted, bitWidth)
-        if (offset + needed > end) {
-          throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
-        }
-        const found = countMapped(bytes, offset, bitWidth, wanted, map, counts)
-        if (found < 0) return -1
-        fresh += found
-      }
-      position += wanted
-      cursor.offset = offset + groups * bitWidth
-    }
+  const add = (id: number, n: number) => {
+    if (counts[id] === 0 && n > 0) fresh++
+    counts[id]! += n
   }
-  cursor.offset = start + byteLength
-  return fresh
+  const walked = walkRuns(cursor, bitWidth, count, byteLength, {
+    repeated(value, from, to) {
+      if (value >= map.length) return false
+      add(map[value]!, to - from)
+      return true
+    },
+    packed(bytes, offset, _from, wanted) {
+      if (bitWidth === 0) {
+        if (map.length === 0) return false
+        add(map[0]!, wanted)
+        return true
+      }
+      const found = countMapped(bytes, offset, bitWidth, wanted, map, counts)
+      if (found < 0) return false
+      fresh += found
+      return true
+    },
+  })
+  return walked ? fresh : -1
 }
 
 /**
@@ -253,48 +259,29 @@ export function countHybridMapped(cursor: ByteCursor, bitWidth: number, count: n
  * of another none. Gives the new count, or -1 at a value past `pass`.
  */
 export function keepHybridPassing(cursor: ByteCursor, bitWidth: number, count: number, pass: Uint8Array, rows: Uint32Array, kept: number, first: number, byteLength: number): number {
-  if (!Number.isInteger(bitWidth) || bitWidth < 0 || bitWidth > 32) throw new Error(`parquet invalid bit width ${bitWidth}`)
-  const { view } = cursor
-  const start = cursor.offset
-  const end = view.byteLength
-  if (!Number.isInteger(byteLength) || byteLength < 0 || byteLength > end - start) {
-    throw new Error(`parquet hybrid length ${byteLength} at offset ${start} exceeds the ${end - start} bytes left`)
-  }
-  const bytes = new Uint8Array(view.buffer, view.byteOffset, end)
-  const valueBytes = (bitWidth + 7) >>> 3
-  let position = 0
-  while (position < count) {
-    const header = decodeVarint(cursor)
-    const offset = cursor.offset
-    if ((header & 1) === 0) {
-      const runEnd = Math.min(position + (header >>> 1), count)
-      if (offset + valueBytes > end) throw new Error(`parquet RLE run value at offset ${offset} past end ${end}`)
-      let value = 0
-      for (let i = valueBytes - 1; i >= 0; i--) value = value * 256 + bytes[offset + i]!
-      if (value >= pass.length) return -1
-      if (pass[value] === 1) for (let i = position; i < runEnd; i++) rows[kept++] = first + i
-      cursor.offset = offset + valueBytes
-      position = runEnd
-    } else {
-      const groups = header >>> 1
-      const wanted = Math.min(groups * 8, count - position)
+  const walked = walkRuns(cursor, bitWidth, count, byteLength, {
+    repeated(value, from, to) {
+      if (value >= pass.length) return false
+      if (pass[value] === 1) kept = keepRun(rows, kept, first + from, to - from)
+      return true
+    },
+    packed(bytes, offset, from, wanted) {
       if (bitWidth === 0) {
-        if (pass.length === 0) return -1
-        if (pass[0] === 1) for (let i = position; i < position + wanted; i++) rows[kept++] = first + i
-      } else {
-        const needed = packedByteLength(wanted, bitWidth)
-        if (offset + needed > end) {
-          throw new Error(`parquet bitpack run of ${wanted} values at width ${bitWidth} needs ${needed} bytes at offset ${offset}, ${end - offset} remain`)
-        }
-        kept = keepMapped(bytes, offset, bitWidth, wanted, pass, rows, kept, first + position)
-        if (kept < 0) return -1
+        if (pass.length === 0) return false
+        if (pass[0] === 1) kept = keepRun(rows, kept, first + from, wanted)
+        return true
       }
-      position += wanted
-      cursor.offset = offset + groups * bitWidth
-    }
-  }
-  cursor.offset = start + byteLength
-  return kept
+      kept = keepMapped(bytes, offset, bitWidth, wanted, pass, rows, kept, first + from)
+      return kept >= 0
+    },
+  })
+  return walked ? kept : -1
+}
+
+/** Writes the `n` places from `place` into `rows` from `kept`; gives the new count. */
+function keepRun(rows: Uint32Array, kept: number, place: number, n: number): number {
+  for (let i = 0; i < n; i++) rows[kept + i] = place + i
+  return kept + n
 }
 
 const COUNT_BLOCK = 4096
