@@ -155,6 +155,37 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
 }
 
 /**
+ * Walks a stream of literals alone, telling `visit` where each element's tag
+ * and bytes begin and the output position they are written to. False at the
+ * first copy, or when the elements don't add up to `outputLength` bytes.
+ */
+function walkLiterals(input: Uint8Array, outputLength: number, visit: (tagAt: number, bytesAt: number, op: number) => void): boolean {
+  let pos = 0
+  while (pos < input.length && (input[pos]! & 0x80) !== 0) pos++
+  pos++
+  let op = 0
+  while (pos < input.length) {
+    const tagAt = pos
+    const tag = input[pos++]!
+    if ((tag & 3) !== 0) return false
+    let length = (tag >>> 2) + 1
+    if (length > 60) {
+      const extra = length - 60
+      if (pos + extra > input.length) return false
+      let word = 0
+      for (let k = extra - 1; k >= 0; k--) word = word * 256 + input[pos + k]!
+      length = word + 1
+      pos += extra
+    }
+    if (pos + length > input.length || op + length > outputLength) return false
+    visit(tagAt, pos, op)
+    pos += length
+    op += length
+  }
+  return op === outputLength
+}
+
+/**
  * Restart points (pairs of input and output positions, as the WebAssembly
  * scan lists them) about every `spacing` output bytes of a whole stream of
  * `outputLength` bytes that holds literals only, as writers store data that
@@ -163,33 +194,14 @@ function decode(input: Uint8Array, output: Uint8Array, prefix: boolean, preamble
  * elements don't add up to the stream: the full scan then decides.
  */
 export function literalPoints(input: Uint8Array, outputLength: number, spacing: number): Uint32Array | undefined {
-  let pos = 0
-  while (pos < input.length && (input[pos]! & 0x80) !== 0) pos++
-  pos++
   const points: number[] = []
-  let op = 0
   let nextPoint = 0
-  while (pos < input.length) {
-    if (op >= nextPoint) {
-      points.push(pos, op)
-      nextPoint = op + spacing
-    }
-    const tag = input[pos++]!
-    if ((tag & 3) !== 0) return undefined
-    let length = (tag >>> 2) + 1
-    if (length > 60) {
-      const extra = length - 60
-      if (pos + extra > input.length) return undefined
-      let word = 0
-      for (let k = extra - 1; k >= 0; k--) word = word * 256 + input[pos + k]!
-      length = word + 1
-      pos += extra
-    }
-    if (pos + length > input.length || op + length > outputLength) return undefined
-    pos += length
-    op += length
-  }
-  return op === outputLength && points.length > 0 ? Uint32Array.from(points) : undefined
+  const whole = walkLiterals(input, outputLength, (tagAt, _bytesAt, op) => {
+    if (op < nextPoint) return
+    points.push(tagAt, op)
+    nextPoint = op + spacing
+  })
+  return whole && points.length > 0 ? Uint32Array.from(points) : undefined
 }
 
 /**
@@ -200,27 +212,9 @@ export function literalPoints(input: Uint8Array, outputLength: number, spacing: 
  * to `outputLength` bytes.
  */
 export function literalSpans(input: Uint8Array, outputLength: number): Uint32Array | undefined {
-  let pos = 0
-  while (pos < input.length && (input[pos]! & 0x80) !== 0) pos++
-  pos++
   const spans: number[] = []
-  let op = 0
-  while (pos < input.length) {
-    const tag = input[pos++]!
-    if ((tag & 3) !== 0) return undefined
-    let length = (tag >>> 2) + 1
-    if (length > 60) {
-      const extra = length - 60
-      if (pos + extra > input.length) return undefined
-      let word = 0
-      for (let k = extra - 1; k >= 0; k--) word = word * 256 + input[pos + k]!
-      length = word + 1
-      pos += extra
-    }
-    if (pos + length > input.length || op + length > outputLength) return undefined
-    spans.push(pos, op)
-    pos += length
-    op += length
-  }
-  return op === outputLength && spans.length > 0 ? Uint32Array.from(spans) : undefined
+  const whole = walkLiterals(input, outputLength, (_tagAt, bytesAt, op) => {
+    spans.push(bytesAt, op)
+  })
+  return whole && spans.length > 0 ? Uint32Array.from(spans) : undefined
 }
